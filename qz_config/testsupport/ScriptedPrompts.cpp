@@ -1,0 +1,58 @@
+#include "testsupport/ScriptedPrompts.h"
+
+#include "texts/Conversions.h"
+
+ScriptedPrompts::ScriptedPrompts() : previous_(SetPrompts(this)) {}
+
+ScriptedPrompts::~ScriptedPrompts() { SetPrompts(previous_); }
+
+std::string ScriptedPrompts::LastText() const
+{
+    return shown.empty() ? std::string() : Utf16ToUtf8(shown.back().text);
+}
+
+void ScriptedPrompts::Clear()
+{
+    shown.clear();
+    fileDialogs.clear();
+    opened.clear();
+    answers_.clear();
+    files_.clear();
+}
+
+MsgResult ScriptedPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                                      MsgButtons buttons)
+{
+    shown.push_back({kind, caption, text, buttons});
+    if (!answers_.empty()) {
+        MsgResult r = answers_.front();
+        answers_.pop_front();
+        return r;
+    }
+    return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+}
+
+bool ScriptedPrompts::NextFile(const FileDialogRequest& request, std::string& path)
+{
+    fileDialogs.push_back(request);
+    if (files_.empty()) return false;
+    path = files_.front();
+    files_.pop_front();
+    return !path.empty();
+}
+
+bool ScriptedPrompts::OpenFileName(const FileDialogRequest& request, std::string& path)
+{
+    return NextFile(request, path);
+}
+
+bool ScriptedPrompts::SaveFileName(const FileDialogRequest& request, std::string& path)
+{
+    return NextFile(request, path);
+}
+
+bool ScriptedPrompts::ShellOpen(const std::string& target)
+{
+    opened.push_back(target);
+    return shellOpenResult;
+}

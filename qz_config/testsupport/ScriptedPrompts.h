@@ -1,0 +1,46 @@
+#pragma once
+// Prompts for tests: records every question and answers from a script.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "texts/Prompts.h"
+
+class ScriptedPrompts : public Prompts {
+public:
+    struct Shown {
+        MsgKind kind;
+        std::u16string caption;
+        std::u16string text;
+        MsgButtons buttons;
+    };
+
+    ScriptedPrompts();            // installs itself
+    ~ScriptedPrompts() override;  // restores the previous prompts
+
+    // Answers for the next message boxes, in order. With none left, a box with only an Ok
+    // button answers Ok, any other Cancel (as if closed with the close box).
+    void Answer(MsgResult result) { answers_.push_back(result); }
+    // Paths for the next file dialogs; an empty path means the user cancelled.
+    void AnswerFile(const std::string& path) { files_.push_back(path); }
+
+    std::vector<Shown> shown;                   // every message box, in order
+    std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
+    std::vector<std::string> opened;            // every shell open
+    bool shellOpenResult = true;
+
+    std::string LastText() const;  // UTF-8 of the last message's text, "" when none
+    void Clear();
+
+    MsgResult MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                         MsgButtons buttons) override;
+    bool OpenFileName(const FileDialogRequest& request, std::string& path) override;
+    bool SaveFileName(const FileDialogRequest& request, std::string& path) override;
+    bool ShellOpen(const std::string& target) override;
+
+private:
+    bool NextFile(const FileDialogRequest& request, std::string& path);
+    std::deque<MsgResult> answers_;
+    std::deque<std::string> files_;
+    Prompts* previous_;
+};

@@ -1,0 +1,36 @@
+#include "texts/Prompts.h"
+
+#include <cstdio>
+
+#include "texts/Conversions.h"
+
+namespace {
+
+// Used until the program or a test installs its own: nobody can answer, so every
+// question is declined and every message goes to the standard error output.
+class UnattendedPrompts final : public Prompts {
+public:
+    MsgResult MessageBox(MsgKind, const std::u16string& caption, const std::u16string& text,
+                         MsgButtons buttons) override
+    {
+        std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
+        return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    }
+    bool OpenFileName(const FileDialogRequest&, std::string&) override { return false; }
+    bool SaveFileName(const FileDialogRequest&, std::string&) override { return false; }
+    bool ShellOpen(const std::string&) override { return false; }
+};
+
+UnattendedPrompts unattended;
+Prompts* current = &unattended;
+
+}  // namespace
+
+Prompts& GetPrompts() { return *current; }
+
+Prompts* SetPrompts(Prompts* prompts)
+{
+    Prompts* previous = current;
+    current = prompts ? prompts : &unattended;
+    return previous;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The seam through which the program asks the user: message boxes, file dialogs and
+// shell opens. The program installs the Qt implementation; tests install a scripted one.
+#include <string>
+#include <vector>
+
+enum class MsgKind { Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// A box closed with Escape or its close box answers Cancel.
+enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct FileDialogRequest {
+    std::u16string title;
+    std::string folder;            // initial folder ("" = current)
+    std::string fileName;          // proposed file name
+    std::u16string filter;         // Qt filter text, e.g. u"Configuration (*.CDX)"
+    std::string defaultExtension;  // appended by a save dialog when the name has none
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // caption empty = the platform's standard caption for the kind.
+    virtual MsgResult MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                                 MsgButtons buttons) = 0;
+    // true and the chosen path, or false when the user cancelled.
+    virtual bool OpenFileName(const FileDialogRequest& request, std::string& path) = 0;
+    virtual bool SaveFileName(const FileDialogRequest& request, std::string& path) = 0;
+    // Opens a document or a web link (http and https only) with the desktop's program.
+    virtual bool ShellOpen(const std::string& target) = 0;
+};
+
+// The installed implementation; never null once the program or a test has set one.
+Prompts& GetPrompts();
+// Installs `prompts` (not owned) and returns the previous one.
+Prompts* SetPrompts(Prompts* prompts);

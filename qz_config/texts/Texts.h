@@ -1,0 +1,40 @@
+#pragma once
+// Language text files and their lookups.
+//
+// Every section is one UTF-16 file per language with fixed-width records; a text is
+// found by seeking straight to its record. All lookups return a pointer into the one
+// shared TextBuffer, which the next lookup overwrites: callers copy at once.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Section widths (text units per record's text field).
+constexpr uint8_t DISK_TXT_WIDTH = 50;
+constexpr uint8_t STAT_TXT_WIDTH = 120;
+constexpr uint8_t ERR_TXT_WIDTH = 80;   // ERR_HOST, ERR_COMM, ERR_QZR
+constexpr uint8_t STAT_QZR_WIDTH = 80;
+
+// Folder of the current language's text files: AppFolder followed by the language
+// folder, ending in "/". Built by ReadKonfigCfg and by the language dialog.
+extern std::string TextFolder;
+
+// Result of every lookup, zero-terminated.
+extern char16_t TextBuffer[256];
+
+// The text that a lookup returns when the record cannot be read.
+inline constexpr std::u16string_view TEXT_NOT_FOUND = u"TXT$NOT$FOUND!";
+
+// Reads record `number` of `section` into `buffer` (at least width + 1 units);
+// `failed` becomes 0 on success and 1 on any failure.
+void ReadTextRecord(uint8_t width, std::u16string_view section, int16_t number, char16_t* buffer,
+                    uint8_t* failed);
+
+const char16_t* LookupText(uint8_t width, std::u16string_view section, int16_t number, bool removeAmpersand);
+const char16_t* GetDiskText(int16_t number, bool removeAmpersand);  // captions (DISK_TXT)
+const char16_t* GetStatText(int16_t number);                        // messages (STAT_TXT), "~" -> LF, "\" -> tab
+const char16_t* GetSectionText(int16_t number, std::u16string_view section, uint8_t width);
+
+// Copies of a lookup, for callers that keep the text.
+std::u16string DiskText(int16_t number, bool removeAmpersand);
+std::u16string StatText(int16_t number);
+std::u16string SectionText(int16_t number, std::u16string_view section, uint8_t width);

@@ -1,0 +1,100 @@
+#include "texts/ui/QtPrompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QWidget* ActiveParent() { return QApplication::activeWindow(); }
+
+QString FolderAndName(const FileDialogRequest& r)
+{
+    QString folder = QString::fromStdString(r.folder);
+    QString name = QString::fromStdString(r.fileName);
+    if (folder.isEmpty()) return name;
+    if (name.isEmpty()) return folder;
+    return folder + (folder.endsWith('/') ? "" : "/") + name;
+}
+
+}  // namespace
+
+MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                                MsgButtons buttons)
+{
+    QMessageBox box(ActiveParent());
+    switch (kind) {
+    case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgKind::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    QString title = ToQString(caption);
+    if (title.isEmpty()) {
+        switch (kind) {
+        case MsgKind::Information: title = QStringLiteral("Information"); break;
+        case MsgKind::Warning: title = QStringLiteral("Warning"); break;
+        case MsgKind::Error: title = QStringLiteral("Error"); break;
+        case MsgKind::Question: title = QStringLiteral("Confirm"); break;
+        }
+    }
+    box.setWindowTitle(title);
+    box.setText(ToQString(text));
+    QMessageBox::StandardButtons set;
+    QMessageBox::StandardButton escape = QMessageBox::Cancel;
+    switch (buttons) {
+    case MsgButtons::Ok: set = QMessageBox::Ok; escape = QMessageBox::Ok; break;
+    case MsgButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::NoButton; break;
+    case MsgButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
+    case MsgButtons::AbortRetryIgnore:
+        set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+        escape = QMessageBox::NoButton;
+        break;
+    }
+    box.setStandardButtons(set);
+    if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    int r = box.exec();
+    switch (r) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Retry: return MsgResult::Retry;
+    case QMessageBox::Abort: return MsgResult::Abort;
+    case QMessageBox::Ignore: return MsgResult::Ignore;
+    default: return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    }
+}
+
+bool QtPrompts::OpenFileName(const FileDialogRequest& request, std::string& path)
+{
+    QString chosen = QFileDialog::getOpenFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
+                                                  ToQString(request.filter));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+bool QtPrompts::SaveFileName(const FileDialogRequest& request, std::string& path)
+{
+    QString chosen = QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
+                                                  ToQString(request.filter));
+    if (chosen.isEmpty()) return false;
+    if (!request.defaultExtension.empty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += "." + QString::fromStdString(request.defaultExtension);
+    path = chosen.toStdString();
+    return true;
+}
+
+bool QtPrompts::ShellOpen(const std::string& target)
+{
+    QUrl url(QString::fromStdString(target));
+    if (url.scheme() == "http" || url.scheme() == "https") return QDesktopServices::openUrl(url);
+    QFileInfo info(QString::fromStdString(target));
+    if (!info.exists()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
