@@ -52,8 +52,8 @@ protected:
         TextFixture::SetUp();
         std::map<int, std::u16string> disk, stat;
         for (int n = 0; n <= 120; ++n) {
-            disk[n] = Utf8ToUtf16("D&" + std::to_string(n));
-            stat[n] = Utf8ToUtf16("S~" + std::to_string(n));
+            disk[n] = Utf8ToUtf16(std::string("D&").append(std::to_string(n)));
+            stat[n] = Utf8ToUtf16(std::string("S~").append(std::to_string(n)));
         }
         WriteSection("DISK_TXT", 50, disk);
         WriteSection("STAT_TXT", 120, stat);
