@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
 #include "TextFixture.h"
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/QtStatusPanels.h"
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
 #include "texts/ui/UDlg_StatusBox.h"
@@ -208,6 +210,30 @@ TEST_F(FormTexts, StatusBoxShowsWithoutWaitingAndHides)
     EXPECT_EQ(Dlg_StatusBox->Label1->objectName(), "Label1");
     HideStatusBox();
     EXPECT_FALSE(Dlg_StatusBox->isVisible());
+}
+
+TEST_F(FormTexts, StatusBarPanelsFollowTheBarsGrowth)
+{
+    QStatusBar bar;
+    std::vector<QWidget*> panels;
+    const int designed[9] = {200, 40, 40, 150, 60, 60, 16, 16, 16};
+    for (int w : designed) {
+        auto* panel = new QLabel(&bar);
+        panel->setFixedWidth(w);
+        bar.addWidget(panel);
+        panels.push_back(panel);
+    }
+    bar.resize(800, 20);
+    QtStatusPanels view(&bar, panels);
+    StatusPanelWidths saved{};
+    int32_t savedWidth = 0;
+    SaveStatusPanelWidths(view, saved, savedWidth);
+    EXPECT_EQ(savedWidth, 800);
+    bar.resize(900, 20);
+    ResizeStatusPanels(view, saved, savedWidth);
+    std::vector<int> now;
+    for (auto* p : panels) now.push_back(p->minimumWidth());
+    EXPECT_EQ(now, std::vector<int>({230, 48, 48, 180, 72, 72, 16, 16, 16}));
 }
 
 }  // namespace
