@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -415,15 +416,31 @@ void TExtendEdit::focusOutEvent(QFocusEvent* event)
     // the field has not been left.
     const bool leaving = FInside && event->reason() != Qt::PopupFocusReason
                          && event->reason() != Qt::ActiveWindowFocusReason;
-    if (leaving) {
-        FInside = false;
-        EnforceRange();
-        InvalidateVisuals();
-        DisplayInActive();
-    }
+    if (leaving)
+        LeaveField();
     QLineEdit::focusOutEvent(event);
     if (leaving)
         DoExit();
+}
+
+void TExtendEdit::hideEvent(QHideEvent* event)
+{
+    // A dialog that closes while the field has the focus takes the focus
+    // away for good (a minimised window does not: its hide is spontaneous).
+    const bool leaving = FInside && !event->spontaneous();
+    if (leaving)
+        LeaveField();
+    QLineEdit::hideEvent(event);
+    if (leaving)
+        DoExit();
+}
+
+void TExtendEdit::LeaveField()
+{
+    FInside = false;
+    EnforceRange();
+    InvalidateVisuals();
+    DisplayInActive();
 }
 
 void TExtendEdit::DoExit()

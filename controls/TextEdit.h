@@ -149,7 +149,8 @@ Q_SIGNALS:
     // The focus came into the field (after the editing format was shown).
     void entered();
     // The focus left the field (after range enforcement and the display
-    // format); not raised for popups or a change of the active window.
+    // format), or the field was hidden with its window while it had the
+    // focus; not raised for popups or a change of the active window.
     void exited();
 
 protected:
@@ -157,10 +158,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Change();
     void DoEnter();
+    void LeaveField();
     void DoExit();
     bool EnforceRange();
     bool KeyAcceptable(QChar key, bool backspace) const;

@@ -137,6 +137,25 @@ TEST_F(EditFocus, AnotherWindowDoesNotLeaveTheField)
     EXPECT_EQ(first->text(), "100,00");
 }
 
+TEST_F(EditFocus, ClosingTheWindowLeavesTheField)
+{
+    QSignalSpy entered(first, &TExtendEdit::entered);
+    QSignalSpy exited(first, &TExtendEdit::exited);
+    TypeIntoFirst("150");
+    window.hide();
+    EXPECT_EQ(exited.count(), 1);
+    EXPECT_EQ(first->text(), "100,00");
+
+    // Shown again, the field is entered afresh.
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(entered.count(), 2);
+    EXPECT_EQ(first->text(), "100,00");
+    EXPECT_EQ(first->selectedText(), "100,00");
+}
+
 TEST_F(EditFocus, SetValueWhileFocusedShowsEditingFormat)
 {
     first->setFocus(Qt::TabFocusReason);
