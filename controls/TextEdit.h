@@ -86,12 +86,12 @@ class P_TRW_TEST_XE_EXPORT TExtendEdit : public QLineEdit
     Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
     Q_PROPERTY(int DecimalPlaces READ DecimalPlaces WRITE SetDecimalPlaces)
     Q_PROPERTY(TEditType EditStyle READ EditStyle WRITE SetEditStyle)
-    Q_PROPERTY(bool AlertActive READ AlertActive WRITE SetAlertActive STORED false)
-    Q_PROPERTY(bool RangeEnforce READ RangeEnforce WRITE SetRangeEnforce STORED false)
-    Q_PROPERTY(double RangeMinValue READ RangeMinValue WRITE SetRangeMinValue STORED false)
-    Q_PROPERTY(double RangeMaxValue READ RangeMaxValue WRITE SetRangeMaxValue STORED false)
+    Q_PROPERTY(bool AlertActive READ AlertActive WRITE SetAlertActive)
+    Q_PROPERTY(bool RangeEnforce READ RangeEnforce WRITE SetRangeEnforce)
+    Q_PROPERTY(double RangeMinValue READ RangeMinValue WRITE SetRangeMinValue)
+    Q_PROPERTY(double RangeMaxValue READ RangeMaxValue WRITE SetRangeMaxValue)
     Q_PROPERTY(bool OORError READ OORError)
-    Q_PROPERTY(double Value READ GetValue WRITE SetValue STORED false)
+    Q_PROPERTY(double Value READ GetValue WRITE SetValue)
 
 public:
     enum TEditType : std::uint8_t {
