@@ -62,6 +62,11 @@ ConfigService::ConfigService(DeviceModel& model)
                           [this](DeviceModel& d, const SimMessage& r, Reply& y) { WriteFunction(d, r, y, false); });
         m.RegisterHandler(kCmdWriteEmptyFunction,
                           [this](DeviceModel& d, const SimMessage& r, Reply& y) { WriteFunction(d, r, y, true); });
+        // Parameter writes, direct commands and status answers keep what the device does
+        // with them anyway and add the configuration's side.
+        baseWriteParameter_ = m.HandlerFor(kCmdWriteParameter);
+        baseDirect_ = m.HandlerFor(kCmdDirect);
+        baseStatus_ = m.HandlerFor(kCmdStatus);
         m.RegisterHandler(kCmdWriteParameter, [this](DeviceModel& d, const SimMessage& r, Reply& y) { WriteParameter(d, r, y); });
         m.RegisterHandler(kCmdDirect, [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
         m.RegisterHandler(kCmdStatus, [this](DeviceModel& d, const SimMessage& r, Reply& y) { Status(d, r, y); });
@@ -148,22 +153,18 @@ void ConfigService::WriteFunction(DeviceModel&, const SimMessage& request, Reply
 
 void ConfigService::WriteParameter(DeviceModel& m, const SimMessage& request, Reply& reply)
 {
-    if (request.payloadLength() != 6) return reply.Error(kErrBadRequest, kSectionDevice);
-    const uint16_t id = U16(request.payload());
-    const uint8_t* v = request.payload() + 2;
-    const int32_t value = static_cast<int32_t>(v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<uint32_t>(v[3]) << 24));
-    auto& refused = m.profile().refusedParameters;
-    if (!m.parameters().count(id) || std::find(refused.begin(), refused.end(), id) != refused.end())
-        return reply.Error(kErrUnknownObject, kSectionDevice, static_cast<uint8_t>(id));
-    if (refusedWrites_.count(id)) return reply.Error(kErrRefused, kSectionDevice, static_cast<uint8_t>(id));
-    m.parameters()[id] = value;
-    reply.Answer(request.payload(), 2);
+    if (request.payloadLength() == 6) {
+        const uint16_t id = U16(request.payload());
+        if (m.parameters().count(id) && refusedWrites_.count(id))
+            return reply.Error(kErrRefused, kSectionDevice, static_cast<uint8_t>(id));
+    }
+    baseWriteParameter_(m, request, reply);
 }
 
 void ConfigService::DirectCommand(DeviceModel& m, const SimMessage& request, Reply& reply)
 {
-    if (request.payloadLength() != 0x37) return reply.Error(kErrBadRequest, kSectionDevice);
-    m.directCommands().emplace_back(request.bytes, request.bytes + kMessageSize);
+    baseDirect_(m, request, reply);
+    if (request.payloadLength() < 3) return;
     const uint8_t sub = request.payload()[0];
     if (sub == kSubStop) {
         ++stops_;
@@ -171,16 +172,15 @@ void ConfigService::DirectCommand(DeviceModel& m, const SimMessage& request, Rep
     } else if (sub == kSubSystem && request.payload()[1] == kSystemReset) {
         ++resets_;
     }
-    reply.Answer(nullptr, 0);
 }
 
-void ConfigService::Status(DeviceModel& m, const SimMessage&, Reply& reply)
+void ConfigService::Status(DeviceModel& m, const SimMessage& request, Reply& reply)
 {
     if (pollsUntilStopped_ == 0) {
         m.status().stateBits = static_cast<uint8_t>(m.status().stateBits & ~kStateScanning);
         pollsUntilStopped_ = -1;
     }
-    reply.Answer(m.StatusPayload());
+    baseStatus_(m, request, reply);
     if (pollsUntilStopped_ > 0) --pollsUntilStopped_;
 }
 

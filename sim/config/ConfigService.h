@@ -9,12 +9,11 @@
 // more on a newer device (the extra bytes as stored), fewer on an older one. A write (0x04)
 // stores the record and marks the entry used; the empty write (0x44) clears it.
 //
-// Parameter writes (0x03) store the value; a refused value is answered with the device's
-// error 32 (ERR_QZR), an unknown parameter with error 6.
+// Parameter writes (0x03) of a parameter whose writes the device refuses are answered with
+// the device's error 32 (ERR_QZR); every other write is the device's usual one.
 //
 // Direct commands (0x02): the stop (7) ends a running scan after a number of status
 // requests (never, when told so); the system command (9) with reset (3) counts a reset.
-// Every direct command is acknowledged.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -84,6 +83,7 @@ private:
     void DirectCommand(DeviceModel& m, const SimMessage& request, Reply& reply);
     void Status(DeviceModel& m, const SimMessage& request, Reply& reply);
 
+    CommandHandler baseWriteParameter_, baseDirect_, baseStatus_;
     std::vector<SimFunction> functions_;
     uint8_t recordFormat_ = 52;
     int scanEndsAfterPolls_ = 2;
