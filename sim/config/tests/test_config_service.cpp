@@ -17,7 +17,7 @@ std::vector<uint8_t> Request(uint8_t command, std::vector<uint8_t> payload)
     r[2] = 0xBB;
     r[3] = command;
     r[4] = uint8_t(payload.size());
-    std::memcpy(r.data() + 5, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(r.data() + 5, payload.data(), payload.size());
     return r;
 }
 
