@@ -45,7 +45,8 @@ bool WriteConfigFile(const std::string& path, const ConfigImage& image)
     if (h.InFunc1 == InputFunctionDefaults[0]) h.InFunc1 = -1;
     if (h.InFunc3 == InputFunctionDefaults[2]) h.InFunc3 = -1;
     h.MacId = ConvertMacIdFileForm(h.MacId);
-    const std::vector<uint8_t> bytes = ImageBytes(fileForm);
+    std::vector<uint8_t> bytes(CONFIG_IMAGE_SIZE);
+    ImageToBytes(fileForm, bytes.data());
 
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

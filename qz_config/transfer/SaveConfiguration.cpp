@@ -26,7 +26,7 @@ constexpr int32_t ERR_DEVICE_REFUSED = 32;
 void StopDevice(DownloadSession& s)
 {
     FunctionRecord defaults{};
-    InitFunctionRecord(CurrentImage, &defaults);
+    InitFunctionRecord(CurrentImage.Header, defaults);
     uint8_t request[DEVICE_MESSAGE_BYTES] = {};
     PackFunctionRecord(defaults, request + MCMD_OFS_RECORD);
     request[1] = 0xBB;

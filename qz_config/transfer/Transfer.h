@@ -7,10 +7,6 @@
 #include "config/ConfigImage.h"
 #include "texts/ErrorInfo.h"
 
-// Number of function records that transfers with the device cover: 4 on the small model,
-// else 512. Set by the upload; the download takes the family it reads itself.
-extern uint16_t FunctionCount;
-
 // The function record in its wire form and back, under the family in force (FamilyFlag10).
 void PackFunctionRecord(const FunctionRecord& record, uint8_t* packed);
 void UnpackFunctionRecord(const uint8_t* packed, FunctionRecord* record);

@@ -15,8 +15,6 @@ static_assert(std::endian::native == std::endian::little);
 static_assert(sizeof(FunctionRecord) == FUNCTION_RECORD_BYTES);
 static_assert(sizeof(ConfigHeader) == CONFIG_HEADER_BYTES);
 
-uint16_t FunctionCount = 512;
-
 uint8_t IntensityToDevice(int32_t index) { return IntensityCodeFor(index, FamilyFlag10 != 0); }
 
 int32_t IntensityFromDevice(uint8_t code) { return IntensityIndexFor(code, FamilyFlag10 != 0); }

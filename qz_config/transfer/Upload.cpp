@@ -27,9 +27,11 @@ void ReadStationName(ErrorInfo* err)
         // latest at the end of the message.
         const uint8_t* name = block + 1;
         const size_t length = std::find(name, name + 58, 0) - name;
-        SetProfinetStationName(reinterpret_cast<const char*>(name), length);
+        const size_t kept = std::min(length, sizeof ProfinetStationName - 1);
+        std::memcpy(ProfinetStationName, name, kept);
+        ProfinetStationName[kept] = 0;
     } else {
-        SetProfinetStationName("----------", 10);
+        std::strcpy(ProfinetStationName, "----------");
     }
     err->code = 0;  // a missing station name is never reported
 }
@@ -100,7 +102,7 @@ void CompleteSmallModel()
 {
     FunctionRecord* f = CurrentImage.Functions;
     if (!f[0].Used) {
-        InitFunctionRecord(CurrentImage, &f[0]);
+        InitFunctionRecord(CurrentImage.Header, f[0]);
         f[0].Used = 1;
     }
     if (!(f[0].Flags & FLAG_CLUSTER_MEMBER)) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class QComboBox;
-class QStringList;
+#include <QStringList>
 class QTableWidget;
 
 // Column widths in pixels, in column order.
