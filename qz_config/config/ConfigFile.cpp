@@ -18,6 +18,7 @@
 #include "texts/DatenPfad.h"
 #include "texts/Prompts.h"
 #include "texts/ShowError.h"
+#include "texts/TextFormat.h"
 
 namespace {
 
@@ -145,13 +146,9 @@ void ShowUnreadableFile(ErrorInfo* error, const std::string& path)
     SetLoadError(error, ERR_CONFIG_FILE_UNREADABLE, KIND_ERROR);
     char16_t buffer[256] = {};
     ShowError(*error, buffer);
-    std::u16string text(buffer);
     const std::u16string name = Utf8ToUtf16(path);
-    const size_t at = text.find(u"%s");
-    if (at != std::u16string::npos)
-        text.replace(at, 2, name);
-    else
-        text += u" " + name;
+    std::u16string text = FormatText(buffer, {name});
+    if (text == buffer) text += u" " + name;  // a text without its placeholder still names the file
     GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
 }
 

@@ -18,6 +18,7 @@ const char16_t* const ClusterRoleNames[4] = {u"RL", u"R", u"L", u"LR"};
 
 const int16_t FunctionGridHeaderIds[FUNCTION_ROW_CELLS] = {155, 51,  52,  53,  156, 172, 157, 158, 159, 160,
                                                            60,  136, 161, 162, 163, 164, 66,  67,  68,  69};
+const int16_t OutputFunctionTextIds[15] = {131, 132, 133, 134, 135, 136, 137, 138, 123, 258, 259, 289, 290, 315, 316};
 const int16_t OutputFunctionItemIds[15] = {131, 132, 133, 134, 135, 242, 137, 138, 123, 258, 259, 289, 290, 315, 316};
 
 std::u16string FormatFixed(double value, int width, int decimals)
@@ -38,28 +39,23 @@ std::u16string FormatInt(const char* format, int32_t value)
 
 namespace {
 
-std::u16string Disk(int16_t number, bool removeAmpersand)
-{
-    return std::u16string(GetDiskText(number, removeAmpersand));
-}
-
 // DISK_TXT of a mode code, first "&" kept.
 std::u16string ModeText(int32_t mode)
 {
     switch (mode) {
-    case 0: return Disk(122, false);
-    case 1: return Disk(120, false);
-    case 2: return Disk(243, false);
-    case 3: return Disk(174, false);
-    case 4: return Disk(228, false);
-    case 5: return Disk(230, false);
-    case 6: return Disk(260, false);
-    case 7: return Disk(276, false);
-    case 128: return Disk(292, false);
-    case 129: return Disk(291, false);
-    case 130: return Disk(175, false);
-    case 131: return Disk(176, false);
-    default: return Disk(144, false);
+    case 0: return DiskText(122, false);
+    case 1: return DiskText(120, false);
+    case 2: return DiskText(243, false);
+    case 3: return DiskText(174, false);
+    case 4: return DiskText(228, false);
+    case 5: return DiskText(230, false);
+    case 6: return DiskText(260, false);
+    case 7: return DiskText(276, false);
+    case 128: return DiskText(292, false);
+    case 129: return DiskText(291, false);
+    case 130: return DiskText(175, false);
+    case 131: return DiskText(176, false);
+    default: return DiskText(144, false);
     }
 }
 
@@ -68,11 +64,11 @@ std::u16string ReturnText(const FunctionRecord& r)
     std::u16string cell;
     switch (r.BackMode) {
     case 4: cell = FormatFixed(HundredthsToDouble(r.BackAngle), 3, 2); break;
-    case 0: cell = Disk(123, false); break;
-    case 1: cell = Disk(124, false); break;
-    case 2: cell = Disk(126, false); break;
-    case 3: cell = Disk(127, false); break;
-    default: cell = Disk(144, false); break;
+    case 0: cell = DiskText(123, false); break;
+    case 1: cell = DiskText(124, false); break;
+    case 2: cell = DiskText(126, false); break;
+    case 3: cell = DiskText(127, false); break;
+    default: cell = DiskText(144, false); break;
     }
     // The small model shows no return angle.
     if (FamilyFlag10 && r.BackMode == 4) cell.clear();
@@ -94,15 +90,15 @@ std::u16string IntensityText(int32_t intensity)
 {
     if (FamilyFlag10) {
         switch (intensity) {
-        case 0: return Disk(235, false);
-        case 1: return Disk(236, false);
-        case 2: return Disk(237, false);
-        case 3: return Disk(238, false);
+        case 0: return DiskText(235, false);
+        case 1: return DiskText(236, false);
+        case 2: return DiskText(237, false);
+        case 3: return DiskText(238, false);
         default: return u"SW-Error";
         }
     }
-    if (intensity == 0) return Disk(239, false);
-    if (intensity == 7) return Disk(240, false);
+    if (intensity == 0) return DiskText(239, false);
+    if (intensity == 7) return DiskText(240, false);
     return FormatInt("%2d", intensity + 1);
 }
 
@@ -163,8 +159,7 @@ FunctionRow MakeFunctionRow(uint16_t n)
 
 const char16_t* GetOutputFunctionText(int32_t code)
 {
-    static constexpr int16_t ids[15] = {131, 132, 133, 134, 135, 136, 137, 138, 123, 258, 259, 289, 290, 315, 316};
-    return GetDiskText(code >= 0 && code < 15 ? ids[code] : 144, true);
+    return GetDiskText(code >= 0 && code < 15 ? OutputFunctionTextIds[code] : 144, true);
 }
 
 std::u16string& FormatAreaLimit(uint8_t flags, int32_t value, std::u16string& buffer)

@@ -20,6 +20,8 @@ extern const char16_t* const ClusterRoleNames[4];
 
 // DISK_TXT numbers of the column headings, by column.
 extern const int16_t FunctionGridHeaderIds[FUNCTION_ROW_CELLS];
+// DISK_TXT numbers of the output-function texts of the rows, by code 0 to 14 (first "&" removed).
+extern const int16_t OutputFunctionTextIds[15];
 // DISK_TXT numbers of the output-function item lists, by code 0 to 14.
 extern const int16_t OutputFunctionItemIds[15];
 

@@ -33,8 +33,7 @@ void ResetConfigGlobals()
 void UseStagedTexts()
 {
     const char* app = std::getenv("QZ_APP_DIR");
-    ASSERT_NE(app, nullptr) << "QZ_APP_DIR names the staged program folder";
-    SetAppFolder(app);
+    SetAppFolder(app ? app : QZ_APP_ROOT);
     LanguageIndex = 0;
     BuildTextFolder();
 }

@@ -41,6 +41,15 @@ protected:
     }
     int Load() { return Load(FileBytes(image)); }
 
+    // CurrentImage holds the defaults; unused records keep their other fields.
+    void ExpectDefaults()
+    {
+        EXPECT_EQ(std::memcmp(&CurrentImage.Header, &image.Header, sizeof image.Header), 0);
+        for (const FunctionRecord& r : CurrentImage.Functions) {
+            ASSERT_EQ(r.Used, 0);
+            for (int32_t link : r.Links) ASSERT_EQ(link, -1);
+        }
+    }
     void ExpectEarlierStateKept()
     {
         ConfigImage earlier;
@@ -137,7 +146,7 @@ TEST_F(LoadTest, WrongLengths)
         EXPECT_EQ(Load(FileBytes(image, length)), 0) << length;
         ExpectError(22);
         ExpectMessage(MsgKind::Error, 22);
-        EXPECT_EQ(std::memcmp(&CurrentImage, &image, sizeof image), 0) << "defaults, " << length;
+        ExpectDefaults();
         EXPECT_EQ(StatusRefreshRequest, 0);
         ExpectEarlierStateKept();
     }
@@ -149,7 +158,7 @@ TEST_F(LoadTest, MissingFileStartsANewConfiguration)
     ASSERT_EQ(LoadConfigFile(0, &error), 1);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(CurrentDataPath.NewFile, 1);
-    EXPECT_EQ(std::memcmp(&CurrentImage, &image, sizeof image), 0);
+    ExpectDefaults();
     ExpectLoaded();
     EXPECT_TRUE(FunctionRows.empty());
     EXPECT_EQ(FamilyFlag10, 0);

@@ -1,10 +1,11 @@
 #pragma once
 // The function grids: a QTableWidget of 20 columns shows FunctionRows, grid row k + 1
 // of the list being table row k (the horizontal header is the grid's heading row).
+#include <QStringList>
+
 #include <cstdint>
 
 class QComboBox;
-#include <QStringList>
 class QTableWidget;
 
 // Column widths in pixels, in column order.
