@@ -14,7 +14,7 @@ protected:
     {
         TextFixture::SetUp();
         std::map<int, std::u16string> disk;
-        for (int n = 0; n <= 470; ++n) disk[n] = Utf8ToUtf16("D" + std::to_string(n));
+        for (int n = 0; n <= 470; ++n) disk[n] = Utf8ToUtf16(std::string("D").append(std::to_string(n)));
         disk[52] = u"&Mode";
         disk[94] = u"Return &monitoring";
         disk[263] = u"&New: ";
