@@ -53,7 +53,7 @@ int CheckHeaderSettings(DownloadSession& s)
 // Check 6: the user chooses between going on and giving up.
 void AskIgnoreOrCancel(DownloadSession& s)
 {
-    VersionFlags |= VERSION_DOWNLOAD_REFUSED;
+    VersionFlags |= VF_DOWNLOAD_REFUSED;
     CheckVersionCompatibility(DeviceParamVersion, 1);
     StatusRefreshRequest = 1;
     char16_t text[256] = {};

@@ -173,7 +173,7 @@ int Download(DownloadSession& s)
         SaveResetState = 0;
         if (DeviceParamVersion == DefaultParamVersion && err->code == 7) err->code = 30;
         if (err->code != 0) {
-            VersionFlags |= VERSION_DOWNLOAD_REFUSED;
+            VersionFlags |= VF_DOWNLOAD_REFUSED;
             ShowError(*err);
         } else {
             ErrorParamIndex = s.keptRefusalIndex;

@@ -73,7 +73,7 @@ void ReadFunctions(ErrorInfo* err, ProgressWindow& progress)
             const size_t held = DEVICE_MESSAGE_BYTES - EXTRA_BYTES_AT;
             const uint16_t extra = static_cast<uint16_t>(std::min(payload - FUNCTION_ANSWER_PAYLOAD, held));
             if (!IsZeroFilled(answer + EXTRA_BYTES_AT, extra)) {
-                VersionFlags |= VERSION_CONTENT_DROPPED;
+                VersionFlags |= VF_CONTENT_DROPPED;
                 MarkNewerData();
             }
         }
@@ -152,12 +152,12 @@ int UploadConfiguration(ErrorInfo* err)
         int special = 0;
         if (!CheckImageRanges(CurrentImage, &special)) {
             SetErrorFields(err, special ? 29 : 21, KIND_ERROR, ERR_HOST, 0);
-            VersionFlags |= VERSION_CONTENT_DROPPED;
+            VersionFlags |= VF_CONTENT_DROPPED;
         } else if ((DeviceParamVersion & 0xFF) > (ProgramParamVersion & 0xFF)) {
             if (FactoryResetPending()) {
-                VersionFlags |= VERSION_DATA_NEWER;
+                VersionFlags |= VF_DATA_NEWER;
             } else {
-                VersionFlags |= VERSION_CONTENT_DROPPED;
+                VersionFlags |= VF_CONTENT_DROPPED;
                 MarkNewerData();
             }
         }
