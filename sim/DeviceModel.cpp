@@ -255,6 +255,7 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<SimOutput> out;
     if (size == 0) return out;
+    if (rawReports_.size() < 100000) rawReports_.emplace_back(report, report + size);
     const size_t reportData = profile_.inputReportLength > 0 ? profile_.inputReportLength - 1u : 64u;
 
     SimMessage request;
