@@ -1,14 +1,6 @@
 #include "config/FamilyState.h"
 
-int FamilyFlag10 = 0;
-int FamilyFlag30 = 0;
-int FamilyFlag40 = 0;
-uint8_t DeviceTypeByte = 0;
-
-uint32_t ProgramParamVersion = 0;
-uint32_t DeviceParamVersion = 0;
-int VersionFlags = 0;
-std::string DeviceName;
+// The family and version values themselves belong to the device link.
 
 void CheckFileVersionCompatibility(uint32_t fileVersion)
 {
