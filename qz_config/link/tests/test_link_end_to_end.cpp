@@ -26,12 +26,7 @@ namespace {
 
 std::string DevsimProgram()
 {
-    if (const char* app = std::getenv("QZ_APP_DIR")) return std::string(app) + "/qz_devsim";
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "qz_devsim";
-    return (std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "app" / "qz_devsim")
-        .string();
+    return std::string(QZ_APP_ROOT) + "/qz_devsim";
 }
 
 // qz_devsim as a child process; its first line names the socket.
