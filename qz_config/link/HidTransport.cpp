@@ -320,9 +320,18 @@ void HidWakeReceiveLoop()
     if (HidReadHandle) HidReadHandle->Interrupt();
 }
 
+void HidReconnectNow()
+{
+    {
+        std::lock_guard<std::mutex> lock(WakeMutex);
+        WakeRequested = true;
+    }
+    WakeSignal.notify_all();
+}
+
 namespace {
 
-// Waits up to ms, or until woken for stopping.
+// Waits up to ms, or until woken.
 void PauseReceiveLoop(int ms, const std::atomic<bool>& stop)
 {
     std::unique_lock<std::mutex> lock(WakeMutex);
