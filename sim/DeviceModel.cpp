@@ -1,5 +1,7 @@
 #include "DeviceModel.h"
 
+#include "DeviceExtensions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -165,6 +167,7 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
     blocks_[31] = TextBlock(p.stationName, 0, 58, 58);
 
     InstallBuiltinHandlers();
+    InstallDeviceExtensions(*this);
 }
 
 void DeviceModel::RegisterHandler(uint8_t command, CommandHandler handler)
