@@ -1,5 +1,7 @@
 #include "DeviceModel.h"
 
+#include "DeviceExtensions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -165,12 +167,20 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
     blocks_[31] = TextBlock(p.stationName, 0, 58, 58);
 
     InstallBuiltinHandlers();
+    InstallDeviceExtensions(*this);
 }
 
 void DeviceModel::RegisterHandler(uint8_t command, CommandHandler handler)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     handlers_[command] = std::move(handler);
+}
+
+CommandHandler DeviceModel::HandlerFor(uint8_t command)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = handlers_.find(command);
+    return it == handlers_.end() ? CommandHandler{} : it->second;
 }
 
 void DeviceModel::SetBootLoaderHandler(BootLoaderHandler handler)

@@ -167,6 +167,9 @@ public:
     }
 
     void RegisterHandler(uint8_t command, CommandHandler handler);
+    // The handler registered for `command` now (empty when none), so that a handler
+    // registered later can extend it.
+    CommandHandler HandlerFor(uint8_t command);
     void SetBootLoaderHandler(BootLoaderHandler handler);
     void AddFault(const Fault& fault);
     void ClearFaults();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "HidPlatform.h"
 
@@ -83,8 +84,11 @@ void HidResetDeviceTable()
 
 int HidEnumerate()
 {
+    // The enumeration itself runs without the lock (it opens devices and may take a while);
+    // only the table is written under it.
+    const std::vector<qzhid::HidInterfaceInfo> found = qzhid::EnumerateHidInterfaces();
     std::lock_guard<std::recursive_mutex> lock(LinkMutex);
-    for (const qzhid::HidInterfaceInfo& info : qzhid::EnumerateHidInterfaces()) {
+    for (const qzhid::HidInterfaceInfo& info : found) {
         if (HidDeviceTable.count >= kHidMaxDevices) break;
         if (info.usagePage != 0xFF00 || info.usage != 1) continue;
         // A report must hold the report id and the length byte, and fit our buffers.
@@ -158,10 +162,11 @@ int HidFindAndOpen(int* error)
     int dummy;
     if (!error) error = &dummy;
     *error = HID_OK;
-    std::lock_guard<std::recursive_mutex> lock(LinkMutex);
+    // Runs on one thread at a time: the GUI thread before the receive thread starts, later the
+    // receive thread alone. The lock is held only while shared state is written.
     HidResetDeviceTable();
-    HidEnumerate();
-    for (int i = 0; i < HidDeviceTable.count; ++i) {
+    const int count = HidEnumerate();
+    for (int i = 0; i < count; ++i) {
         char product[256];
         if (!HidGetProductString(i, product, sizeof product)) continue;
         bool accepted = false;
@@ -169,11 +174,14 @@ int HidFindAndOpen(int* error)
         if (!accepted) continue;
         DevicePtr r, w;
         if (!HidOpenDevice(i, &r, &w)) continue;
-        HidInputLength = HidDeviceTable.entries[i].InputReportByteLength;
-        HidOutputLength = HidDeviceTable.entries[i].OutputReportByteLength;
-        HidReadHandle = std::move(r);
-        HidWriteHandle = std::move(w);
-        HidConnected = 1;
+        {
+            std::lock_guard<std::recursive_mutex> lock(LinkMutex);
+            HidInputLength = HidDeviceTable.entries[i].InputReportByteLength;
+            HidOutputLength = HidDeviceTable.entries[i].OutputReportByteLength;
+            HidReadHandle = std::move(r);
+            HidWriteHandle = std::move(w);
+        }
+        HidConnected = 1;  // only after handles and lengths are in place
         return 1;
     }
     *error = HID_ERR_NOT_CONNECTED;
@@ -312,9 +320,18 @@ void HidWakeReceiveLoop()
     if (HidReadHandle) HidReadHandle->Interrupt();
 }
 
+void HidReconnectNow()
+{
+    {
+        std::lock_guard<std::mutex> lock(WakeMutex);
+        WakeRequested = true;
+    }
+    WakeSignal.notify_all();
+}
+
 namespace {
 
-// Waits up to ms, or until woken for stopping.
+// Waits up to ms, or until woken.
 void PauseReceiveLoop(int ms, const std::atomic<bool>& stop)
 {
     std::unique_lock<std::mutex> lock(WakeMutex);

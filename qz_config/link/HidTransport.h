@@ -75,8 +75,11 @@ int HidPoll(int* error);
 
 // The body of the receive thread; returns once `stop` is set (HidStopReceiveLoop wakes it).
 void HidReceiveLoop(const std::atomic<bool>& stop);
-// Wakes a receive loop that waits for a report or for the next reconnect attempt.
+// Wakes a receive loop that waits for a report or for the next reconnect attempt, so that it
+// sees its stop request (the open read handle stays interrupted: only for ending the loop).
 void HidWakeReceiveLoop();
+// Ends the current pause between reconnect attempts: the device is looked for at once.
+void HidReconnectNow();
 
 // Waits up to `milliseconds` of real time for a report or a receive error to arrive (returns
 // at once when one is waiting). Lets a transaction wait without spinning a core.

@@ -26,12 +26,7 @@ namespace {
 
 std::string DevsimProgram()
 {
-    if (const char* app = std::getenv("QZ_APP_DIR")) return std::string(app) + "/qz_devsim";
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "qz_devsim";
-    return (std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "app" / "qz_devsim")
-        .string();
+    return std::string(QZ_APP_ROOT) + "/qz_devsim";
 }
 
 // qz_devsim as a child process; its first line names the socket.
@@ -84,7 +79,8 @@ private:
 TEST(LinkEndToEnd, IdentifiesTheSmallModelAndSharesTheDeviceWithASecondClient)
 {
     ResetLinkState();
-    DevsimProcess devsim({"--profile", "small", "--fault", "error,cmd=0x23,id=130,code=17,section=3,param=5"});
+    DevsimProcess devsim({"--profile", "small", "--param", "131=-5", "--refuse-param", "78", "--fault",
+                          "error,cmd=0x23,id=130,code=17,section=3,param=5"});
     ASSERT_FALSE(devsim.socket().empty());
     ::setenv("QZ_DEVSIM", devsim.socket().c_str(), 1);
 
@@ -107,6 +103,10 @@ TEST(LinkEndToEnd, IdentifiesTheSmallModelAndSharesTheDeviceWithASecondClient)
     EXPECT_EQ(ReadDeviceParameter(130, 4, &value, &e), 0);
     EXPECT_EQ(e.code, 17);
     EXPECT_EQ(e.parameter, 5);
+    e = {};
+    ASSERT_EQ(ReadDeviceParameter(131, 4, &value, &e), 1);
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(ScannerIdNumbers[1], "-----");  // parameter 78 refused
 
     // A second client on the same device sees the link's answers, and the link sees its own.
     auto list = qzhid::EnumerateHidInterfaces();

@@ -225,3 +225,40 @@ TEST_F(HidTransportTest, CloseEndsTheReceiveThreadBeforeTheHandlesGo)
     EXPECT_EQ(error, HID_ERR_NOT_CONNECTED);
     EXPECT_TRUE(Eventually([&] { return server->ClientCount() == 0; }));
 }
+
+TEST_F(HidTransportTest, AReportWaitingAtTheLossIsFetchedUnlessAPollDropsItFirst)
+{
+    std::vector<uint8_t> report(64, 0);
+    report[0] = 4;
+    report[3] = 0x21;
+    uint8_t msg[63];
+    uint16_t length = 0;
+    int error = 0;
+    HidReconnectPauseMs = 60000;  // stays away during the test
+
+    // Fetched first: the report is delivered, the next poll tells of the loss.
+    auto before = HidReportsReceived.load();
+    server->Broadcast(report);
+    ASSERT_TRUE(Eventually([&] { return HidReportsReceived.load() > before; }));
+    server->Unplug();
+    ASSERT_TRUE(Eventually([] { return HidConnected.load() == 0; }));
+    EXPECT_EQ(HidFetch(msg, &length, &error), 1);
+    EXPECT_EQ(msg[2], 0x21);
+    EXPECT_EQ(HidPoll(&error), 1);
+    EXPECT_EQ(error, HID_ERR_NOT_CONNECTED);
+
+    // Polled first: the poll reports the loss and the waiting report is gone.
+    server->Replug();
+    HidReconnectNow();
+    ASSERT_TRUE(Eventually([] { return HidConnected.load() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return server->ClientCount() >= 1; }));
+    before = HidReportsReceived.load();
+    server->Broadcast(report);
+    ASSERT_TRUE(Eventually([&] { return HidReportsReceived.load() > before; }));
+    server->Unplug();
+    ASSERT_TRUE(Eventually([] { return HidConnected.load() == 0; }));
+    EXPECT_EQ(HidPoll(&error), 1);
+    EXPECT_EQ(error, HID_ERR_NOT_CONNECTED);
+    EXPECT_EQ(HidFetch(msg, &length, &error), 0);
+    EXPECT_EQ(error, HID_ERR_NO_REPORT);
+}
