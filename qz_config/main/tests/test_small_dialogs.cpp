@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,28 @@ TEST_F(SmallDialogs, PasswordMatchesTheStoredCodesAndIsNeverKept)
     ASSERT_TRUE(SetServiceCode(1, "", &error));
     EXPECT_EQ(ask("first-code", true), 0);
     EXPECT_EQ(ask("second-code", true), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RadioGroup, AllowsNoChoiceAndReportsChangesByCodeAndByTheUser)
+{
+    TRadioGroup group;
+    group.setItems({"a", "b", "c"});
+    std::vector<int> changes, clicks;
+    QObject::connect(&group, &TRadioGroup::changed, [&](int i) { changes.push_back(i); });
+    QObject::connect(&group, &TRadioGroup::itemClicked, [&](int i) { clicks.push_back(i); });
+    EXPECT_EQ(group.itemIndex(), -1);
+    group.setItemIndex(1);
+    group.setItemIndex(1);  // no change, no report
+    group.setItemIndex(-1);
+    EXPECT_EQ(group.itemIndex(), -1);
+    group.findChildren<QRadioButton*>()[2]->click();
+    EXPECT_EQ(group.itemIndex(), 2);
+    EXPECT_EQ(changes, (std::vector<int>{1, -1, 2}));
+    EXPECT_EQ(clicks, std::vector<int>{2});
 }
 
 }  // namespace
