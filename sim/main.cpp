@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 void Usage()
 {
-    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]...\n"
+    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]... [--bootloader [--app-running]]\n"
+                "  --bootloader   the device runs its boot loader (firmware download objects)\n"
+                "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
@@ -25,6 +28,7 @@ int main(int argc, char** argv)
 {
     std::string socketPath, profileName = "standard";
     std::vector<qzsim::Fault> faults;
+    bool bootLoader = false, appRunning = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -46,6 +50,10 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(f);
+        } else if (a == "--bootloader") {
+            bootLoader = true;
+        } else if (a == "--app-running") {
+            appRunning = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -73,6 +81,11 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
+    if (bootLoader) {
+        devsim::BootLoaderServer::Options options;
+        options.applicationRunning = appRunning;
+        devsim::InstallBootLoader(model, std::make_shared<devsim::BootLoaderServer>(options));
+    }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
     if (!server.Start(&error)) {
