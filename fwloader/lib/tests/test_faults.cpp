@@ -133,3 +133,30 @@ TEST_P(Faults, OwnerReceivesEachRecordAndTheEndFlag) {
 
 }  // namespace
 }  // namespace fwltest
+
+namespace fwltest {
+namespace {
+
+// In step mode the caller may poll the running transfer in between; an error it sees there is
+// still the sequence's result.
+TEST_P(Faults, StatusBusyBetweenStepsKeepsTheSequenceError) {
+  const std::string hex = dir.File("fw.hex");
+  WriteText(hex, ":0400100012345678D8\n:00000001FF\n");
+  server->SetFault({devsim::BootFault::Abort, 0x30F1, 1, 13, 0});
+  short result = 0;
+  short seen = 0;
+  for (int calls = 0; calls < 1000; ++calls) {
+    result = sndHex->HexDownload(nullptr, nullptr, 1, hex.c_str(), 0, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0);
+    if (result != 0 || !sndHex->SequenceRunning()) break;
+    short error = 0;
+    unsigned long count = 0;
+    sndHex->StatusBusy(&error, &count);
+    if (error) seen = error;
+  }
+  EXPECT_EQ(seen, static_cast<short>(0x202D));
+  EXPECT_EQ(result, static_cast<short>(0x202D));
+  EXPECT_FALSE(sndHex->SequenceRunning());
+}
+
+}  // namespace
+}  // namespace fwltest
