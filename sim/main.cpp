@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "BootFaultSpec.h"
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
@@ -14,12 +15,13 @@ namespace {
 
 void Usage()
 {
-    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]... [--bootloader [--app-running]]\n"
+    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]... [--bootloader [--app-running] [--boot-fault SPEC]]\n"
                 "  --bootloader   the device runs its boot loader (firmware download objects)\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
+    std::printf("boot-loader faults (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
 }
 
 }  // namespace
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     std::string socketPath, profileName = "standard";
     std::vector<qzsim::Fault> faults;
     bool bootLoader = false, appRunning = false;
+    devsim::BootFaultPlan bootFault;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -54,6 +57,12 @@ int main(int argc, char** argv)
             bootLoader = true;
         } else if (a == "--app-running") {
             appRunning = true;
+        } else if (a == "--boot-fault") {
+            std::string error;
+            if (!devsim::ParseBootFault(value(), bootFault, &error)) {
+                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -84,7 +93,9 @@ int main(int argc, char** argv)
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;
-        devsim::InstallBootLoader(model, std::make_shared<devsim::BootLoaderServer>(options));
+        auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
+        bootServer->SetFault(bootFault);
+        devsim::InstallBootLoader(model, bootServer);
     }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;

@@ -176,3 +176,25 @@ TEST(HidBootDevice, AnswersInReportsAndRestartsAfterTheApplicationStart) {
 }
 
 }  // namespace
+
+#include "BootFaultSpec.h"
+
+namespace {
+
+TEST(BootFaultSpec, ParsesAndRefuses) {
+  devsim::BootFaultPlan plan;
+  std::string error;
+  ASSERT_TRUE(devsim::ParseBootFault("abort,index=0x30F7,after=3,reason=13", plan, &error)) << error;
+  EXPECT_EQ(plan.kind, devsim::BootFault::Abort);
+  EXPECT_EQ(plan.index, 0x30F7);
+  EXPECT_EQ(plan.after, 3u);
+  EXPECT_EQ(plan.reason, 13);
+  ASSERT_TRUE(devsim::ParseBootFault("refuse,status=0x11223344", plan, &error));
+  EXPECT_EQ(plan.status, 0x11223344u);
+  EXPECT_FALSE(devsim::ParseBootFault("explode", plan, &error));
+  EXPECT_FALSE(devsim::ParseBootFault("abort,reason=300", plan, &error));
+  EXPECT_FALSE(devsim::ParseBootFault("abort,colour=red", plan, &error));
+  EXPECT_FALSE(devsim::ParseBootFault("", plan, &error));
+}
+
+}  // namespace
