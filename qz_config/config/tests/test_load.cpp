@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -193,6 +194,17 @@ TEST_F(LoadTest, FileThatCannotBeReadIsAnErrorNamingIt)
     EXPECT_NE(prompts.shown[0].text.find(Utf8ToUtf16(CurrentDataPath.FilePath)), std::u16string::npos);
     EXPECT_EQ(prompts.shown[0].text.find(u"%s"), std::u16string::npos);
     EXPECT_EQ(CurrentDataPath.NewFile, 0);
+    ExpectEarlierStateKept();
+}
+
+TEST_F(LoadTest, PipeInPlaceOfTheFileIsAnErrorWithoutWaiting)
+{
+    const auto path = folder.Path("PIPE.CDX");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    CurrentDataPath.FilePath = path.string();
+    EXPECT_EQ(LoadConfigFile(0, &error), 0);
+    ExpectError(ERR_CONFIG_FILE_UNREADABLE);
+    ASSERT_EQ(prompts.shown.size(), 1u);
     ExpectEarlierStateKept();
 }
 
