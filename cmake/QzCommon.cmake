@@ -28,6 +28,18 @@ exec "$@"
 ]=] @ONLY)
 file(CHMOD ${QZ_TEST_WRAPPER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The same environment as a list, for plain add_test() tests
+# (set_tests_properties(... ENVIRONMENT "${QZ_TEST_ENV}")).
+set(QZ_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "QZ_APP_DIR=${CMAKE_BINARY_DIR}/app"
+  "QZ_SOURCE_DIR=${QZ_SOURCE_DIR}"
+)
+
 # qz_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable; its cases are listed to CTest one by one when the tests run.
 function(qz_add_gtest name)
