@@ -2,7 +2,10 @@
 // it is interrupted. Start QZ_Config or the tests with QZ_DEVSIM=<that path>.
 #include <signal.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,8 +18,10 @@ namespace {
 
 void Usage()
 {
-    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]... [--bootloader [--app-running] [--boot-fault SPEC]]\n"
-                "  --bootloader   the device runs its boot loader (firmware download objects)\n"
+    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
+                "                 [--refuse-param ID]... [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
+                "                 [--fault SPEC]...\n"
+                "  --boot-loader  the device runs its boot loader (firmware download objects)\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
@@ -28,10 +33,19 @@ void Usage()
 
 int main(int argc, char** argv)
 {
-    std::string socketPath, profileName = "standard";
-    std::vector<qzsim::Fault> faults;
-    bool bootLoader = false, appRunning = false;
+    std::string socketPath, profileName = "standard", product;
+    bool productGiven = false, bootLoader = false, appRunning = false, bootFaultGiven = false;
     devsim::BootFaultPlan bootFault;
+    std::vector<qzsim::Fault> faults;
+    std::vector<std::pair<long, long>> params;
+    std::vector<long> refused;
+    auto number = [](const std::string& text, long lo, long hi, long* out) {
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 0);
+        if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
+        *out = v;
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -45,15 +59,27 @@ int main(int argc, char** argv)
             socketPath = value();
         } else if (a == "--profile") {
             profileName = value();
-        } else if (a == "--fault") {
-            qzsim::Fault f;
-            std::string error;
-            if (!qzsim::ParseFault(value(), f, &error)) {
-                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+        } else if (a == "--product") {
+            product = value();
+            productGiven = true;
+        } else if (a == "--param") {
+            const std::string spec = value();
+            const size_t eq = spec.find('=');
+            long id = 0, v = 0;
+            if (eq == std::string::npos || !number(spec.substr(0, eq), 0, 65535, &id) ||
+                !number(spec.substr(eq + 1), INT32_MIN, UINT32_MAX, &v)) {
+                std::fprintf(stderr, "qz_devsim: --param wants ID=VALUE, got %s\n", spec.c_str());
                 return 2;
             }
-            faults.push_back(f);
-        } else if (a == "--bootloader") {
+            params.emplace_back(id, v);
+        } else if (a == "--refuse-param") {
+            long id = 0;
+            if (!number(value(), 0, 65535, &id)) {
+                std::fprintf(stderr, "qz_devsim: --refuse-param wants a parameter number\n");
+                return 2;
+            }
+            refused.push_back(id);
+        } else if (a == "--boot-loader") {
             bootLoader = true;
         } else if (a == "--app-running") {
             appRunning = true;
@@ -63,6 +89,15 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
                 return 2;
             }
+            bootFaultGiven = true;
+        } else if (a == "--fault") {
+            qzsim::Fault f;
+            std::string error;
+            if (!qzsim::ParseFault(value(), f, &error)) {
+                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+                return 2;
+            }
+            faults.push_back(f);
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -78,6 +113,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qz_devsim: unknown profile %s\n", profileName.c_str());
         return 2;
     }
+    if (productGiven) {  // taken as Latin-1 bytes
+        profile.productString.clear();
+        for (unsigned char c : product) profile.productString.push_back(char16_t(c));
+    }
+    for (auto [id, v] : params) profile.parameters[uint16_t(id)] = int32_t(uint32_t(v));
+    for (long id : refused) profile.refusedParameters.push_back(uint16_t(id));
     if (socketPath.empty()) socketPath = qzsim::DevsimServer::DefaultSocketPath();
 
     // Signals are taken by sigwait below, not by a handler.
@@ -90,12 +131,13 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
-    if (bootLoader) {
+    if (bootLoader) model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
+    if (appRunning || bootFaultGiven) {  // a boot loader of its own in place of the default one
         devsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;
-        auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
-        bootServer->SetFault(bootFault);
-        devsim::InstallBootLoader(model, bootServer);
+        auto boot = std::make_shared<devsim::BootLoaderServer>(options);
+        boot->SetFault(bootFault);
+        devsim::AttachBootLoader(model, boot);
     }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;

@@ -246,7 +246,7 @@ TEST(UsbDevsimProgram, HexDownloadIntoTheBootLoaderOfQzDevsim) {
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   TempDir dir;
   const std::string socketPath = dir.File("devsim.sock");
-  std::vector<std::string> args = {program.c_str(), "--socket", socketPath, "--bootloader"};
+  std::vector<std::string> args = {program.c_str(), "--socket", socketPath, "--boot-loader"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
