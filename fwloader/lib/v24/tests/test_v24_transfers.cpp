@@ -76,8 +76,10 @@ TEST_P(SerialTransfer, AnAnswerWithAWrongSumEndsTheTransfer) {
   EXPECT_FALSE(sndHex->SequenceRunning());
 }
 
-TEST_P(SerialTransfer, NoiseBeforeAnAnswerIsPassedOverOnTheFastLink) {
-  if (!GetParam().fast) GTEST_SKIP() << "the normal frame has no start byte to find again";
+// The fast frame's start byte lets the receiver find the next frame again.
+using FastSerialTransfer = SerialTransfer;
+
+TEST_P(FastSerialTransfer, NoiseBeforeAnAnswerIsPassedOver) {
   WriteText(dir.File("fw.hex"), HexText(RandomBytes(500, 5), 0x4000));
   pty->InjectFault(PtyServer::Fault::NoiseBefore);
   pty->InjectFault(PtyServer::Fault::OversizeBefore);
@@ -87,6 +89,8 @@ TEST_P(SerialTransfer, NoiseBeforeAnAnswerIsPassedOverOnTheFastLink) {
 INSTANTIATE_TEST_SUITE_P(Framings, SerialTransfer,
                          ::testing::Values(Link{"Normal", PtyServer::Framing::Normal, 0},
                                            Link{"Fast", PtyServer::Framing::Fast, 1}),
+                         [](const ::testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Framings, FastSerialTransfer, ::testing::Values(Link{"Fast", PtyServer::Framing::Fast, 1}),
                          [](const ::testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
 
 }  // namespace
