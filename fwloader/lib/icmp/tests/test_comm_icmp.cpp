@@ -105,6 +105,18 @@ TEST_F(IcmpChannel, RepliesOfOthersArePassedOverAndALateReplyIsAnError) {
   EXPECT_EQ(static_cast<uint16_t>(error), 0xB007) << "an answer to the earlier request";
 }
 
+TEST_F(IcmpChannel, TheSequenceNumberWrapsAround) {
+  fwl::IcmpSetSequence(0xFFFF);
+  const Frame frame = {0x43, 0, 0, 0, 0, 0, 0, 0};
+  short sent = 0;
+  ASSERT_EQ(ch.Send(frame.data(), 8, &sent, 0), 0);
+  EXPECT_EQ(fwl::IcmpLastSequence(), 0);
+  short error = -1;
+  ASSERT_TRUE(Await(error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(Read(), Reversed(frame));
+}
+
 TEST(IcmpDriver, ClosingLeavesTheSocketAndOnlyClosesItsOwnDriver) {
   C_SndHex::DrvInitializedF = DRV_V24;
   C_SndHex::DrvCloseEthernet();
