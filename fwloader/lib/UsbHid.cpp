@@ -294,6 +294,12 @@ bool HidFetch(uint8_t* buffer, uint16_t* length, int* error) {
   return ok;
 }
 
+void HidDropPending() {
+  Driver& d = D();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  d.receivedCount = 0;
+}
+
 void HidClose() {
   Driver& d = D();
   d.StopThread();
@@ -346,6 +352,8 @@ bool C_CommUsb::RcvReady(short* error) {
   *error = static_cast<short>(e);
   return ready;
 }
+
+void C_CommUsb::Reset() { fwl::HidDropPending(); }
 
 void C_CommUsb::ReadMsg(uint8_t* data, uint16_t* length) {
   int error = 0;

@@ -81,6 +81,7 @@ short UsbOpen(const char* productName);
 bool HidSend(const uint8_t* data, uint16_t length, int* error);
 bool HidPoll(int* error);
 bool HidFetch(uint8_t* buffer, uint16_t* length, int* error);
+void HidDropPending();
 // Closes the device and stops the receive thread.
 void HidClose();
 bool HidConnected();
@@ -97,6 +98,8 @@ class C_CommUsb : public C_Comm {
   short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
   bool RcvReady(short* error) override;
   void ReadMsg(uint8_t* data, uint16_t* length) override;
+  // Drops a report that is still waiting: it answers an earlier request.
+  void Reset() override;
 
  private:
   int* flag_;
