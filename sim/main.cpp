@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "BootServe.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
 
@@ -17,6 +18,7 @@ void Usage()
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
+    std::printf("%s", qz::sim::BootServeUsage().c_str());
 }
 
 }  // namespace
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
 {
     std::string socketPath, profileName = "standard";
     std::vector<qzsim::Fault> faults;
+    qz::sim::BootServeOptions bootOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -46,6 +49,11 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(f);
+        } else if (std::string bootError; qz::sim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
+            if (!bootError.empty()) {
+                std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -80,9 +88,18 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
+    qz::sim::BootServe boot;
+    std::vector<std::string> announce;
+    if (!boot.Start(bootOptions, announce, error)) {
+        std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+        server.Stop();
+        return 1;
+    }
+    for (const auto& line : announce) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    boot.Stop();
     server.Stop();
     return 0;
 }
