@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BootServe.h"
+#include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
 
@@ -14,7 +15,9 @@ namespace {
 
 void Usage()
 {
-    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]...\n"
+    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]... [--bootloader [--app-running]]\n"
+                "  --bootloader   the device runs its boot loader (firmware download objects)\n"
+                "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
@@ -28,6 +31,7 @@ int main(int argc, char** argv)
     std::string socketPath, profileName = "standard";
     std::vector<qzsim::Fault> faults;
     qz::sim::BootServeOptions bootOptions;
+    bool bootLoader = false, appRunning = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -54,6 +58,10 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
                 return 2;
             }
+        } else if (a == "--bootloader") {
+            bootLoader = true;
+        } else if (a == "--app-running") {
+            appRunning = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -81,6 +89,11 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
+    if (bootLoader) {
+        devsim::BootLoaderServer::Options options;
+        options.applicationRunning = appRunning;
+        devsim::InstallBootLoader(model, std::make_shared<devsim::BootLoaderServer>(options));
+    }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
     if (!server.Start(&error)) {
@@ -90,6 +103,7 @@ int main(int argc, char** argv)
     std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
     qz::sim::BootServe boot;
     std::vector<std::string> announce;
+    bootOptions.applicationRunning = appRunning;
     if (!boot.Start(bootOptions, announce, error)) {
         std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
         server.Stop();

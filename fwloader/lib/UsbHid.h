@@ -70,6 +70,8 @@ struct UsbTimings {
   int silentAttempts = 20;
   uint32_t sendTimeoutMs = 7000;        // a whole send
   int readPollMs = 50;                  // how often the receive thread looks at its stop flag
+  uint32_t pendingAnswerMs = 500;       // after a loss: longest wait for the last answer to be taken
+  uint32_t answerHandledMs = 20;        // and for it to be handled
 };
 
 // Installs the HID backend (nullptr: the system's, when one is built in).

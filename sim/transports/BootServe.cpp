@@ -20,7 +20,7 @@ namespace {
 // One boot loader behind a lock, in the frame form of its transport.
 class LockedDevice {
  public:
-  LockedDevice(bool largeForm, uint16_t blockSize) : server_(Options(largeForm, blockSize)) {}
+  LockedDevice(bool largeForm, uint16_t blockSize, bool running) : server_(Options(largeForm, blockSize, running)) {}
   FrameHandler Handler() {
     return [this](const Frame& request) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -31,8 +31,9 @@ class LockedDevice {
   }
 
  private:
-  static devsim::BootLoaderServer::Options Options(bool largeForm, uint16_t blockSize) {
+  static devsim::BootLoaderServer::Options Options(bool largeForm, uint16_t blockSize, bool running) {
     devsim::BootLoaderServer::Options o;
+    o.applicationRunning = running;
     o.largeForm = largeForm;
     o.blockSize = blockSize;
     return o;
@@ -100,8 +101,8 @@ BootServe::BootServe() : impl_(std::make_unique<Impl>()) {}
 BootServe::~BootServe() { Stop(); }
 
 bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& announce, std::string& error) {
-  auto device = [this](bool large, uint16_t block) {
-    impl_->devices.push_back(std::make_unique<LockedDevice>(large, block));
+  auto device = [this, &o](bool large, uint16_t block) {
+    impl_->devices.push_back(std::make_unique<LockedDevice>(large, block, o.applicationRunning));
     return impl_->devices.back()->Handler();
   };
   if (!o.serial.empty()) {

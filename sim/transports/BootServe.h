@@ -16,6 +16,7 @@ struct BootServeOptions {
   unsigned node = 1;         // node number of the device on CAN
   std::string icmpAddress;   // dotted IPv4 address; empty = no Ethernet
   std::string driverSocket;  // path of the driver manager socket; empty = none
+  bool applicationRunning = false;  // the first request meets the application, which restarts
 };
 
 // Takes one argument (and its value) of the boot loader's transports; false when it is none of
