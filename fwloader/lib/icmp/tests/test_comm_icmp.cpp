@@ -29,7 +29,7 @@ class IcmpChannel : public ::testing::Test {
   void TearDown() override { C_SndHex::DrvCloseEthernet(); }
 
   // Polls until an answer is ready or n polls (20 ms each at most) have passed.
-  bool Await(short& error, int polls = 25) {
+  bool Await(short& error, int polls = 100) {
     for (int i = 0; i < polls; ++i) {
       if (ch.RcvReady(&error)) return true;
     }

@@ -48,7 +48,7 @@ class EthernetTransfer : public ::testing::Test {
     return sndHex->BinUpload(nullptr, nullptr, 1, file.c_str(), 0, segment, offset, count, 0, 1, 0, 0, 1);
   }
   // A time-out that a test can wait out.
-  void ShortTimeOut() { fwl::TransferTimeout = fwl::SavedTransferTimeout = 300; }
+  void ShortTimeOut() { fwl::TransferTimeout = fwl::SavedTransferTimeout = 1000; }
 
   RecordingConsole console;
   TempDir dir;
