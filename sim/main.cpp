@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BootFaultSpec.h"
+#include "BootServe.h"
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
@@ -19,14 +20,16 @@ namespace {
 void Usage()
 {
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
-                "                 [--refuse-param ID]... [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
-                "                 [--fault SPEC]...\n"
-                "  --boot-loader  the device runs its boot loader (firmware download objects)\n"
+                "                 [--refuse-param ID]... [--fault SPEC]...\n"
+                "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
+                "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
+                "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
-    std::printf("boot-loader faults (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
+    std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
+    std::printf("%s", qz::sim::BootServeUsage().c_str());
 }
 
 }  // namespace
@@ -34,9 +37,11 @@ void Usage()
 int main(int argc, char** argv)
 {
     std::string socketPath, profileName = "standard", product;
-    bool productGiven = false, bootLoader = false, appRunning = false, bootFaultGiven = false;
-    devsim::BootFaultPlan bootFault;
+    bool productGiven = false;
     std::vector<qzsim::Fault> faults;
+    qz::sim::BootServeOptions bootOptions;
+    bool bootLoader = false, appRunning = false;
+    devsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
@@ -79,7 +84,20 @@ int main(int argc, char** argv)
                 return 2;
             }
             refused.push_back(id);
-        } else if (a == "--boot-loader") {
+        } else if (a == "--fault") {
+            qzsim::Fault f;
+            std::string error;
+            if (!qzsim::ParseFault(value(), f, &error)) {
+                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+                return 2;
+            }
+            faults.push_back(f);
+        } else if (std::string bootError; qz::sim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
+            if (!bootError.empty()) {
+                std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
+                return 2;
+            }
+        } else if (a == "--bootloader" || a == "--boot-loader") {
             bootLoader = true;
         } else if (a == "--app-running") {
             appRunning = true;
@@ -89,15 +107,6 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
                 return 2;
             }
-            bootFaultGiven = true;
-        } else if (a == "--fault") {
-            qzsim::Fault f;
-            std::string error;
-            if (!qzsim::ParseFault(value(), f, &error)) {
-                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
-                return 2;
-            }
-            faults.push_back(f);
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -131,13 +140,12 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
-    if (bootLoader) model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
-    if (appRunning || bootFaultGiven) {  // a boot loader of its own in place of the default one
+    if (bootLoader) {
         devsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;
-        auto boot = std::make_shared<devsim::BootLoaderServer>(options);
-        boot->SetFault(bootFault);
-        devsim::AttachBootLoader(model, boot);
+        auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
+        bootServer->SetFault(bootFault);
+        devsim::InstallBootLoader(model, bootServer);
     }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
@@ -146,9 +154,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
+    qz::sim::BootServe boot;
+    std::vector<std::string> announce;
+    bootOptions.applicationRunning = appRunning;
+    if (!boot.Start(bootOptions, announce, error)) {
+        std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+        server.Stop();
+        return 1;
+    }
+    for (const auto& line : announce) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    boot.Stop();
     server.Stop();
     return 0;
 }
