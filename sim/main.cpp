@@ -11,7 +11,6 @@
 
 #include "DevsimServer.h"
 #include "FaultSpec.h"
-#include "config/ConfigService.h"
 
 namespace {
 
@@ -113,7 +112,6 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     qzsim::DeviceModel model(profile);
-    qzsim::ConfigService configuration(model);
     for (const auto& f : faults) model.AddFault(f);
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
