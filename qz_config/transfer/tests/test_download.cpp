@@ -381,3 +381,39 @@ TEST_F(Download, IntoAFile)
     EXPECT_NE(prompts->LastText().find(CurrentDataPath.FilePath), std::string::npos);
     fs::remove_all(dir);
 }
+
+TEST_F(Download, HeaderCountForEachParameterVersion)
+{
+    struct Case {
+        uint32_t version;
+        int16_t indexes;  // header indexes written: 0 .. indexes - 1 (without 65..69)
+        bool macInUse;
+    };
+    const Case cases[] = {
+        {0x32333424, 40, false},  // 36 settings
+        {0x32333429, 47, false},  // 41 settings count as 43
+        {0x32333431, 53, true},   // 49 settings, the MAC id (index 53) set: tolerated
+        {0x3233343C, 64, false},  // 60 settings
+        {0x32333443, 71, false},  // the program's 67
+        {0x32333450, 71, false},  // more than the program's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        profile.paramVersion = c.version;
+        SwitchDevice(profile);
+        MakeConfiguration();
+        // Nothing in use beyond the oldest devices' settings, but for the MAC id.
+        for (size_t off = 148; off <= 268; off += 4) SetHeaderSetting(CurrentImage.Header, off, 0);
+        CurrentImage.Header.OutputsTime = 1;
+        CurrentImage.Header.MacId = c.macInUse ? 5 : 0;
+        prompts->Clear();
+        ASSERT_EQ(SaveConfiguration(0, 1, &GlobalErrorInfo), 1) << prompts->LastText();
+        EXPECT_EQ(prompts->shown.size(), 1u);  // the success box only
+        auto log = Log();
+        auto first = std::find(log.begin(), log.end(), "03:11");
+        ASSERT_NE(first, log.end());
+        auto expected = HeaderWrites(c.indexes);
+        expected.push_back("03:17");
+        EXPECT_EQ(std::vector<std::string>(first, log.end()), expected);
+    }
+}
