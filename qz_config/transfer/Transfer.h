@@ -20,6 +20,15 @@ int32_t ComposeHeaderParam(int16_t index, const ConfigHeader& header);
 // [59..62] are left for the caller and the transport.
 void BuildFunctionCommand(int32_t functionNumber, uint8_t subCommand, uint8_t* message);
 
+// Who queues a direct function command: manual mode puts the function's number into the
+// message, the settings dialog 0xFFFF and marks a start of the cluster at function 0.
+enum class FunctionCommandSender { SettingsDialog, ManualMode };
+
+// Queues the start (MCMD_START) or teach (MCMD_TEACH) of function `functionNumber` of
+// CurrentImage in place of anything still queued: one message, or three for a cluster member at
+// position 0 or 3 (the chosen function, then base + 1, then base + 2). Returns the count.
+int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCommandSender sender);
+
 // Reads the whole configuration of the connected device into CurrentImage. Shows its own
 // error and returns 0 on failure; 1 on success, with FunctionRows rebuilt and SavedImage
 // equal to CurrentImage.
