@@ -5,9 +5,11 @@
 #include <string>
 
 #include "ConfigFixtures.h"
+#include "config/ConfigFile.h"
 #include "config/ConfigState.h"
 #include "config/FamilyState.h"
 #include "config/FunctionRows.h"
+#include "texts/DatenPfad.h"
 #include "texts/Texts.h"
 
 namespace {
@@ -228,6 +230,34 @@ TEST_F(RowsTest, CellFormattersIgnoreTheLocale)
     std::u16string buffer = u"old";
     EXPECT_EQ(&FormatAreaLimit(0, 0, buffer), &buffer);
     EXPECT_EQ(buffer, u"0.00 abs");
+}
+
+}  // namespace
+
+namespace {
+
+// The texts that the function list asks for through its tables, and the messages of the
+// file loader, exist in every shipped language.
+TEST(ConfigTexts, ExistInEveryLanguage)
+{
+    UseStagedTexts();
+    std::vector<std::pair<std::u16string, int16_t>> wanted;
+    for (int16_t id : FunctionGridHeaderIds) wanted.push_back({u"DISK_TXT", id});
+    for (int16_t id : OutputFunctionTextIds) wanted.push_back({u"DISK_TXT", id});
+    for (int16_t id : OutputFunctionItemIds) wanted.push_back({u"DISK_TXT", id});
+    for (int32_t id : {19, 20, 21, 22, 29, ERR_CONFIG_FILE_UNREADABLE}) wanted.push_back({u"ERR_HOST", static_cast<int16_t>(id)});
+    const std::string saved = TextFolder;
+    for (const char* language : {"ENGLISH", "DEUTSCH", "JAPAN", "ITALIEN", "SPANISCH"}) {
+        TextFolder = AppFolder + "TEXTE_UNI/" + language + "/";
+        for (const auto& [section, number] : wanted) {
+            char16_t buffer[256] = {};
+            uint8_t failed = 1;
+            ReadTextRecord(section == u"DISK_TXT" ? DISK_TXT_WIDTH : ERR_TXT_WIDTH, section, number, buffer,
+                           &failed);
+            EXPECT_TRUE(!failed && buffer[0] != u'\0') << language << " has no text " << number;
+        }
+    }
+    TextFolder = saved;
 }
 
 }  // namespace

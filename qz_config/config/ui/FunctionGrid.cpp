@@ -25,7 +25,8 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text)
         return;
     }
     auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    // The number column is the grid's fixed column: it never shows as selected.
+    item->setFlags(column == 0 ? Qt::ItemIsEnabled : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     grid->setItem(row, column, item);
 }
 
@@ -51,7 +52,7 @@ void SetupFunctionGrid(QTableWidget* grid)
     for (int c = 0; c < FUNCTION_ROW_CELLS; ++c) grid->setColumnWidth(c, FunctionGridColumnWidths[c]);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

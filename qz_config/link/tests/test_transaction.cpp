@@ -144,6 +144,10 @@ TEST_F(TransactionTest, ALateAnswerIsTheNextTransactionsForeignAnswer)
     EXPECT_EQ(e.code, 11);
     step = 0;
     ASSERT_TRUE(Eventually([&] { return HidReportsReceived.load() > received; }));
+    // The next request's own answer takes its time, so that it cannot replace the late one first.
+    qzsim::Fault slow = MakeFault(FaultKind::Late, 0x23);
+    slow.delay = std::chrono::milliseconds(300);
+    AddFault(slow);
     EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0);
     EXPECT_EQ(e.code, 7);
     EXPECT_EQ(e.section, ERR_HOST);

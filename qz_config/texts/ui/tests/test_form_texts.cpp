@@ -11,12 +11,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 
+#include "TextEdit.h"
 #include "TextFixture.h"
+#include "texts/ui/EditHundredths.h"
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/QtStatusPanels.h"
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
 #include "texts/ui/UDlg_StatusBox.h"
@@ -186,6 +190,41 @@ TEST_F(FormTexts, CheckEditRangesReachesEveryRangeFieldInOrder)
     EXPECT_EQ(log, std::vector<std::string>({"EB_A", "EB_B", "EB_C", "EB_A", "EB_B", "EB_C"}));
 }
 
+TEST_F(FormTexts, CheckEditRangesClampsTheNumericEditFields)
+{
+    QDialog form;
+    auto* low = new TExtendEdit(&form);
+    auto* high = new TExtendEdit(&form);
+    auto* free = new TExtendEdit(&form);
+    for (auto* e : {low, high, free}) {
+        e->SetEditStyle(esFloat);
+        e->SetDecimalPlaces(2);
+        e->SetRangeMinValue(0);
+        e->SetRangeMaxValue(10);
+        e->SetRangeEnforce(true);
+    }
+    free->SetRangeEnforce(false);
+    low->SetValue(-3);
+    high->SetValue(12.5);
+    free->SetValue(99);
+    CheckEditRanges(&form);
+    EXPECT_EQ(low->GetValue(), 0.0);
+    EXPECT_EQ(high->GetValue(), 10.0);
+    EXPECT_EQ(free->GetValue(), 99.0);
+}
+
+TEST_F(FormTexts, SetEditHundredthsShowsTheValueAsFloat)
+{
+    TExtendEdit edit;
+    edit.SetDecimalPlaces(3);
+    SetEditHundredths(-12345, &edit);
+    EXPECT_EQ(edit.EditStyle(), esFloat);
+    EXPECT_EQ(edit.DecimalPlaces(), 3);
+    EXPECT_EQ(edit.GetValue(), -123.45);
+    SetEditHundredths(29, &edit);
+    EXPECT_EQ(DoubleToHundredths(edit.GetValue()), 29);  // shown and read back unchanged
+}
+
 TEST_F(FormTexts, ClearGridSelectionLeavesNoCellSelected)
 {
     QTableWidget grid(4, 4);
@@ -208,6 +247,30 @@ TEST_F(FormTexts, StatusBoxShowsWithoutWaitingAndHides)
     EXPECT_EQ(Dlg_StatusBox->Label1->objectName(), "Label1");
     HideStatusBox();
     EXPECT_FALSE(Dlg_StatusBox->isVisible());
+}
+
+TEST_F(FormTexts, StatusBarPanelsFollowTheBarsGrowth)
+{
+    QStatusBar bar;
+    std::vector<QWidget*> panels;
+    const int designed[9] = {200, 40, 40, 150, 60, 60, 16, 16, 16};
+    for (int w : designed) {
+        auto* panel = new QLabel(&bar);
+        panel->setFixedWidth(w);
+        bar.addWidget(panel);
+        panels.push_back(panel);
+    }
+    bar.resize(800, 20);
+    QtStatusPanels view(&bar, panels);
+    StatusPanelWidths saved{};
+    int32_t savedWidth = 0;
+    SaveStatusPanelWidths(view, saved, savedWidth);
+    EXPECT_EQ(savedWidth, 800);
+    bar.resize(900, 20);
+    ResizeStatusPanels(view, saved, savedWidth);
+    std::vector<int> now;
+    for (auto* p : panels) now.push_back(p->minimumWidth());
+    EXPECT_EQ(now, std::vector<int>({230, 48, 48, 180, 72, 72, 16, 16, 16}));
 }
 
 }  // namespace
