@@ -292,3 +292,32 @@ TEST_F(Upload, FaultsEndInTheirErrorWithNothingTakenOver)
         EXPECT_EQ(CurrentImage.Functions[100].Used, 0);
     }
 }
+
+TEST_F(Upload, SmallModelClusterKeepsItsMembers)
+{
+    SwitchDevice(qzsim::MakeProfile("small"));
+    auto base = MakePackedFunction(1);
+    base[17] = 0x02;  // function 0 is a cluster member
+    base[24] = 0x10;  // teach angle 16
+    base[25] = 0;
+    StoreFunction(0, base);
+    auto right = MakePackedFunction(2);
+    right[24] = 0x20;
+    right[25] = 0;
+    StoreFunction(1, right);
+    ASSERT_EQ(UploadConfiguration(&GlobalErrorInfo), 1) << prompts->LastText();
+    EXPECT_EQ(CurrentImage.Functions[1].TeachAngle, 0x20);
+    EXPECT_EQ(CurrentImage.Functions[2].Used, 0);
+    EXPECT_EQ(CurrentImage.Functions[2].TeachAngle, 0);
+}
+
+TEST_F(Upload, MoreSettingsThanTheProgramAfterFactoryDefaults)
+{
+    profile.paramVersion = 0x32333450;  // 80 settings
+    SwitchDevice(profile);
+    MainFlags.FactoryResetCountdown = 2;
+    ASSERT_EQ(UploadConfiguration(&GlobalErrorInfo), 1) << prompts->LastText();
+    EXPECT_TRUE(VersionFlags & VF_DATA_NEWER);
+    EXPECT_EQ(VersionFlags & VF_CONTENT_DROPPED, 0);
+    EXPECT_EQ(SaveToFileBarred, 0);
+}
