@@ -20,6 +20,11 @@ int32_t ComposeHeaderParam(int16_t index, const ConfigHeader& header);
 // [59..62] are left for the caller and the transport.
 void BuildFunctionCommand(int32_t functionNumber, uint8_t subCommand, uint8_t* message);
 
+// Fills `message` (63 bytes) as a start command around the default function that the header
+// of CurrentImage describes: [1..4] = 0xBB, 0x02, 55, 1 and the packed default function at
+// [7..58]. The senders set [4] and [5..6] themselves.
+void BuildManualCommand(uint8_t* message);
+
 // Who queues a direct function command: manual mode puts the function's number into the
 // message, the settings dialog 0xFFFF and marks a start of the cluster at function 0.
 enum class FunctionCommandSender { SettingsDialog, ManualMode };

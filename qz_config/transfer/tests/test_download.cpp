@@ -417,3 +417,26 @@ TEST_F(Download, HeaderCountForEachParameterVersion)
         EXPECT_EQ(std::vector<std::string>(first, log.end()), expected);
     }
 }
+
+TEST_F(Download, StopCarriesTheDefaultFunction)
+{
+    CurrentImage.Header.DefaultMode = 2;
+    CurrentImage.Header.DefaultAngle = 27000;
+    CurrentImage.Header.DefaultIntensity = 7;
+    ASSERT_EQ(SaveConfiguration(0, 1, &GlobalErrorInfo), 1);
+    const auto stop = model->Locked([](qzsim::DeviceModel& m) {
+        for (const auto& msg : m.receivedMessages())
+            if (msg.command() == 0x02) return msg;
+        return qzsim::SimMessage{};
+    });
+    EXPECT_EQ(stop.bytes[3], 55);
+    EXPECT_EQ(stop.bytes[4], 7);
+    EXPECT_EQ(stop.bytes[5], 0xFF);
+    EXPECT_EQ(stop.bytes[6], 0xFF);
+    EXPECT_EQ(stop.bytes[20], 2);     // mode
+    EXPECT_EQ(stop.bytes[31], 0x78);  // teach angle 27000 = 0x6978
+    EXPECT_EQ(stop.bytes[32], 0x69);
+    EXPECT_EQ(stop.bytes[35], 1);     // intensity index 7 is code 1
+    EXPECT_EQ(stop.bytes[19], 0);     // the reserved byte, zero
+    for (int i = 59; i < 63; ++i) EXPECT_EQ(stop.bytes[i], 0);
+}
