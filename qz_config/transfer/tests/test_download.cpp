@@ -102,6 +102,17 @@ TEST_F(Download, FullDownloadInWireOrder)
     EXPECT_EQ(StatusRefreshRequest, 1);
 }
 
+TEST_F(Download, NothingChangedWritesTheHeaderOnly)
+{
+    SavedImage = CurrentImage;
+    const auto identity = IdentityRequests();
+    ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1);
+    auto expected = Concat({"23:28", "23:66", "02:7", "21"}, identity);
+    expected = Concat(expected, HeaderWrites(71));
+    expected.push_back("03:17");
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(Download, OnlyChangedFunctionsAndTheClusterFlag)
 {
     SavedImage = CurrentImage;
@@ -185,13 +196,17 @@ TEST_F(Download, RefusedHeaderValues)
     ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1);
     EXPECT_EQ(prompts->shown.back().kind, MsgKind::Information);
 
-    // Two changed refused values: the later one is reported once, as a warning.
+    // Two changed refused values: the later one is reported once, as a warning; no success
+    // box and no reset question.
     config->refusedWrites().insert(HeaderParamIds[8]);
     CurrentImage.Header.Out2Polarity = 1;  // index 5
     CurrentImage.Header.OutPulseTime = 77;  // index 8
+    SaveResetState = 2;
     prompts->Clear();
     ClearLog();
     ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1);
+    EXPECT_EQ(SaveResetState, 0);
+    EXPECT_EQ(MessageQueue.Count, 0);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].kind, MsgKind::Warning);
     EXPECT_EQ(ErrorParamIndex, 8);
