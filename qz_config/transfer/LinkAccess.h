@@ -72,5 +72,10 @@ inline void SetErrorFields(ErrorInfo* err, int32_t code, int32_t kind, int16_t s
 // chosen as the target of the configuration until the user opens another one.
 inline void MarkNewerData() { SaveToFileBarred = 1; }
 
+// Reads the device's parameter version into DeviceParamVersion (a device reporting 41 header
+// settings is taken as one with 43; an unreadable version is DefaultParamVersion, and that
+// failure is not an error) and compares it with the program's.
+void ReadParameterVersion(ErrorInfo* err);
+
 // Shows the failed save of a configuration file, naming the file.
 void ShowFileSaveError(const std::string& path);
