@@ -2,10 +2,24 @@
 // Configuration transfer between the program and the connected device (or a configuration
 // file), on the GUI thread, through synchronous transactions of the device link.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "config/ConfigImage.h"
 #include "texts/ErrorInfo.h"
+
+// 1 while a long operation shows its progress window; the settings dialog's activation
+// skips its reloading steps meanwhile.
+extern int LongOperationActive;
+// 2: the settings dialog asks for a device reset after the next successful download;
+// 1: a reset is queued and the wait window waits for the device; 0: nothing.
+extern uint16_t SaveResetState;
+
+// The modal window that asks the user to wait until the device answers again after a
+// reset; the main loop closes it. Installed by the main window; without one, nothing waits.
+using DeviceWaitWindow = std::function<void(const std::u16string& text)>;
+DeviceWaitWindow SetDeviceWaitWindow(DeviceWaitWindow window);
+void ShowWaitForDevice(const std::u16string& text);
 
 // The function record in its wire form and back, under the family in force (FamilyFlag10).
 void PackFunctionRecord(const FunctionRecord& record, uint8_t* packed);
