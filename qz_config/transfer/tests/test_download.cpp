@@ -319,6 +319,7 @@ TEST_F(Download, FaultsEndInTheirErrorAndAreShownOnce)
         {"error answer to a deletion", 0x44, 9, FaultKind::ErrorAnswer, 31, 31, ERR_QZR, -1, 9},
         {"foreign answer to a parameter write", 0x03, 14, FaultKind::Foreign, 0, 7, ERR_HOST, 8, -1},
         {"parameter write refused with another code", 0x03, 104, FaultKind::ErrorAnswer, 33, 33, ERR_QZR, 70, -1},
+        {"device unplugged during the function writes", 0x44, 200, FaultKind::Unplug, 0, 10, ERR_COMM, -1, 200},
         {"family not readable", 0x23, 28, FaultKind::ErrorAnswer, 6, 6, ERR_QZR, -1, -1},
     };
     for (const Case& c : cases) {

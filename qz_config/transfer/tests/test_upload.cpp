@@ -260,6 +260,7 @@ TEST_F(Upload, FaultsEndInTheirErrorWithNothingTakenOver)
         {"header read refused with code 9", [&] { fault(FaultKind::ErrorAnswer, 0x23, 2, 9); }, 9, ERR_QZR},
         {"device family 0x30", [&] { SwitchDevice(qzsim::MakeProfile("noupload")); }, 55, ERR_HOST},
         {"status answer never comes", [&] { LinkState.StatusAnswerPending = 1; step = 50; }, 4, ERR_HOST},
+        {"device unplugged during the function reads", [&] { fault(FaultKind::Unplug, 0x24, 100); }, 10, ERR_COMM},
         {"identity not readable", [&] { fault(FaultKind::NoAnswer, 0x2A, 2); step = 50; }, 11, ERR_COMM},
         {"special mode on the device", [&] { auto p = MakePackedFunction(8); p[13] = 130; StoreFunction(8, p); }, 29, ERR_HOST},
         {"return mode out of range", [&] { auto p = MakePackedFunction(8); p[14] = 7; StoreFunction(8, p); }, 21, ERR_HOST},
