@@ -2,13 +2,15 @@
 
 #include "DeviceModel.h"
 #include "DevsimBootLoader.h"
+#include "config/ConfigService.h"
 
 namespace qzsim {
 
 void InstallDeviceExtensions(DeviceModel& model)
 {
-    // One call per command set, e.g. InstallFunctionEntries(model);
+    // One call per command set.
     devsim::AttachBootLoader(model, std::make_shared<devsim::BootLoaderServer>());
+    model.SetExtension(std::make_shared<ConfigService>(model));
 }
 
 }  // namespace qzsim
