@@ -144,7 +144,7 @@ const NumberText kApplication[] = {
 
 }  // namespace
 
-std::string ErrorText(uint16_t code, bool english) {
+std::string ErrorText(uint16_t code, bool english, [[maybe_unused]] int hexErrorLine) {
   const int cls = code >> 12;
   const int number = code & 0x0FFF;
   auto pick = [english](const char* en, const char* de) { return std::string(english ? en : de); };
@@ -197,8 +197,8 @@ std::string ErrorText(uint16_t code, bool english) {
   }
 }
 
-std::string ErrorReportText(uint16_t code, bool english) {
-  return "\n" + ErrorText(code, english) + (english ? "Please press any key!\n" : "Bitte Taste druecken\n");
+std::string ErrorReportText(uint16_t code, bool english, int hexErrorLine) {
+  return "\n" + ErrorText(code, english, hexErrorLine) + (english ? "Please press any key!\n" : "Bitte Taste druecken\n");
 }
 
 }  // namespace fwldr

@@ -336,7 +336,7 @@ int Loader::Run(const std::vector<std::string>& args) {
 }
 
 int Loader::ReportError(uint16_t code) {
-  con_.Write(ErrorReportText(code, s_.English()));
+  con_.Write(ErrorReportText(code, s_.English(), driver_.HexErrorLine()));
   con_.Flush();
   if (!s_.noKeyAfterError) con_.WaitKey();
   CloseDriver();

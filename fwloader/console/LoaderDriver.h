@@ -71,6 +71,9 @@ class LoaderDriver {
   virtual uint16_t HexDownload(const HexDownloadArgs& args, PlainCallback progress) = 0;
   virtual uint16_t BinDownload(const BinDownloadArgs& args, PlainCallback progress) = 0;
   virtual uint16_t BinUpload(const BinUploadArgs& args, PlainCallback progress) = 0;
+
+  // Line of the first damaged record after a HEX file was refused (0 = none).
+  virtual int HexErrorLine() const { return 0; }
 };
 
 }  // namespace fwldr
