@@ -13,3 +13,18 @@ void ShowError(ErrorInfo info, char16_t* destination = nullptr);
 
 // ShowError of a record built on the spot, without a destination.
 void ShowErrorEx(int16_t code, int32_t kind, int16_t section, int16_t mode, int32_t parameter, int32_t extra);
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// Text section names by the text section field of an ErrorInfo (0 has no file).
+extern const std::array<std::u16string_view, 4> ErrorSections;
+// DISK_TXT numbers of the header settings' names, by header parameter index 0..70. Bit 15 set:
+// DISK_TXT 263 followed by the DISK_TXT text of the low 12 bits (the defaults of a new function).
+extern const std::array<int16_t, 71> HeaderParamTextIds;
+// DISK_TXT numbers of the function fields' names, by the field number 0..29 of a device error.
+extern const std::array<int16_t, 30> FunctionFieldTextIds;
+
+// The message that ShowError shows for `info` (at most 255 units), without showing it.
+std::u16string BuildErrorMessage(const ErrorInfo& info);

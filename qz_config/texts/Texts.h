@@ -38,3 +38,8 @@ const char16_t* GetSectionText(int16_t number, std::u16string_view section, uint
 std::u16string DiskText(int16_t number, bool removeAmpersand);
 std::u16string StatText(int16_t number);
 std::u16string SectionText(int16_t number, std::u16string_view section, uint8_t width);
+
+// Joins STAT_TXT texts number0 .. number(count-1) (at most four, "~" and "\" converted) into
+// `destination`; count 0 leaves it as it was. Returns count.
+uint16_t JoinStatTexts(std::u16string& destination, uint16_t count, int16_t number0, int16_t number1 = 0,
+                       int16_t number2 = 0, int16_t number3 = 0);

@@ -1,0 +1,104 @@
+// The program's own settings file "Konfig.Cfg".
+#include "texts/KonfigCfg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "texts/DatenPfad.h"
+#include "texts/Texts.h"
+
+uint16_t KonfigA = 50;
+uint16_t KonfigC = 1;
+int32_t KonfigM = 3;
+int32_t LanguageIndex = 0;
+
+const std::array<std::string_view, 5> LanguageFolders = {
+    "TEXTE_UNI/ENGLISH/", "TEXTE_UNI/DEUTSCH/", "TEXTE_UNI/JAPAN/", "TEXTE_UNI/ITALIEN/", "TEXTE_UNI/SPANISCH/",
+};
+
+namespace {
+
+constexpr const char* kFileName = "Konfig.Cfg";
+
+// A decimal integer as a formatted scan reads it; false when no digit follows.
+// The value wraps in 32 bits, so its low 16 bits are those of the written number.
+bool ScanInteger(const char* s, uint32_t& value)
+{
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    uint32_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + uint32_t(*s - '0');
+    value = negative ? 0u - v : v;
+    return true;
+}
+
+}  // namespace
+
+void BuildTextFolder()
+{
+    int32_t index = LanguageIndex >= 0 && LanguageIndex < int32_t(LanguageFolders.size()) ? LanguageIndex : 0;
+    TextFolder = AppFolder;
+    TextFolder += LanguageFolders[size_t(index)];
+}
+
+int ReadKonfigCfg()
+{
+    std::string path = AppFolder + kFileName;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    KonfigM = 3;
+    LanguageIndex = 0;
+    int result = 0;
+    if (file) {
+        char line[100];
+        while (std::fgets(line, sizeof line, file)) {
+            // A line longer than 99 characters arrives in pieces; each piece counts as a line.
+            if (std::strlen(line) < 3) continue;
+            if (line[0] == ';' || line[1] != ':') continue;
+            uint32_t value = 0;
+            switch (line[0]) {
+            case 'A': case 'a':
+                if (ScanInteger(line + 2, value)) KonfigA = static_cast<uint16_t>(value);
+                break;
+            case 'C': case 'c':
+                if (ScanInteger(line + 2, value)) KonfigC = static_cast<uint16_t>(value);
+                break;
+            case 'L': case 'l':
+                LanguageIndex = line[2] >= '0' && line[2] <= '4' ? line[2] - '0' : 0;
+                break;
+            case 'M': case 'm':
+                if (line[2] == '2') KonfigM = 2;
+                break;
+            default:
+                break;
+            }
+        }
+        std::fclose(file);
+        result = 1;
+    }
+    BuildTextFolder();
+    return result;
+}
+
+int WriteKonfigCfg()
+{
+    std::string path = AppFolder + kFileName;
+    std::string temp = path + ".tmp";
+    char text[128];
+    int length = std::snprintf(text, sizeof text, "A:%u\r\nC:%u\r\nM:%d\r\nL:%d\r\n", unsigned(KonfigA),
+                               unsigned(KonfigC), int(KonfigM), int(LanguageIndex));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    bool ok = ::write(fd, text, size_t(length)) == length;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,47 @@
+#include "DeviceProfile.h"
+
+namespace qzsim {
+
+std::vector<std::string> ProfileNames() { return {"standard", "small", "noupload", "fewmodes", "profinet", "old"}; }
+
+DeviceProfile MakeProfile(const std::string& name, bool* known)
+{
+    DeviceProfile p;
+    p.name = name;
+    if (known) *known = true;
+    if (name == "standard") {
+    } else if (name == "small") {
+        p.deviceType = 0x11;
+        p.familyText = "QZ Talvo9 compact";
+    } else if (name == "noupload") {
+        p.deviceType = 0x31;
+        p.familyText = "QZ Talvo9 S";
+    } else if (name == "fewmodes") {
+        p.deviceType = 0x41;
+        p.familyText = "QZ Talvo9 basic";
+    } else if (name == "profinet") {
+        p.deviceType = 0x24;
+        p.productString = u"QZ-Talvo 9";
+        p.tpsModuleInfo.assign(50, 0);
+        p.tpsModuleInfo[42] = 'V';
+        p.tpsModuleInfo[43] = 2;
+        p.tpsModuleInfo[44] = 1;
+        p.tpsModuleInfo[45] = 0;
+        p.tpsModuleInfo[46] = 17;
+        p.tpsModuleInfo[47] = 0;
+    } else if (name == "old") {
+        p.firmware = {1, 14, 3, 0, 20, 1, 2009};
+        p.loader = {1, 1, 0, 0, 5, 6, 2008};
+        p.articleCode.reset();
+        p.paramVersion.reset();
+        p.hwCode.reset();
+        p.deviceName.reset();
+        p.identificationParams = false;
+    } else {
+        p.name = "standard";
+        if (known) *known = false;
+    }
+    return p;
+}
+
+}  // namespace qzsim

@@ -1,0 +1,268 @@
+#include "DevsimServer.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "HidPlatform.h"
+
+namespace qzsim {
+
+DevsimServer::DevsimServer(DeviceModel& model, std::string socketPath) : model_(model), path_(std::move(socketPath)) {}
+
+DevsimServer::~DevsimServer() { Stop(); }
+
+std::string DevsimServer::DefaultSocketPath()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string base = runtime && *runtime ? runtime : "/tmp";
+    static std::atomic<int> counter{0};
+    std::string dir = base + "/qz_devsim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    ::mkdir(dir.c_str(), 0700);
+    return dir + "/hid.sock";
+}
+
+bool DevsimServer::Start(std::string* error)
+{
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + std::strerror(errno);
+        if (listen_ >= 0) ::close(listen_);
+        listen_ = -1;
+        return false;
+    };
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return fail(path_);
+    }
+    std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+    struct stat st{};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path_.c_str());
+    listen_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (listen_ < 0) return fail("socket");
+    const mode_t old = ::umask(0077);
+    const int bound = ::bind(listen_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (bound != 0) return fail("bind " + path_);
+    if (::listen(listen_, 16) != 0) return fail("listen");
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) return fail("eventfd");
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void DevsimServer::Stop()
+{
+    if (thread_.joinable()) {
+        stop_ = true;
+        Wake();
+        thread_.join();
+    }
+    DropClients();
+    if (listen_ >= 0) {
+        ::close(listen_);
+        listen_ = -1;
+        ::unlink(path_.c_str());
+    }
+    if (wake_ >= 0) {
+        ::close(wake_);
+        wake_ = -1;
+    }
+}
+
+void DevsimServer::Wake()
+{
+    if (wake_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = ::write(wake_, &one, sizeof one);
+    }
+}
+
+void DevsimServer::Unplug()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unplugRequest_ = true;
+    }
+    plugged_ = false;
+    Wake();
+}
+
+void DevsimServer::Replug()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replugRequest_ = true;
+    }
+    Wake();
+}
+
+size_t DevsimServer::ClientCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clientCount_;
+}
+
+void DevsimServer::Broadcast(std::vector<uint8_t> report)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        toBroadcast_.push_back(std::move(report));
+    }
+    Wake();
+}
+
+void DevsimServer::SendToAll(const std::vector<uint8_t>& report)
+{
+    for (Client& c : clients_) {
+        if (!c.input) continue;
+        const ssize_t n = ::send(c.fd, report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        // A full queue drops the report for that reader, as a hidraw ring does; a reader that
+        // shut its receiving side takes no more input.
+        if (n < 0 && errno == EPIPE) c.input = false;
+    }
+}
+
+void DevsimServer::DropClients()
+{
+    for (Client& c : clients_) ::close(c.fd);
+    clients_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    clientCount_ = 0;
+}
+
+void DevsimServer::Run()
+{
+    using Clock = std::chrono::steady_clock;
+    while (!stop_) {
+        // Requests from other threads.
+        std::vector<std::vector<uint8_t>> broadcast;
+        bool unplug = false, replug = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            broadcast.swap(toBroadcast_);
+            std::swap(unplug, unplugRequest_);
+            std::swap(replug, replugRequest_);
+        }
+        if (unplug) {
+            plugged_ = false;
+            scheduled_.clear();
+            DropClients();
+        }
+        if (replug) {
+            plugged_ = true;
+            replugPending_ = false;
+        }
+        if (plugged_)
+            for (const auto& r : broadcast) SendToAll(r);
+
+        const auto now = Clock::now();
+        if (replugPending_ && now >= replugAt_) {
+            replugPending_ = false;
+            plugged_ = true;
+        }
+        for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+            if (it->due <= now) {
+                SendToAll(it->report);
+                it = scheduled_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        int timeout = -1;
+        auto consider = [&](Clock::time_point t) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
+            const int m = int(std::clamp<long long>(ms, 0, 60000));
+            timeout = timeout < 0 ? m : std::min(timeout, m);
+        };
+        for (const auto& s : scheduled_) consider(s.due);
+        if (replugPending_) consider(replugAt_);
+
+        std::vector<pollfd> fds;
+        fds.push_back({listen_, POLLIN, 0});
+        fds.push_back({wake_, POLLIN, 0});
+        for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
+        const int r = ::poll(fds.data(), fds.size(), timeout);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t v;
+            [[maybe_unused]] ssize_t n = ::read(wake_, &v, sizeof v);
+        }
+        // Connections: the hello packet, or at once closed while the device is unplugged.
+        if (fds[0].revents & POLLIN) {
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                if (!plugged_) {
+                    ::close(fd);
+                } else {
+                    qzhid::HidInterfaceInfo info;
+                    model_.Locked([&](DeviceModel& m) {
+                        info.usagePage = 0xFF00;
+                        info.usage = 1;
+                        info.inputReportLength = m.profile().inputReportLength;
+                        info.outputReportLength = m.profile().outputReportLength;
+                        info.productString = m.profile().productString;
+                        return 0;
+                    });
+                    const auto hello = qzhid::EncodeDevsimHello(info);
+                    ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+                    clients_.push_back(Client{fd, true});
+                }
+            }
+        }
+        // Output reports.
+        std::vector<int> gone;
+        LinkAction action;
+        for (size_t i = 2; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            uint8_t packet[4096];
+            const ssize_t n = ::recv(fds[i].fd, packet, sizeof packet, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                gone.push_back(fds[i].fd);
+                continue;
+            }
+            if (n < 0) continue;
+            ++reportsReceived_;
+            LinkAction one;
+            auto outputs = model_.HandleReport(packet, size_t(n), &one);
+            const auto t = Clock::now();
+            for (auto& o : outputs) {
+                if (o.delay.count() > 0) scheduled_.push_back({t + o.delay, std::move(o.report)});
+                else SendToAll(o.report);
+            }
+            if (one.unplug) action = one;
+        }
+        for (int fd : gone) {
+            ::close(fd);
+            clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [fd](const Client& c) { return c.fd == fd; }),
+                           clients_.end());
+        }
+        if (action.unplug) {
+            plugged_ = false;
+            scheduled_.clear();
+            DropClients();
+            if (action.replugAfter.count() > 0) {
+                replugPending_ = true;
+                replugAt_ = Clock::now() + action.replugAfter;
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        clientCount_ = size_t(std::count_if(clients_.begin(), clients_.end(), [](const Client& c) { return c.input; }));
+    }
+}
+
+}  // namespace qzsim

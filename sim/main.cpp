@@ -1,0 +1,88 @@
+// qz_devsim: one simulated QZ Talvo9 on a HID socket. Prints the socket path and serves until
+// it is interrupted. Start QZ_Config or the tests with QZ_DEVSIM=<that path>.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DevsimServer.h"
+#include "FaultSpec.h"
+
+namespace {
+
+void Usage()
+{
+    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]...\n"
+                "profiles:");
+    for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
+    std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string socketPath, profileName = "standard";
+    std::vector<qzsim::Fault> faults;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "qz_devsim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--socket") {
+            socketPath = value();
+        } else if (a == "--profile") {
+            profileName = value();
+        } else if (a == "--fault") {
+            qzsim::Fault f;
+            std::string error;
+            if (!qzsim::ParseFault(value(), f, &error)) {
+                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+                return 2;
+            }
+            faults.push_back(f);
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "qz_devsim: unknown argument %s\n", a.c_str());
+            Usage();
+            return 2;
+        }
+    }
+    bool known = false;
+    qzsim::DeviceProfile profile = qzsim::MakeProfile(profileName, &known);
+    if (!known) {
+        std::fprintf(stderr, "qz_devsim: unknown profile %s\n", profileName.c_str());
+        return 2;
+    }
+    if (socketPath.empty()) socketPath = qzsim::DevsimServer::DefaultSocketPath();
+
+    // Signals are taken by sigwait below, not by a handler.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    qzsim::DeviceModel model(profile);
+    for (const auto& f : faults) model.AddFault(f);
+    qzsim::DevsimServer server(model, socketPath);
+    std::string error;
+    if (!server.Start(&error)) {
+        std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
+    std::fflush(stdout);
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.Stop();
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The simulator's socket with real HID-layer clients.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "DevsimServer.h"
+#include "HidPlatform.h"
+
+using namespace qzsim;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<uint8_t> StatusRequest()
+{
+    std::vector<uint8_t> r(65, 0);
+    r[1] = 63;
+    r[3] = 0xBB;
+    r[4] = 0x21;
+    return r;
+}
+
+template <class F>
+bool Eventually(F f)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(DevsimServer, TwoClientsEachReceiveEveryInputReport)
+{
+    DeviceModel model;
+    DevsimServer server(model, DevsimServer::DefaultSocketPath());
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    ::setenv("QZ_DEVSIM", server.path().c_str(), 1);
+    auto list = qzhid::EnumerateHidInterfaces();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].productString, u"QZ Talvo 9");
+    EXPECT_EQ(list[0].usagePage, 0xFF00);
+    EXPECT_EQ(list[0].inputReportLength, 65);
+
+    int err = 0;
+    auto a = qzhid::OpenHidDevice(list[0].path, qzhid::HidAccess::ReadWrite, &err);
+    auto b = qzhid::OpenHidDevice(list[0].path, qzhid::HidAccess::Read, &err);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(Eventually([&] { return server.ClientCount() == 2; }));
+
+    auto req = StatusRequest();
+    ASSERT_EQ(a->Write(req.data(), req.size(), &err), 65);
+    for (auto* dev : {a.get(), b.get()}) {
+        uint8_t buf[65];
+        size_t got = 0;
+        ASSERT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Report);
+        EXPECT_EQ(got, 65u);
+        EXPECT_EQ(buf[1], 54);   // message length
+        EXPECT_EQ(buf[4], 0x21);
+    }
+
+    server.Unplug();
+    uint8_t buf[65];
+    size_t got = 0;
+    EXPECT_EQ(a->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Lost);
+    EXPECT_TRUE(qzhid::EnumerateHidInterfaces().empty());
+    server.Replug();
+    ASSERT_TRUE(Eventually([] { return qzhid::EnumerateHidInterfaces().size() == 1; }));
+    server.Stop();
+    ::unsetenv("QZ_DEVSIM");
+}
+
+TEST(DevsimServer, LateAnswersComeAfterTheirDelayAndUnplugFaultsReplug)
+{
+    DeviceModel model;
+    Fault late;
+    late.kind = FaultKind::Late;
+    late.delay = 150ms;
+    model.AddFault(late);
+    Fault unplug;
+    unplug.kind = FaultKind::Unplug;
+    unplug.delay = 100ms;
+    model.AddFault(unplug);
+    DevsimServer server(model, DevsimServer::DefaultSocketPath());
+    ASSERT_TRUE(server.Start(nullptr));
+    int err = 0;
+    auto dev = qzhid::OpenHidDevice("devsim:" + server.path(), qzhid::HidAccess::ReadWrite, &err);
+    ASSERT_TRUE(dev);
+    auto req = StatusRequest();
+    dev->Write(req.data(), req.size(), &err);
+    uint8_t buf[65];
+    size_t got = 0;
+    EXPECT_EQ(dev->Read(buf, sizeof buf, 50, &got, &err), qzhid::HidReadResult::Timeout);
+    EXPECT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Report);
+
+    dev->Write(req.data(), req.size(), &err);  // the unplug fault
+    EXPECT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Lost);
+    EXPECT_FALSE(server.Plugged());
+    ASSERT_TRUE(Eventually([&] { return server.Plugged(); }));
+    auto again = qzhid::OpenHidDevice("devsim:" + server.path(), qzhid::HidAccess::ReadWrite, &err);
+    EXPECT_TRUE(again);
+}
