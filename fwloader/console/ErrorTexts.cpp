@@ -1,5 +1,7 @@
 #include "ErrorTexts.h"
 
+#include "DownloadErrorTexts.h"
+
 #include <cstdio>
 
 namespace fwldr {
@@ -144,7 +146,7 @@ const NumberText kApplication[] = {
 
 }  // namespace
 
-std::string ErrorText(uint16_t code, bool english, [[maybe_unused]] int hexErrorLine) {
+std::string ErrorText(uint16_t code, bool english, int hexErrorLine) {
   const int cls = code >> 12;
   const int number = code & 0x0FFF;
   auto pick = [english](const char* en, const char* de) { return std::string(english ? en : de); };
@@ -160,12 +162,15 @@ std::string ErrorText(uint16_t code, bool english, [[maybe_unused]] int hexError
       std::string text = pick("Error module CSndHex. ", "Fehler Modul CSndHex. ");
       if (const NumberText* t = Find(kSndHex, std::size(kSndHex), number)) {
         text += english ? t->en : t->de;
-      } else {
-        // A number the download module does not produce: the heading and the
-        // plain code, so that the line is complete.
-        text += FormatInt(english ? "Errorcode %d\n" : "Fehlercode %d\n", number);
+        return text;
       }
-      return text;
+      // Codes that the download library added, with their own texts.
+      for (const DownloadErrorText& added : kDownloadErrorTexts) {
+        if (added.code == code) return text + FormatInt(english ? added.english : added.german, hexErrorLine);
+      }
+      // A number the download module does not produce: the heading and the
+      // plain code, so that the line is complete.
+      return text + FormatInt(english ? "Errorcode %d\n" : "Fehlercode %d\n", number);
     }
     case 2: {
       std::string text = pick("Error module CSDOMAST. ", "Fehler Modul CSDOMAST. ");

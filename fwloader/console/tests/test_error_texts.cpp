@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(Codes, ErrorTextTable, ::testing::ValuesIn(kTextCases),
                            return std::string(name);
                          });
 
+TEST(ErrorReport, DamagedHexFileNamesItsLine) {
+  EXPECT_EQ(ErrorText(0x1004, true, 17),
+            "Error module CSndHex. Error: HEX file damaged in line 17! Nothing was sent to the module.\n");
+  EXPECT_EQ(ErrorText(0x1004, false, 3),
+            "Fehler Modul CSndHex. Fehler: HEX-Datei in Zeile 3 beschaedigt! Es wurde nichts zum Modul gesendet.\n");
+}
+
 TEST(ErrorReport, LineEndTextAndKeyPrompt) {
   EXPECT_EQ(ErrorReportText(0x1001, true),
             "\nError module CSndHex. Error: Selected file not found\nPlease press any key!\n");
