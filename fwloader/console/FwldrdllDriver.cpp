@@ -86,6 +86,7 @@ void FwldrdllDriver::CloseEthernet() { CloseEthernetDriver(); }
 void FwldrdllDriver::CloseUsb() { C_SndHex::DrvCloseUsb(); }
 
 void FwldrdllDriver::CreateDownloadObject(int protocol, bool noTimeout, bool fast) {
+  delete g_download;  // one run per process; a test process makes several
   g_download = new C_SndHex(static_cast<T_PROTOCOL>(protocol), noTimeout ? 1 : 0, fast ? 1 : 0);
 }
 
