@@ -27,7 +27,7 @@ int CheckHexFile(SndHexRun& r, uint64_t start, int startLine, bool wholeFile) {
     }
   }
   // A whole file must end with its end-of-file record: without it the file was cut short.
-  if (records == 0 || (wholeFile && !sawEnd)) return r.hexReader.Line();
+  if (records == 0 || (wholeFile && !sawEnd)) return r.hexReader.CurrentLine();
   return 0;
 }
 

@@ -37,6 +37,7 @@ class HexRecordReader {
   // skipped then). text must hold kHexMaxRecordText + 1 bytes.
   bool Next(char* text, size_t* length);
   int Line() const { return tokenLine_; }
+  int CurrentLine() const { return line_; }
   uint64_t Position() const { return position_; }
 
  private:

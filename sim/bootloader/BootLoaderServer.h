@@ -59,7 +59,7 @@ class BootLoaderServer {
     bool largeForm = true;     // segments carry up to blockSize bytes, their length is the frame's
     uint16_t blockSize = 62;
     bool applicationRunning = false;
-    uint32_t memorySize = 64u << 20;  // of each address space
+    uint64_t memorySize = 1ull << 32;  // of each address space
   };
 
   enum class Leave { None, Restart, Unplug };

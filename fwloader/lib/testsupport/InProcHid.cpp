@@ -30,12 +30,16 @@ void DirectChannel::ReadMsg(uint8_t* data, uint16_t* length) {
 }
 
 void UseDirectChannel(std::shared_ptr<devsim::BootLoaderServer> server) {
-  fwl::SetChannelFactory(PROT_USB, [server](T_PROTOCOL, bool, int*) -> std::unique_ptr<C_Comm> {
-    return std::make_unique<DirectChannel>(server);
-  });
+  for (T_PROTOCOL p : {PROT_CANOPEN, PROT_CAN_ALTID, PROT_V24, PROT_ETHERNET, PROT_USB})
+    fwl::SetChannelFactory(p, [server](T_PROTOCOL, bool, int*) -> std::unique_ptr<C_Comm> {
+      return std::make_unique<DirectChannel>(server);
+    });
 }
 
-void RestoreChannels() { fwl::SetChannelFactory(PROT_USB, nullptr); }
+void RestoreChannels() {
+  for (T_PROTOCOL p : {PROT_CANOPEN, PROT_CAN_ALTID, PROT_V24, PROT_ETHERNET, PROT_USB})
+    fwl::SetChannelFactory(p, nullptr);
+}
 
 namespace {
 
