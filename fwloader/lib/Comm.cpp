@@ -3,6 +3,9 @@
 #include <array>
 #include <mutex>
 
+#include "CommCan.h"
+#include "CommIcmp.h"
+#include "CommV24.h"
 #include "UsbHid.h"
 
 namespace fwl {
@@ -28,6 +31,13 @@ std::unique_ptr<C_Comm> MakeChannel(T_PROTOCOL protocol, bool large, int* applSt
     channel = factory(protocol, large, applStartFlag);
   } else if (protocol == PROT_USB) {
     channel = std::make_unique<C_CommUsb>(applStartFlag);
+  } else if (protocol == PROT_CANOPEN || protocol == PROT_CAN_ALTID) {
+    channel = std::make_unique<C_CommCan>();
+  } else if (protocol == PROT_V24) {
+    if (large) channel = std::make_unique<C_CommV24Fast>();
+    else channel = std::make_unique<C_CommV24Chk>();
+  } else if (protocol == PROT_ETHERNET) {
+    channel = std::make_unique<C_CommIcmp>();
   }
   if (!channel) channel = std::make_unique<C_CommUnavailable>();
   return channel;

@@ -108,6 +108,20 @@ class FWLDR_API C_SndHex : public C_VT_Xld {
   static short DrvInitUsb(const char* namePattern);
   static void DrvCloseUsb();
 
+  // Serial port COM1 to COM4 (port 1 to 4) at a rate of the table, 8 data bits, even parity,
+  // one stop bit; 0, 0xC001 or 0xC002.
+  static short DrvInitV24(short port, T_BAUDRATE baud);
+  static void DrvCloseV24();
+  // Ethernet: ICMP echo packets to the device at a dotted IPv4 address; 0 or 0xB001.
+  static short DrvInitEthernet(char* ipAddress);
+  static void DrvCloseEthernet();
+  // CAN adapters: bind the adapter library, then open the adapter at a baud-rate index;
+  // 0, 0xA003, 0xA005, 0xA006 or 0xA007.
+  static short DrvInitCANDon(short baudId, unsigned short lptPort);
+  static short DrvInitCANPeak(short baudId, unsigned short port);
+  static short DrvInitCAN_ISA(short baudId, short irq, unsigned short ioAddress);
+  static void DrvCloseCAN();
+
   // The transport driver that is open in this process.
   static T_DRV_INIT DrvInitializedF;
   // Line (from 1) of the first damaged record after a HEX download was refused with 0x1004.
