@@ -5,7 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace fwldr {
 namespace {
@@ -80,6 +91,65 @@ TEST_F(Fwldr32Run, OverLongArgumentIsRefused) {
   const ChildResult r = Run({"H:E", ")", "N:" + std::string(400, 'f')});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Has(r, "Error application module! Wrong parameters!\n"));
+}
+
+// The key wait on a terminal: the terminal is raw without echo while the loader
+// waits, one key without a line end ends the wait, and the settings are back
+// afterwards.
+TEST_F(Fwldr32Run, KeyWaitOnATerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string program = app_.Path() + "fwldr32";
+  const std::string script = data_.Path() + "nothere";
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("H:E"), const_cast<char*>("="),
+                             const_cast<char*>(script.c_str()), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  // Wait for the key prompt, then for the terminal to be switched.
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (output.find("Please press any key!\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    output.append(buf, static_cast<std::size_t>(n));
+  }
+  termios during{};
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    if (!(during.c_lflag & ICANON)) break;
+    usleep(1000);
+  }
+  EXPECT_FALSE(during.c_lflag & ICANON) << output;
+  EXPECT_FALSE(during.c_lflag & ECHO);
+
+  ASSERT_EQ(write(master, "q", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  pollfd echo{master, POLLIN, 0};
+  EXPECT_EQ(poll(&echo, 1, 50), 0);  // the key was not echoed
+  close(out[0]);
+  close(slave);
+  close(master);
 }
 
 }  // namespace
