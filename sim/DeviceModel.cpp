@@ -1,5 +1,7 @@
 #include "DeviceModel.h"
 
+#include "DeviceExtensions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -165,6 +167,7 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
     blocks_[31] = TextBlock(p.stationName, 0, 58, 58);
 
     InstallBuiltinHandlers();
+    InstallDeviceExtensions(*this);
 }
 
 void DeviceModel::RegisterHandler(uint8_t command, CommandHandler handler)
@@ -248,6 +251,7 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<SimOutput> out;
     if (size == 0) return out;
+    if (rawReports_.size() < 100000) rawReports_.emplace_back(report, report + size);
     const size_t reportData = profile_.inputReportLength > 0 ? profile_.inputReportLength - 1u : 64u;
 
     SimMessage request;

@@ -154,6 +154,7 @@ public:
     std::map<uint8_t, std::vector<uint8_t>>& infoBlocks() { return blocks_; }  // block -> data from block byte 1
     std::vector<SimMessage>& receivedMessages() { return received_; }
     std::vector<uint8_t>& sequenceNumbers() { return sequences_; }
+    std::vector<std::vector<uint8_t>>& rawReports() { return rawReports_; }  // every output report as received
     std::vector<std::vector<uint8_t>>& directCommands() { return directCommands_; }
     bool& bootLoaderMode() { return bootLoader_; }
 
@@ -192,6 +193,7 @@ private:
     std::vector<int> faultSeen_;
     std::vector<SimMessage> received_;
     std::vector<uint8_t> sequences_;
+    std::vector<std::vector<uint8_t>> rawReports_;
     std::vector<std::vector<uint8_t>> directCommands_;
     std::optional<uint8_t> shortStatusLength_;
     bool bootLoader_ = false;

@@ -105,6 +105,7 @@ void DevsimServer::Replug()
         std::lock_guard<std::mutex> lock(mutex_);
         replugRequest_ = true;
     }
+    plugged_ = true;  // a connection from now on is served, even before the serving thread wakes
     Wake();
 }
 

@@ -2,7 +2,10 @@
 // it is interrupted. Start QZ_Config or the tests with QZ_DEVSIM=<that path>.
 #include <signal.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,7 +16,8 @@ namespace {
 
 void Usage()
 {
-    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--fault SPEC]...\n"
+    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
+                "                 [--refuse-param ID]... [--fault SPEC]...\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
@@ -23,8 +27,18 @@ void Usage()
 
 int main(int argc, char** argv)
 {
-    std::string socketPath, profileName = "standard";
+    std::string socketPath, profileName = "standard", product;
+    bool productGiven = false;
     std::vector<qzsim::Fault> faults;
+    std::vector<std::pair<long, long>> params;
+    std::vector<long> refused;
+    auto number = [](const std::string& text, long lo, long hi, long* out) {
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 0);
+        if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
+        *out = v;
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -38,6 +52,26 @@ int main(int argc, char** argv)
             socketPath = value();
         } else if (a == "--profile") {
             profileName = value();
+        } else if (a == "--product") {
+            product = value();
+            productGiven = true;
+        } else if (a == "--param") {
+            const std::string spec = value();
+            const size_t eq = spec.find('=');
+            long id = 0, v = 0;
+            if (eq == std::string::npos || !number(spec.substr(0, eq), 0, 65535, &id) ||
+                !number(spec.substr(eq + 1), INT32_MIN, UINT32_MAX, &v)) {
+                std::fprintf(stderr, "qz_devsim: --param wants ID=VALUE, got %s\n", spec.c_str());
+                return 2;
+            }
+            params.emplace_back(id, v);
+        } else if (a == "--refuse-param") {
+            long id = 0;
+            if (!number(value(), 0, 65535, &id)) {
+                std::fprintf(stderr, "qz_devsim: --refuse-param wants a parameter number\n");
+                return 2;
+            }
+            refused.push_back(id);
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -61,6 +95,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qz_devsim: unknown profile %s\n", profileName.c_str());
         return 2;
     }
+    if (productGiven) {  // taken as Latin-1 bytes
+        profile.productString.clear();
+        for (unsigned char c : product) profile.productString.push_back(char16_t(c));
+    }
+    for (auto [id, v] : params) profile.parameters[uint16_t(id)] = int32_t(uint32_t(v));
+    for (long id : refused) profile.refusedParameters.push_back(uint16_t(id));
     if (socketPath.empty()) socketPath = qzsim::DevsimServer::DefaultSocketPath();
 
     // Signals are taken by sigwait below, not by a handler.

@@ -1,6 +1,10 @@
 #pragma once
 // The one error display: from an ErrorInfo to a localised message box, or into a buffer.
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "texts/ErrorInfo.h"
 
 extern ErrorInfo GlobalErrorInfo;
@@ -14,10 +18,6 @@ void ShowError(ErrorInfo info, char16_t* destination = nullptr);
 // ShowError of a record built on the spot, without a destination.
 void ShowErrorEx(int16_t code, int32_t kind, int16_t section, int16_t mode, int32_t parameter, int32_t extra);
 
-#include <array>
-#include <string>
-#include <string_view>
-
 // Text section names by the text section field of an ErrorInfo (0 has no file).
 extern const std::array<std::u16string_view, 4> ErrorSections;
 // DISK_TXT numbers of the header settings' names, by header parameter index 0..70. Bit 15 set:
@@ -27,4 +27,7 @@ extern const std::array<int16_t, 71> HeaderParamTextIds;
 extern const std::array<int16_t, 30> FunctionFieldTextIds;
 
 // The message that ShowError shows for `info` (at most 255 units), without showing it.
+// A text that cannot be read, and an index from outside that lies beyond its table (the
+// section field, ErrorParamIndex, the field number of a device error), give
+// "Text not found, Fehlercode: <code>, FehlerTyp: <section>".
 std::u16string BuildErrorMessage(const ErrorInfo& info);

@@ -2,7 +2,7 @@
 #include "texts/Texts.h"
 
 #include <cstdio>
-#include <cstring>
+#include <algorithm>
 
 #include "texts/Conversions.h"
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+#include <string>
+
 #include "HidPlatform.h"
 
 using namespace qzhid;
@@ -78,4 +82,16 @@ TEST(HidDescriptor, HelloPacketRoundTripsAndRejectsBadLengths)
     EXPECT_FALSE(DecodeDevsimHello(bytes.data(), bytes.size() - 1, out));
     bytes[0] = 'X';
     EXPECT_FALSE(DecodeDevsimHello(bytes.data(), bytes.size(), out));
+}
+
+TEST(HidRaw, EnumerationListsEachPathOnce)
+{
+    // Whatever this machine has (often nothing): each path once, lengths from its descriptor.
+    ::unsetenv("QZ_DEVSIM");
+    const auto list = EnumerateHidInterfaces();
+    std::set<std::string> paths;
+    for (const auto& info : list) {
+        EXPECT_FALSE(info.path.empty());
+        EXPECT_TRUE(paths.insert(info.path).second) << info.path;
+    }
 }

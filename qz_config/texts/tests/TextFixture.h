@@ -62,6 +62,7 @@ protected:
     void TearDown() override
     {
         SetAppFolder("/nonexistent/");
+        LanguageIndex = 0;
         BuildTextFolder();
     }
 

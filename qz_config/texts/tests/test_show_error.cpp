@@ -14,7 +14,7 @@ protected:
     {
         TextFixture::SetUp();
         std::map<int, std::u16string> disk;
-        for (int n = 0; n <= 470; ++n) disk[n] = Utf8ToUtf16("D" + std::to_string(n));
+        for (int n = 0; n <= 470; ++n) disk[n] = Utf8ToUtf16(std::string("D").append(std::to_string(n)));
         disk[52] = u"&Mode";
         disk[94] = u"Return &monitoring";
         disk[263] = u"&New: ";
@@ -146,6 +146,30 @@ TEST_F(ErrorDisplay, ADestinationReceivesAFullWidthText)
     char16_t destination[256];
     ShowError({5, 2, ERR_QZR, 0, 0, 0}, destination);
     EXPECT_EQ(std::u16string(destination), std::u16string(80, u'q'));
+}
+
+TEST(ShippedTexts, NamedParameterMessagesReadWellInEveryLanguage)
+{
+    ScriptedPrompts prompts;
+    std::string saved = TextFolder;
+    struct Case {
+        const char* language;
+        const char* expected;
+    } cases[] = {
+        {"ENGLISH", "The device refused the value of Default: Mode."},
+        {"DEUTSCH", "Das Gerät hat den Wert von Vorgabe: Modus abgelehnt."},
+        {"JAPAN", "装置は 既定値: モード の値を拒否しました。"},
+        {"ITALIEN", "Il dispositivo ha rifiutato il valore di Predefinito: Modalità."},
+        {"SPANISCH", "El equipo rechazó el valor de Predeterminado: Modo."},
+    };
+    ErrorParamIndex = 13;
+    for (const auto& c : cases) {
+        TextFolder = std::string(QZ_APP_ROOT) + "/TEXTE_UNI/" + c.language + "/";
+        ShowErrorEx(32, KIND_ERROR, ERR_QZR, 1, 0, 0);
+        EXPECT_EQ(prompts.LastText(), c.expected);
+    }
+    ErrorParamIndex = -1;
+    TextFolder = saved;
 }
 
 TEST(TextFormat, SubstitutesOnlyTheKnownPlaceholders)

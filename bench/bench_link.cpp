@@ -1,0 +1,162 @@
+// Parameter reads through the whole link (queue-less transaction, receive thread, socket,
+// simulated device) against the raw report round trip on the same socket.
+//   bench_link                      in-process simulator and a qz_devsim child process
+// Each benchmark runs 1000 transactions; "Time" and "CPU" are per transaction (CPU of the
+// calling thread); process_cpu_per_op adds every thread of the process, so a waiting loop that
+// spins shows up there.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "DevsimServer.h"
+#include "HidPlatform.h"
+#include "link/C_thrrcv.h"
+#include "link/DeviceCommands.h"
+#include "link/HidTransport.h"
+
+extern char** environ;
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::string DevsimProgram()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    return (std::filesystem::path(std::string(self, size_t(n > 0 ? n : 0))).parent_path().parent_path() / "app" /
+            "qz_devsim")
+        .string();
+}
+
+// A served device: in this process, or qz_devsim as a child.
+struct Device {
+    std::unique_ptr<qzsim::DeviceModel> model;
+    std::unique_ptr<qzsim::DevsimServer> server;
+    pid_t child = -1;
+    std::string socket;
+
+    explicit Device(bool separateProcess)
+    {
+        if (!separateProcess) {
+            model = std::make_unique<qzsim::DeviceModel>();
+            server = std::make_unique<qzsim::DevsimServer>(*model, qzsim::DevsimServer::DefaultSocketPath());
+            if (server->Start(nullptr)) socket = server->path();
+            return;
+        }
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string program = DevsimProgram();
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ) != 0) child = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        FILE* f = ::fdopen(out[0], "r");
+        char line[512] = {};
+        if (f && std::fgets(line, sizeof line, f)) {
+            std::string s = line;
+            while (!s.empty() && s.back() == '\n') s.pop_back();
+            if (s.rfind("QZ_DEVSIM=", 0) == 0) socket = s.substr(10);
+        }
+        if (f) std::fclose(f);
+    }
+    ~Device()
+    {
+        if (server) server->Stop();
+        if (child > 0) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+};
+
+void ParameterReads(benchmark::State& state, bool separateProcess)
+{
+    Device device(separateProcess);
+    if (device.socket.empty()) {
+        state.SkipWithError("simulator not available");
+        return;
+    }
+    ::setenv("QZ_DEVSIM", device.socket.c_str(), 1);
+    int error = 0;
+    if (!UsbOpen(1, &error)) {
+        state.SkipWithError("link not opened");
+        return;
+    }
+    C_ThrRcv receiver(true);
+    ReceiveThread = &receiver;
+    receiver.Resume();
+    const double cpu0 = ProcessCpuSeconds();
+    int64_t failures = 0;
+    for (auto _ : state) {
+        ErrorInfo e{};
+        int32_t value = 0;
+        if (!ReadDeviceParameter(28, 4, &value, &e)) ++failures;
+        benchmark::DoNotOptimize(value);
+    }
+    const double cpu = ProcessCpuSeconds() - cpu0;
+    state.counters["process_cpu_per_op"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["failures"] = double(failures);
+    UsbClose(0, nullptr);
+    ReceiveThread = nullptr;
+    HidConnected = 0;
+    ::unsetenv("QZ_DEVSIM");
+}
+
+void BM_ParameterRead_InProcessSimulator(benchmark::State& state) { ParameterReads(state, false); }
+void BM_ParameterRead_DevsimProcess(benchmark::State& state) { ParameterReads(state, true); }
+
+// The same request and answer without the link: one write, one blocking read.
+void BM_RawReportPingPong(benchmark::State& state)
+{
+    Device device(state.range(0) != 0);
+    if (device.socket.empty()) {
+        state.SkipWithError("simulator not available");
+        return;
+    }
+    int error = 0;
+    auto dev = qzhid::OpenHidDevice("devsim:" + device.socket, qzhid::HidAccess::ReadWrite, &error);
+    if (!dev) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    uint8_t request[65] = {0, 63, 0, 0xBB, 0x23, 2, 28, 0};
+    uint8_t answer[65];
+    const double cpu0 = ProcessCpuSeconds();
+    for (auto _ : state) {
+        dev->Write(request, sizeof request, &error);
+        size_t got = 0;
+        dev->Read(answer, sizeof answer, 10000, &got, &error);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["process_cpu_per_op"] =
+        benchmark::Counter(ProcessCpuSeconds() - cpu0, benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawReportPingPong)->Arg(0)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParameterRead_InProcessSimulator)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawReportPingPong)->Arg(1)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParameterRead_DevsimProcess)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,227 @@
+#include "config/ConfigFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/ConfigImage.h"
+#include "config/ConfigState.h"
+#include "config/FamilyState.h"
+#include "config/FunctionRows.h"
+#include "config/ImageChecks.h"
+#include "texts/Conversions.h"
+#include "texts/DatenPfad.h"
+#include "texts/Prompts.h"
+#include "texts/ShowError.h"
+#include "texts/TextFormat.h"
+
+namespace {
+
+// The program's own version word: header settings and record format.
+const uint16_t PROGRAM_VERSION_WORD = static_cast<uint16_t>(GetProgramParamVersion());
+
+void SetLoadError(ErrorInfo* error, int32_t code, int32_t kind)
+{
+    error->code = code;
+    error->kind = kind;
+    error->section = ERR_HOST;
+    error->mode = 0;
+}
+
+// The configuration's small model takes records 1 and 2 from record 0, record 2 mirrored.
+void CompleteSmallModel()
+{
+    FunctionRecord* f = CurrentImage.Functions;
+    if (!FamilyFlag10 || (f[0].Flags & FLAG_CLUSTER_MEMBER)) return;
+    f[1].TeachAngle = f[0].TeachAngle;
+    f[1].Tolerance = f[0].Tolerance;
+    f[1].Intensity = f[0].Intensity;
+    f[2].TeachAngle = static_cast<int32_t>(0u - static_cast<uint32_t>(f[0].TeachAngle));
+    f[2].Tolerance = f[0].Tolerance;
+    f[2].Intensity = f[0].Intensity;
+}
+
+// Success, a new configuration or a warning: the configuration becomes the one being edited.
+int CompleteLoad(ErrorInfo* error)
+{
+    DeriveVariantFlags();
+    CompleteSmallModel();
+    RebuildFunctionRows();
+    SavedImage = CurrentImage;
+    if (error->code == 20) error->code = 0;
+    return 1;
+}
+
+// Settings that older files lack (-1) get their defaults; the MAC id leaves its file form.
+void RepairOlderSettings()
+{
+    ConfigHeader& h = CurrentImage.Header;
+    for (size_t off = 120; off <= HEADER_LAST_SETTING_OFFSET; off += 4) {
+        if (GetHeaderSetting(h, off) == -1) SetHeaderSetting(h, off, HeaderSettingDefault(off));
+        else if (off == offsetof(ConfigHeader, MacId)) h.MacId = ConvertMacIdFileForm(h.MacId);
+    }
+}
+
+// A newer file may only be taken over whole when what this program does not know is empty:
+// its surplus header settings (at most the reserved area) and the links of used functions.
+bool NewerContentEmpty()
+{
+    const uint8_t count = static_cast<uint8_t>(CurrentImage.Header.Version);
+    if (count > HEADER_SETTING_COUNT) {
+        const int surplus = std::min(count - HEADER_SETTING_COUNT, HEADER_RESERVED_COUNT);
+        uint8_t bytes[HEADER_RESERVED_COUNT * 4];
+        for (int i = 0; i < HEADER_RESERVED_COUNT; ++i)
+            WriteLe32(bytes + 4 * i, static_cast<uint32_t>(CurrentImage.Header.Reserved[i]));
+        if (!IsZeroFilled(bytes, static_cast<uint16_t>(surplus * 4))) return false;
+    }
+    return AreLinksEmpty(CurrentImage) != 0;
+}
+
+// Steps after the file's length has been found good: repairs, version and range checks.
+int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
+{
+    ImageFromBytes(CurrentImage, data, length);
+
+    uint32_t fileVersion = CurrentImage.Header.Version;
+    if (((fileVersion >> 8) & 0xFF) == 0) {
+        SetLoadError(error, 19, KIND_ERROR);
+        fileVersion = 0;
+    }
+    CheckFileVersionCompatibility(fileVersion);
+
+    if (error->code == 0) {
+        RepairOlderSettings();
+
+        const uint16_t fileWord = static_cast<uint16_t>(fileVersion);
+        if (fileWord > PROGRAM_VERSION_WORD) {
+            if (NewerContentEmpty()) {
+                VersionFlags &= ~VERSION_CONTENT_DROPPED;
+            } else {
+                VersionFlags |= VERSION_CONTENT_DROPPED;
+                SaveToDeviceBarred = 1;
+                SetLoadError(error, 20, KIND_WARNING);
+            }
+        } else if (fileWord < PROGRAM_VERSION_WORD) {
+            CurrentImage.Header.Version = GetProgramParamVersion() & 0xFFFF;
+        }
+
+        int special = 0;
+        if (!CheckImageRanges(CurrentImage, &special)) {
+            if (special) {
+                SetLoadError(error, 29, KIND_ERROR);
+            } else {
+                SetLoadError(error, 21, KIND_ERROR);
+                VersionFlags |= VERSION_DATA_NEWER | VERSION_CONTENT_DROPPED;
+            }
+            SaveToFileBarred = 1;
+            SaveToDeviceBarred = 1;
+        }
+        StatusRefreshRequest = 1;
+    }
+
+    if (error->code != 0) {
+        ShowError(*error);
+        if (error->code != 20) return 0;
+    }
+    return CompleteLoad(error);
+}
+
+int CheckedContent(const uint8_t* data, size_t length, ErrorInfo* error)
+{
+    if (length != CONFIG_IMAGE_SIZE && length != OLD_CONFIG_FILE_SIZE) {
+        SetLoadError(error, 22, KIND_ERROR);
+        ShowError(*error);
+        return 0;
+    }
+    return ApplyFileContent(data, length, error);
+}
+
+// The file's name enters the message in place of its "%s".
+void ShowUnreadableFile(ErrorInfo* error, const std::string& path)
+{
+    SetLoadError(error, ERR_CONFIG_FILE_UNREADABLE, KIND_ERROR);
+    char16_t buffer[256] = {};
+    ShowError(*error, buffer);
+    const std::u16string name = Utf8ToUtf16(path);
+    std::u16string text = FormatText(buffer, {name});
+    if (text == buffer) text += u" " + name;  // a text without its placeholder still names the file
+    GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
+}
+
+enum class FileRead { Missing, Unreadable, Read };
+
+// Opens without waiting (a FIFO or device in place of the file must not block the program)
+// and takes only a regular file.
+std::FILE* OpenRegularFile(const std::string& path, FileRead& failure)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
+        return nullptr;
+    }
+    failure = FileRead::Unreadable;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+FileRead ReadConfigFile(const std::string& path, std::vector<uint8_t>& content, size_t& length)
+{
+    FileRead result = FileRead::Unreadable;
+    std::FILE* file = OpenRegularFile(path, result);
+    if (!file) return result;
+    const int32_t fileLength = GetFileLength(file);
+    if (fileLength >= 0) {
+        length = static_cast<size_t>(fileLength);
+        // Only a file of one of the two lengths is read; the length alone rejects the others.
+        if (length != CONFIG_IMAGE_SIZE && length != OLD_CONFIG_FILE_SIZE) {
+            result = FileRead::Read;
+        } else {
+            content.resize(length);
+            if (std::fseek(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, length, file) == length)
+                result = FileRead::Read;
+        }
+    }
+    std::fclose(file);
+    return result;
+}
+
+}  // namespace
+
+int LoadConfigFile(int newFlag, ErrorInfo* error)
+{
+    error->code = 0;
+    CurrentDataPath.NewFile = 0;
+    SetImageDefaults();
+    if (!newFlag) {
+        std::vector<uint8_t> content;
+        size_t length = 0;
+        switch (ReadConfigFile(CurrentDataPath.FilePath, content, length)) {
+        case FileRead::Read: return CheckedContent(content.data(), length, error);
+        case FileRead::Unreadable: ShowUnreadableFile(error, CurrentDataPath.FilePath); return 0;
+        case FileRead::Missing: break;
+        }
+    }
+    CurrentDataPath.NewFile = 1;
+    return CompleteLoad(error);
+}
+
+int LoadConfigBytes(const uint8_t* data, size_t length, ErrorInfo* error)
+{
+    error->code = 0;
+    CurrentDataPath.NewFile = 0;
+    SetImageDefaults();
+    return CheckedContent(data, length, error);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Program-wide state around the configuration being edited, and its start state.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Targets a later save may not use; set by loading and uploading, cleared by the main window.
+extern int SaveToDeviceBarred;
+extern int SaveToFileBarred;
+// 1: the main loop redraws every status display from the next status answer.
+extern int StatusRefreshRequest;
+// Where the next measured object angle goes; -1 when no teach result is expected.
+extern int32_t TeachResultTarget;
+// Lines that the trace display of manual mode keeps.
+extern uint16_t TraceLineLimit;
+// Scanner type names that the settings dialog offers; the last two are the user sets 0 and 1.
+extern std::vector<std::u16string> ScannerNames;
+// The selection of the scanning-mode group of the advanced options (0 normal,
+// 1 vibration tolerant, 2 fast); the tolerance cells of the function list depend on it.
+extern int ScanningModeItemIndex;
+
+// The configuration's family from its Variant setting (-1 is taken as 0): FamilyFlag10 from
+// bit 0 (and then function 0 is in use), FamilyFlag40 from bit 2; FamilyFlag30 is kept.
+void DeriveVariantFlags();
+
+// The start state, once at program start after the application folder is known: no data
+// source, empty lists, no teach result expected, version state cleared.
+void InitConfigState();

@@ -1,0 +1,129 @@
+#include "link/DeviceMessage.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "link/C_thrrcv.h"
+#include "link/HidTransport.h"
+#include "link/MainLoopState.h"
+
+uint32_t TimeoutSlots[kTimeoutSlotCount] = {};
+uint16_t AnswerLength = 0;
+
+namespace {
+
+std::function<uint32_t()> TickSource;
+
+}  // namespace
+
+DeviceMessage MakeRequest(uint8_t command, uint8_t payloadLength)
+{
+    DeviceMessage m;
+    m[1] = kStartMark;
+    m[2] = command;
+    m[3] = payloadLength;
+    return m;
+}
+
+uint32_t GetTickCount32()
+{
+    if (TickSource) return TickSource();
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SetTickSource(std::function<uint32_t()> source) { TickSource = std::move(source); }
+
+void ArmTimeout(uint16_t slot, uint16_t milliseconds)
+{
+    if (slot >= kTimeoutSlotCount) return;
+    TimeoutSlots[slot] = GetTickCount32() + milliseconds;
+}
+
+int TimeoutExpired(uint16_t slot)
+{
+    if (slot >= kTimeoutSlotCount) return 1;
+    // Signed difference: right across the wrap of the 32-bit tick.
+    return int32_t(GetTickCount32() - TimeoutSlots[slot]) > 0 ? 1 : 0;
+}
+
+int WaitPendingStatusAnswer()
+{
+    if (LinkState.StatusAnswerPending == 0) return 1;
+    ArmTimeout(0, 10000);
+    uint8_t answer[kDeviceMessageSize];
+    bool expired = false;
+    for (;;) {
+        bool statusAnswer = false;
+        int error = 0;
+        if (UsbPoll(&error) && error == 0) {
+            std::memset(answer, 0, sizeof answer);
+            if (UsbFetch(answer, &AnswerLength, &error)) statusAnswer = (answer[2] & 0x0F) == 0x1;
+        }
+        expired = TimeoutExpired(0) != 0;
+        if (statusAnswer || expired) break;
+        HidWaitForActivity(kTransactionWaitSliceMs);
+    }
+    LinkState.StatusAnswerPending = 0;
+    return expired ? 0 : 1;
+}
+
+int SendRequestTimed(DeviceMessage request, uint8_t* answer, uint16_t milliseconds, ErrorInfo* error)
+{
+    if (!UsbSend(request.data(), kDeviceMessageSize, &error->code)) {
+        error->kind = KIND_ERROR;
+        error->section = ERR_COMM;
+        error->mode = 0;
+        return 0;
+    }
+    ArmTimeout(0, milliseconds);
+    for (;;) {
+        bool outcome = false;
+        if (UsbPoll(&error->code)) {
+            outcome = true;
+            if (error->code != 0) {  // a receive error
+                error->kind = KIND_ERROR;
+                error->section = ERR_COMM;
+                error->mode = 0;
+            } else if (!UsbFetch(answer, &AnswerLength, &error->code)) {
+                error->kind = KIND_ERROR;
+                error->section = ERR_COMM;
+                error->mode = 0;
+            } else if ((answer[2] & 0x0F) != (request[2] & 0x0F)) {
+                error->code = 7;  // an answer to another command
+                error->kind = KIND_ERROR;
+                error->section = ERR_HOST;
+                error->mode = 0;
+            } else if (answer[2] & kAnswerErrorBit) {
+                error->code = answer[4];
+                error->kind = KIND_ERROR;
+                error->section = int16_t(answer[5]);
+                error->mode = 1;
+                error->parameter = answer[3] == 2 ? 0 : answer[6];
+                // An error answer is a failure even when the device sends code 0: it is then
+                // reported as a device error without a number.
+                if (error->code == 0) {
+                    error->code = kErrDeviceErrorWithoutCode;
+                    error->section = ERR_COMM;
+                    error->mode = 0;
+                }
+            }
+        }
+        const bool expired = TimeoutExpired(0) != 0;
+        if (expired) {
+            error->code = 11;
+            error->kind = KIND_ERROR;
+            error->section = ERR_COMM;
+            error->mode = 0;
+            return 0;
+        }
+        if (outcome) break;
+        HidWaitForActivity(kTransactionWaitSliceMs);
+    }
+    return error->code == 0 ? 1 : 0;
+}
+
+int SendRequest(DeviceMessage request, uint8_t* answer, ErrorInfo* error)
+{
+    return SendRequestTimed(request, answer, 10000, error);
+}

@@ -1,0 +1,6 @@
+#include "link/MainLoopState.h"
+
+TLinkState LinkState;
+TMainFlags MainFlags;
+int32_t StatusRefreshRequest = 0;
+TMainWindowHooks MainWindowHooks;

@@ -1,0 +1,45 @@
+#pragma once
+// State of the main window's polling loop that the device link reads or sets, and the hooks
+// through which the link reaches the main window. Plain data: the main window connects the
+// hooks when it is created; without them the link runs alone (tests, tools).
+#include <cstdint>
+#include <functional>
+
+// The main loop's link flags. All start at 0.
+struct TLinkState {
+    int32_t DeviceOpened = 0;         // the device was opened once
+    int32_t DeviceOnline = 0;         // the device answers
+    int32_t StatusAnswerPending = 0;  // the status request (0x21) waits for its answer
+    int32_t AckPending = 0;           // a queued command waits for its acknowledge
+    int32_t NoAckSent = 0;            // the last queued command sent was a step command
+    uint16_t AnswerCountdown = 0;     // polls left before a missing answer means the device is gone
+    int32_t DeviceAvailable = 0;      // open, online and out of its boot loader
+    uint16_t BlinkPhase = 0;
+    uint16_t BlinkPeriod = 0;
+};
+extern TLinkState LinkState;
+
+// Flags of the main window shared with other subsystems. All start at 0.
+struct TMainFlags {
+    int16_t FactoryResetCountdown = 0;  // offline edges still expected after factory defaults
+    int32_t ServiceLevel = 0;
+    int32_t BootState = 0;              // the device runs its boot loader (empty status records)
+    int32_t ManualPollPage = 0;
+    int32_t SetupWizardOpen = 0;
+    int32_t ErrorBufferRefresh = 0;
+    int32_t FieldbusPresent = 0;
+    int32_t LinearPreset = 0;
+    int32_t PollingSuspended = 0;
+};
+extern TMainFlags MainFlags;
+
+// 1: the next status answer redraws every status display.
+extern int32_t StatusRefreshRequest;
+
+// Hooks into the main window.
+struct TMainWindowHooks {
+    std::function<void(bool)> SetTimer1Enabled;      // the main loop's timer on or off
+    std::function<void()> ProcessMessages;           // let the application handle pending events
+    std::function<void(bool)> SetTpsUpdateEnabled;   // the menu item "PROFINET-FW Update"
+};
+extern TMainWindowHooks MainWindowHooks;

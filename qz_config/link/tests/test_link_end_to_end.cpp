@@ -1,0 +1,132 @@
+// The link against the qz_devsim program through its socket, beside a second client.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "DevsimServer.h"
+#include "HidPlatform.h"
+#include "LinkFixture.h"
+#include "link/C_thrrcv.h"
+#include "link/DeviceCommands.h"
+#include "link/DeviceIdentity.h"
+#include "link/HidTransport.h"
+#include "link/VersionCheck.h"
+
+extern char** environ;
+
+namespace {
+
+std::string DevsimProgram()
+{
+    return std::string(QZ_APP_ROOT) + "/qz_devsim";
+}
+
+// qz_devsim as a child process; its first line names the socket.
+class DevsimProcess {
+public:
+    explicit DevsimProcess(std::vector<std::string> args)
+    {
+        int out[2];
+        EXPECT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = DevsimProgram();
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        EXPECT_EQ(rc, 0) << program;
+        FILE* f = ::fdopen(out[0], "r");
+        char line[512] = {};
+        if (rc == 0 && f && std::fgets(line, sizeof line, f)) {
+            std::string s = line;
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+            const std::string prefix = "QZ_DEVSIM=";
+            if (s.rfind(prefix, 0) == 0) socket_ = s.substr(prefix.size());
+        }
+        if (f) std::fclose(f);
+    }
+    ~DevsimProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    const std::string& socket() const { return socket_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string socket_;
+};
+
+}  // namespace
+
+TEST(LinkEndToEnd, IdentifiesTheSmallModelAndSharesTheDeviceWithASecondClient)
+{
+    ResetLinkState();
+    DevsimProcess devsim({"--profile", "small", "--param", "131=-5", "--refuse-param", "78", "--fault",
+                          "error,cmd=0x23,id=130,code=17,section=3,param=5"});
+    ASSERT_FALSE(devsim.socket().empty());
+    ::setenv("QZ_DEVSIM", devsim.socket().c_str(), 1);
+
+    int error = 0;
+    ASSERT_EQ(UsbOpen(1, &error), 1) << error;
+    C_ThrRcv receiver(true);
+    ReceiveThread = &receiver;
+    receiver.Resume();
+
+    ReadDeviceVersion(1);
+    EXPECT_EQ(DeviceIdentified, 1);
+    EXPECT_EQ(FamilyFlag10, 1);
+    EXPECT_EQ(DeviceTypeByte, 0x11);
+    EXPECT_EQ(DeviceParamVersion, 0x32333443u);
+    EXPECT_EQ(VersionFlags & VF_DEVICE_OLDER, 0);
+
+    // The fault given on the command line.
+    ErrorInfo e{};
+    int32_t value = 0;
+    EXPECT_EQ(ReadDeviceParameter(130, 4, &value, &e), 0);
+    EXPECT_EQ(e.code, 17);
+    EXPECT_EQ(e.parameter, 5);
+    e = {};
+    ASSERT_EQ(ReadDeviceParameter(131, 4, &value, &e), 1);
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(ScannerIdNumbers[1], "-----");  // parameter 78 refused
+
+    // A second client on the same device sees the link's answers, and the link sees its own.
+    auto list = qzhid::EnumerateHidInterfaces();
+    ASSERT_EQ(list.size(), 1u);
+    auto other = qzhid::OpenHidDevice(list[0].path, qzhid::HidAccess::Read, &error);
+    ASSERT_TRUE(other);
+    std::vector<uint8_t> memory(100);
+    ASSERT_EQ(ReadDeviceMemory(2, memory.data(), 0, 100, &e), 1);
+    int seen = 0;
+    uint8_t report[65];
+    size_t got = 0;
+    while (other->Read(report, sizeof report, 200, &got, &error) == qzhid::HidReadResult::Report) {
+        ASSERT_EQ(got, 65u);
+        if (report[4] == 0x25) ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+
+    UsbClose(0, nullptr);
+    ReceiveThread = nullptr;
+    HidConnected = 0;
+    ::unsetenv("QZ_DEVSIM");
+    ResetLinkState();
+}

@@ -1,0 +1,205 @@
+// The transaction and the wait for an outstanding status answer.
+#include <cstring>
+
+#include "LinkFixture.h"
+#include "link/DeviceCommands.h"
+#include "link/HidTransport.h"
+#include "link/MainLoopState.h"
+
+using qzsim::FaultKind;
+
+namespace {
+
+DeviceMessage ParameterRead(uint16_t id)
+{
+    DeviceMessage m = MakeRequest(0x23, 2);
+    m[4] = uint8_t(id);
+    m[5] = uint8_t(id >> 8);
+    return m;
+}
+
+}  // namespace
+
+class TransactionTest : public LinkFixture {};
+
+TEST_F(TransactionTest, AGoodAnswerFillsTheBufferAndLeavesTheRecord)
+{
+    ErrorInfo e{0, 5, 3, 2, 44, 9};
+    uint8_t answer[63] = {};
+    ASSERT_EQ(SendRequest(ParameterRead(28), answer, &e), 1);
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.kind, 5);  // unchanged
+    EXPECT_EQ(e.parameter, 44);
+    EXPECT_EQ(answer[2], 0x23);
+    EXPECT_EQ(answer[6], 0x21);
+    EXPECT_EQ(AnswerLength, 10);
+}
+
+TEST_F(TransactionTest, OutcomesOfFaultyAnswers)
+{
+    struct Case {
+        const char* name;
+        FaultKind kind;
+        uint8_t code;
+        int32_t wantCode;
+        int16_t wantSection;
+        int16_t wantMode;
+        int32_t wantParameter;
+        uint32_t clockStep;
+    };
+    const Case cases[] = {
+        {"error answer with parameter", FaultKind::ErrorAnswer, 21, 21, ERR_QZR, 1, 77, 0},
+        {"error answer without parameter", FaultKind::ErrorAnswerNoParam, 21, 21, ERR_QZR, 1, 0, 0},
+        {"error answer with code 0", FaultKind::ErrorAnswer, 0, kErrDeviceErrorWithoutCode, ERR_COMM, 0, 77, 0},
+        {"foreign answer", FaultKind::Foreign, 0, 7, ERR_HOST, 0, -5, 0},
+        {"no answer", FaultKind::NoAnswer, 0, 11, ERR_COMM, 0, -5, 1000},
+        {"length byte 64", FaultKind::LengthByte64, 0, 7, ERR_COMM, 0, -5, 0},
+        {"short report", FaultKind::ShortReport, 0, 7, ERR_COMM, 0, -5, 0},
+    };
+    for (const Case& c : cases) {
+        qzsim::Fault f = MakeFault(c.kind, 0x23);
+        f.code = c.code;
+        f.section = 3;
+        f.parameter = 77;
+        AddFault(f);
+        step = c.clockStep;
+        ErrorInfo e{0, 0, 0, 0, -5, 0};
+        uint8_t answer[63] = {};
+        EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0) << c.name;
+        EXPECT_EQ(e.code, c.wantCode) << c.name;
+        EXPECT_EQ(e.kind, KIND_ERROR) << c.name;
+        EXPECT_EQ(e.section, c.wantSection) << c.name;
+        EXPECT_EQ(e.mode, c.wantMode) << c.name;
+        EXPECT_EQ(e.parameter, c.wantParameter) << c.name;
+        EXPECT_EQ(e.extra, 0) << c.name;
+        step = 0;
+    }
+}
+
+TEST_F(TransactionTest, TheTimeOutIsReadFromTheInjectedClock)
+{
+    AddFault(MakeFault(FaultKind::NoAnswer, 0x03));
+    step = 5000;  // 60 s pass in a dozen looks
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    const uint32_t start = now;
+    DeviceMessage write = MakeRequest(0x03, 6);
+    write[4] = 28;
+    EXPECT_EQ(SendRequestTimed(write, answer, 60000, &e), 0);
+    EXPECT_EQ(e.code, 11);
+    EXPECT_GE(now - start, 60000u);
+    EXPECT_LE(now - start, 80000u);
+}
+
+TEST_F(TransactionTest, AnAnswerInTheCycleThatPassedTheDeadlineIsATimeOut)
+{
+    const uint64_t fetchedBefore = HidReportsFetched;
+    // The clock jumps past any deadline as soon as the answer has been fetched.
+    SetTickSource([&] { return uint32_t(1000 + 20000 * (HidReportsFetched.load() - fetchedBefore)); });
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0);
+    EXPECT_EQ(e.code, 11);
+    EXPECT_EQ(e.section, ERR_COMM);
+    EXPECT_EQ(answer[2], 0x23);  // the answer was fetched all the same
+}
+
+TEST_F(TransactionTest, ASendFailureReturnsAtOnceWithoutArmingADeadline)
+{
+    UsbClose(0, nullptr);
+    TimeoutSlots[0] = 12345;
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0);
+    EXPECT_EQ(e.code, HID_ERR_NOT_CONNECTED);
+    EXPECT_EQ(e.section, ERR_COMM);
+    EXPECT_EQ(e.mode, 0);
+    EXPECT_EQ(TimeoutSlots[0], 12345u);
+}
+
+TEST_F(TransactionTest, OnlyTheLowNibbleMatchesAnAnswerToItsRequest)
+{
+    model->RegisterHandler(0x24, [](qzsim::DeviceModel&, const qzsim::SimMessage& r, qzsim::Reply& reply) {
+        reply.Answer(r.payload(), 2, 0x40);  // 0x64: function not used
+    });
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    DeviceMessage read = MakeRequest(0x24, 2);
+    EXPECT_EQ(SendRequest(read, answer, &e), 1);
+    EXPECT_EQ(answer[2], 0x64);
+}
+
+TEST_F(TransactionTest, ALateAnswerIsTheNextTransactionsForeignAnswer)
+{
+    qzsim::Fault late = MakeFault(FaultKind::Late, 0x2A);
+    late.delay = std::chrono::milliseconds(100);
+    AddFault(late);
+    step = 1000;
+    const uint64_t received = HidReportsReceived;
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    DeviceMessage block = MakeRequest(0x2A, 1);
+    block[4] = 2;
+    EXPECT_EQ(SendRequest(block, answer, &e), 0);
+    EXPECT_EQ(e.code, 11);
+    step = 0;
+    ASSERT_TRUE(Eventually([&] { return HidReportsReceived.load() > received; }));
+    // The next request's own answer takes its time, so that it cannot replace the late one first.
+    qzsim::Fault slow = MakeFault(FaultKind::Late, 0x23);
+    slow.delay = std::chrono::milliseconds(300);
+    AddFault(slow);
+    EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0);
+    EXPECT_EQ(e.code, 7);
+    EXPECT_EQ(e.section, ERR_HOST);
+}
+
+TEST_F(TransactionTest, WaitPendingStatusAnswerSettlesTheStatusFirst)
+{
+    int error = 0;
+    // Nothing outstanding: a waiting answer stays in the slot.
+    DeviceMessage status = MakeRequest(0x21, 0);
+    ASSERT_EQ(UsbSend(status.data(), 63, &error), 1);
+    ASSERT_TRUE(Eventually([&] { return HidPoll(&error) == 1; }));
+    EXPECT_EQ(WaitPendingStatusAnswer(), 1);
+    EXPECT_EQ(HidPoll(&error), 1);
+
+    // Outstanding: an acknowledge on the way is dropped, the status answer is consumed.
+    DeviceMessage direct = MakeRequest(0x02, 3);
+    direct[4] = 7;
+    uint8_t msg[63];
+    uint16_t len;
+    UsbFetch(msg, &len, &error);
+    const uint64_t received = HidReportsReceived;
+    ASSERT_EQ(UsbSend(direct.data(), 63, &error), 1);
+    ASSERT_TRUE(Eventually([&] { return HidReportsReceived.load() > received; }));
+    ASSERT_EQ(UsbSend(status.data(), 63, &error), 1);
+    LinkState.StatusAnswerPending = 1;
+    EXPECT_EQ(WaitPendingStatusAnswer(), 1);
+    EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+    // The parameter read that follows gets its own answer.
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 1);
+
+    // Never answered: 0 after 10 s on the clock, and nothing is outstanding any more.
+    LinkState.StatusAnswerPending = 1;
+    step = 1000;
+    EXPECT_EQ(WaitPendingStatusAnswer(), 0);
+    EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+}
+
+TEST(Deadlines, ExpireAfterTheArmedTimeAlsoAcrossTheWrap)
+{
+    uint32_t t = 0xFFFFFF00u;
+    SetTickSource([&] { return t; });
+    for (uint16_t slot = 0; slot < 4; ++slot) {
+        t = 0xFFFFFF00u;
+        ArmTimeout(slot, 1000);
+        EXPECT_EQ(TimeoutExpired(slot), 0);
+        t += 1000;
+        EXPECT_EQ(TimeoutExpired(slot), 0) << "exactly the armed time has passed";
+        t += 1;
+        EXPECT_EQ(TimeoutExpired(slot), 1);
+    }
+    SetTickSource(nullptr);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// A group box holding one radio button per item, one of which is chosen (item index, -1 none).
+#include <QGroupBox>
+#include <QStringList>
+#include <vector>
+
+class QRadioButton;
+class QVBoxLayout;
+
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TRadioGroup(QWidget* parent = nullptr);
+
+    QStringList items() const;
+    void setItems(const QStringList& items);  // keeps the item index when it still exists
+    int itemCount() const { return int(buttons_.size()); }
+    void setItemText(int index, const QString& text);
+    int itemIndex() const;
+    void setItemIndex(int index);  // -1 clears the choice; emits nothing
+
+signals:
+    // The user chose an item (never emitted for setItemIndex).
+    void itemClicked(int index);
+
+private:
+    std::vector<QRadioButton*> buttons_;
+    QVBoxLayout* layout_;
+};
