@@ -1,6 +1,7 @@
 // The built fwldr32 run as a child process: command line, standard input from
 // a pipe or closed, output and exit code.
 #include "ChildProcess.h"
+#include "IntelHex.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,53 @@ TEST_F(Fwldr32Run, KeyWaitOnATerminal) {
   close(slave);
   close(master);
 }
+
+#ifdef QZ_DEVSIM_PATH
+
+// ---- USB: qz_devsim with its boot loader on the HID socket ------------------
+
+// Matches both product strings of the device; '!' stands for a blank.
+constexpr const char* kUsbPattern = "O:QZ!Talvo[_,!]9";
+
+class UsbRun : public Fwldr32Run {
+ protected:
+  void SetUp() override {
+    Fwldr32Run::SetUp();
+    std::vector<std::string> args = {"--bootloader", "--socket", data_.Path() + "hid.sock"};
+    if (StartsInApplication()) args.push_back("--app-running");
+    devsim_ = std::make_unique<test::BackgroundChild>(QZ_DEVSIM_PATH, args);
+    const std::string line = devsim_->ReadLine(20000);
+    ASSERT_EQ(line.rfind("QZ_DEVSIM=", 0), 0u) << line;
+    socket_ = line.substr(10);
+  }
+  ChildResult RunUsb(const std::string& script, std::vector<std::string> args) {
+    data_.Write("job.DAT", std::string(kUsbPattern) + "\n" + script);
+    args.insert(args.begin(), {"H:E", "=", data_.Path() + "job", ")"});
+    ChildOptions options;
+    options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
+    return RunChild(app_.Path() + "fwldr32", args, options);
+  }
+  virtual bool StartsInApplication() const { return false; }
+  std::unique_ptr<test::BackgroundChild> devsim_;
+  std::string socket_;
+};
+
+// The device runs its firmware: the first request makes it restart into the
+// boot loader, and the run goes on once it is back, as in a firmware update.
+class UsbRunFromApplication : public UsbRun {
+ protected:
+  bool StartsInApplication() const override { return true; }
+};
+
+TEST_F(UsbRunFromApplication, HexDownloadAfterTheRestart) {
+  const std::vector<uint8_t> image = test::Pattern(800, 23);
+  data_.Write("fw.hex", test::IntelHex(image));
+  const ChildResult r = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(Has(r, "Application StartFlg is detected")) << r.output;
+}
+
+#endif  // QZ_DEVSIM_PATH
 
 }  // namespace
 }  // namespace fwldr
