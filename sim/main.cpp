@@ -17,7 +17,7 @@ namespace {
 void Usage()
 {
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
-                "                 [--refuse-param ID]... [--fault SPEC]...\n"
+                "                 [--refuse-param ID]... [--boot-loader] [--fault SPEC]...\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
@@ -28,7 +28,7 @@ void Usage()
 int main(int argc, char** argv)
 {
     std::string socketPath, profileName = "standard", product;
-    bool productGiven = false;
+    bool productGiven = false, bootLoader = false;
     std::vector<qzsim::Fault> faults;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
@@ -72,6 +72,8 @@ int main(int argc, char** argv)
                 return 2;
             }
             refused.push_back(id);
+        } else if (a == "--boot-loader") {
+            bootLoader = true;
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -113,6 +115,7 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
+    if (bootLoader) model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
     if (!server.Start(&error)) {

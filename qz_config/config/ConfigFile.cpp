@@ -102,9 +102,9 @@ int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
         const uint16_t fileWord = static_cast<uint16_t>(fileVersion);
         if (fileWord > PROGRAM_VERSION_WORD) {
             if (NewerContentEmpty()) {
-                VersionFlags &= ~VERSION_CONTENT_DROPPED;
+                VersionFlags &= ~VF_CONTENT_DROPPED;
             } else {
-                VersionFlags |= VERSION_CONTENT_DROPPED;
+                VersionFlags |= VF_CONTENT_DROPPED;
                 SaveToDeviceBarred = 1;
                 SetLoadError(error, 20, KIND_WARNING);
             }
@@ -118,7 +118,7 @@ int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
                 SetLoadError(error, 29, KIND_ERROR);
             } else {
                 SetLoadError(error, 21, KIND_ERROR);
-                VersionFlags |= VERSION_DATA_NEWER | VERSION_CONTENT_DROPPED;
+                VersionFlags |= VF_DATA_NEWER | VF_CONTENT_DROPPED;
             }
             SaveToFileBarred = 1;
             SaveToDeviceBarred = 1;

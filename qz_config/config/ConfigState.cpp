@@ -7,7 +7,6 @@
 
 int SaveToDeviceBarred = 0;
 int SaveToFileBarred = 0;
-int StatusRefreshRequest = 0;
 int32_t TeachResultTarget = -1;
 uint16_t TraceLineLimit = 0;
 std::vector<std::u16string> ScannerNames;
