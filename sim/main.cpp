@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "BootServe.h"
+#include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
 
@@ -17,10 +19,14 @@ namespace {
 void Usage()
 {
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
-                "                 [--refuse-param ID]... [--boot-loader] [--fault SPEC]...\n"
+                "                 [--refuse-param ID]... [--fault SPEC]... [--boot-loader [--app-running]]\n"
+                "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
+                "                 --bootloader is the same\n"
+                "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
+    std::printf("%s", qz::sim::BootServeUsage().c_str());
 }
 
 }  // namespace
@@ -28,8 +34,10 @@ void Usage()
 int main(int argc, char** argv)
 {
     std::string socketPath, profileName = "standard", product;
-    bool productGiven = false, bootLoader = false;
+    bool productGiven = false;
     std::vector<qzsim::Fault> faults;
+    qz::sim::BootServeOptions bootOptions;
+    bool bootLoader = false, appRunning = false;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
@@ -72,8 +80,6 @@ int main(int argc, char** argv)
                 return 2;
             }
             refused.push_back(id);
-        } else if (a == "--boot-loader") {
-            bootLoader = true;
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -82,6 +88,15 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(f);
+        } else if (std::string bootError; qz::sim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
+            if (!bootError.empty()) {
+                std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
+                return 2;
+            }
+        } else if (a == "--bootloader" || a == "--boot-loader") {
+            bootLoader = true;
+        } else if (a == "--app-running") {
+            appRunning = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -115,7 +130,11 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
-    if (bootLoader) model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
+    if (bootLoader) {
+        devsim::BootLoaderServer::Options options;
+        options.applicationRunning = appRunning;
+        devsim::InstallBootLoader(model, std::make_shared<devsim::BootLoaderServer>(options));
+    }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
     if (!server.Start(&error)) {
@@ -123,9 +142,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
+    qz::sim::BootServe boot;
+    std::vector<std::string> announce;
+    bootOptions.applicationRunning = appRunning;
+    if (!boot.Start(bootOptions, announce, error)) {
+        std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+        server.Stop();
+        return 1;
+    }
+    for (const auto& line : announce) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    boot.Stop();
     server.Stop();
     return 0;
 }

@@ -19,6 +19,7 @@ bool ConnectPending = false;
 uint16_t ResendRequest = 0;
 char RetryKey = 0;
 uint32_t HexReadLimit = 0xFFFFFFFFu;
+uint32_t ApplStartWaitMs = 10000;
 
 namespace {
 

@@ -33,7 +33,7 @@ extern char RetryKey;
 extern uint32_t HexReadLimit;
 
 // Bound of the wait for a restarting device after the application-start answer.
-constexpr uint32_t kApplStartWaitMs = 10000;
+extern uint32_t ApplStartWaitMs;
 
 }  // namespace fwl
 

@@ -165,7 +165,7 @@ void C_SndHex::HandleApplStrt() {
   if (DrvInitializedF != DRV_USB) return;
   // The receive thread clears the flag once the restarted device is back (or has stayed
   // away too long); a device that stays on the bus is not waited for without end.
-  const uint64_t deadline = fwl::NowMs() + fwl::kApplStartWaitMs;
+  const uint64_t deadline = fwl::NowMs() + fwl::ApplStartWaitMs;
   while (flag.load() && fwl::NowMs() < deadline) fwl::SleepMs(1);
 }
 

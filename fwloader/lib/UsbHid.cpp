@@ -150,6 +150,16 @@ bool DeviceLost() {
     d.connection.reset();
     timings = d.timings;
   }
+  // The device may leave the bus right after its last answer: let the caller take that answer
+  // first, since it may carry the application-start marker that says why the device went.
+  for (uint32_t waited = 0; waited < timings.pendingAnswerMs; ++waited) {
+    {
+      std::lock_guard<std::mutex> lock(d.mutex);
+      if (d.receivedCount == 0) break;
+    }
+    if (WaitOrStop(d, 1)) return false;
+  }
+  if (WaitOrStop(d, timings.answerHandledMs)) return false;
   if (LoadApplStart(d)) {
     // The device restarts after the application-start answer: reconnect quietly at first.
     for (int cycle = 1;; ++cycle) {
@@ -294,6 +304,12 @@ bool HidFetch(uint8_t* buffer, uint16_t* length, int* error) {
   return ok;
 }
 
+void HidDropPending() {
+  Driver& d = D();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  d.receivedCount = 0;
+}
+
 void HidClose() {
   Driver& d = D();
   d.StopThread();
@@ -346,6 +362,8 @@ bool C_CommUsb::RcvReady(short* error) {
   *error = static_cast<short>(e);
   return ready;
 }
+
+void C_CommUsb::Reset() { fwl::HidDropPending(); }
 
 void C_CommUsb::ReadMsg(uint8_t* data, uint16_t* length) {
   int error = 0;

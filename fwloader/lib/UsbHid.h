@@ -70,6 +70,8 @@ struct UsbTimings {
   int silentAttempts = 20;
   uint32_t sendTimeoutMs = 7000;        // a whole send
   int readPollMs = 50;                  // how often the receive thread looks at its stop flag
+  uint32_t pendingAnswerMs = 500;       // after a loss: longest wait for the last answer to be taken
+  uint32_t answerHandledMs = 20;        // and for it to be handled
 };
 
 // Installs the HID backend (nullptr: the system's, when one is built in).
@@ -81,6 +83,7 @@ short UsbOpen(const char* productName);
 bool HidSend(const uint8_t* data, uint16_t length, int* error);
 bool HidPoll(int* error);
 bool HidFetch(uint8_t* buffer, uint16_t* length, int* error);
+void HidDropPending();
 // Closes the device and stops the receive thread.
 void HidClose();
 bool HidConnected();
@@ -97,6 +100,8 @@ class C_CommUsb : public C_Comm {
   short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
   bool RcvReady(short* error) override;
   void ReadMsg(uint8_t* data, uint16_t* length) override;
+  // Drops a report that is still waiting: it answers an earlier request.
+  void Reset() override;
 
  private:
   int* flag_;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -49,7 +50,9 @@ int DriverStandin::Start() {
   unlink(path_.c_str());
   listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_ < 0) return errno;
-  if (bind(listen_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || listen(listen_, 4) != 0 ||
+  // Only this user may connect.
+  if (bind(listen_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || chmod(path_.c_str(), 0600) != 0 ||
+      listen(listen_, 4) != 0 ||
       pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int err = errno;
     Stop();

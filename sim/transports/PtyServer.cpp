@@ -1,7 +1,6 @@
 #include "PtyServer.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -17,12 +16,6 @@ constexpr size_t kNormalPayload = 8;
 constexpr size_t kFastMaxPayload = 2044;
 // A pause this long inside a frame makes the device start a new one.
 constexpr uint64_t kInterByteGapMs = 100;
-
-uint64_t MonotonicMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 uint8_t Sum(const uint8_t* p, size_t n) {
   unsigned s = 0;
@@ -89,7 +82,14 @@ void PtyServer::InjectFault(Fault fault) {
 void PtyServer::Run() {
   while (!stop_) {
     struct pollfd pfd[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(pfd, 2, 200) <= 0) continue;
+    const int ready = poll(pfd, 2, static_cast<int>(kInterByteGapMs));
+    if (ready == 0) {
+      // The line stayed quiet: a frame begun before is abandoned.
+      rx_.clear();
+      expected_ = 0;
+      continue;
+    }
+    if (ready < 0) continue;
     if (pfd[1].revents) break;
     uint8_t buf[512];
     const ssize_t n = read(master_, buf, sizeof buf);
@@ -102,13 +102,6 @@ void PtyServer::Run() {
 }
 
 void PtyServer::OnByte(uint8_t byte) {
-  const uint64_t now = MonotonicMs();
-  if (!rx_.empty() && now - lastByteMs_ > kInterByteGapMs) {
-    rx_.clear();
-    expected_ = 0;
-  }
-  lastByteMs_ = now;
-
   if (framing_ == Framing::Normal) {
     rx_.push_back(byte);
     if (rx_.size() < kNormalPayload + 1) return;

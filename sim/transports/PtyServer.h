@@ -64,7 +64,6 @@ class PtyServer {
   // Receiver state (server thread only).
   Frame rx_;
   size_t expected_ = 0;  // whole frame length once known
-  uint64_t lastByteMs_ = 0;
 };
 
 }  // namespace qz::sim

@@ -160,6 +160,7 @@ namespace fwl {
 uint32_t IcmpDeviceAddress() { return g_device; }
 uint16_t IcmpLastSequence() { return g_sequence; }
 uint16_t IcmpIdentifier() { return Identifier(); }
+void IcmpSetSequence(uint16_t sequence) { g_sequence = sequence; }
 void IcmpSetReceived(const uint8_t* datagram, size_t length) {
   std::memcpy(g_received, datagram, length < sizeof g_received ? length : sizeof g_received);
 }

@@ -42,6 +42,7 @@ namespace fwl {
 uint32_t IcmpDeviceAddress();
 uint16_t IcmpLastSequence();
 uint16_t IcmpIdentifier();
+void IcmpSetSequence(uint16_t sequence);
 // Places a datagram in the receive buffer as if it had arrived (for the reply checks).
 void IcmpSetReceived(const uint8_t* datagram, size_t length);
 }  // namespace fwl

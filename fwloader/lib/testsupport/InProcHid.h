@@ -21,6 +21,7 @@ class DirectChannel : public C_Comm {
   short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
   bool RcvReady(short* error) override;
   void ReadMsg(uint8_t* data, uint16_t* length) override;
+  void Reset() override { answers_.clear(); }
 
  private:
   std::shared_ptr<devsim::BootLoaderServer> server_;

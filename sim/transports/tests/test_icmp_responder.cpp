@@ -36,11 +36,14 @@ struct Reply {
   Frame payload;
 };
 
-// Echo replies from the device that arrive within the socket's receive time-outs.
-std::vector<Reply> Replies(IcmpSocket& sock, int polls) {
+// Echo replies from the device: waits (50 ms a poll, at most maxPolls polls) until `want` came,
+// then a little longer for any that should not come.
+std::vector<Reply> Replies(IcmpSocket& sock, size_t want, int maxPolls = 60) {
   std::vector<Reply> out;
   uint8_t buf[2048];
-  for (int i = 0; i < polls; ++i) {
+  int extra = 3;
+  for (int i = 0; i < maxPolls && extra > 0; ++i) {
+    if (out.size() >= want) --extra;
     uint32_t from = 0;
     const long n = sock.ReceiveFrom(buf, sizeof buf, from);
     if (n < 28) continue;
@@ -76,7 +79,7 @@ TEST_F(IcmpResponderTest, AnswersEachRequestOnceWithItsIdentifierAndSequence) {
   const Frame payload = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   const Frame req = EchoRequest(0x1234, 7, payload);
   ASSERT_EQ(client.SendTo(req.data(), req.size(), device), static_cast<long>(req.size()));
-  auto replies = Replies(client, 6);
+  auto replies = Replies(client, 1);
   ASSERT_EQ(replies.size(), 1u) << "the kernel's own echo reply must be off";
   EXPECT_EQ(replies[0].idRaw, 0x1234);
   EXPECT_EQ(replies[0].seq, 7);
@@ -84,7 +87,7 @@ TEST_F(IcmpResponderTest, AnswersEachRequestOnceWithItsIdentifierAndSequence) {
 
   // The same request again (a repeat after a lost reply) is answered from memory.
   ASSERT_GT(client.SendTo(req.data(), req.size(), device), 0);
-  replies = Replies(client, 6);
+  replies = Replies(client, 1);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].payload, Reversed(payload));
   EXPECT_EQ(responder.RequestsSeen(), 2u);
@@ -96,12 +99,12 @@ TEST_F(IcmpResponderTest, InjectedFaultsShapeTheReplies) {
   responder.InjectFault(IcmpResponder::Fault::NoAnswer);
   Frame req = EchoRequest(0x0101, 1, payload);
   client.SendTo(req.data(), req.size(), device);
-  EXPECT_TRUE(Replies(client, 4).empty());
+  EXPECT_TRUE(Replies(client, 0).empty());
 
   responder.InjectFault(IcmpResponder::Fault::StaleFirst);
   req = EchoRequest(0x0101, 2, {0x61});
   client.SendTo(req.data(), req.size(), device);
-  auto replies = Replies(client, 6);
+  auto replies = Replies(client, 2);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].seq, 1);
   EXPECT_EQ(replies[1].seq, 2);
@@ -109,7 +112,7 @@ TEST_F(IcmpResponderTest, InjectedFaultsShapeTheReplies) {
   responder.InjectFault(IcmpResponder::Fault::ForeignIdFirst);
   req = EchoRequest(0x0101, 3, {0x62});
   client.SendTo(req.data(), req.size(), device);
-  replies = Replies(client, 6);
+  replies = Replies(client, 2);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_NE(replies[0].idRaw, 0x0101);
   EXPECT_EQ(replies[1].idRaw, 0x0101);
@@ -118,5 +121,5 @@ TEST_F(IcmpResponderTest, InjectedFaultsShapeTheReplies) {
   req = EchoRequest(0x0101, 4, {0x63});
   req[2] ^= 0xFF;
   client.SendTo(req.data(), req.size(), device);
-  EXPECT_TRUE(Replies(client, 4).empty());
+  EXPECT_TRUE(Replies(client, 0).empty());
 }

@@ -29,7 +29,7 @@ class IcmpChannel : public ::testing::Test {
   void TearDown() override { C_SndHex::DrvCloseEthernet(); }
 
   // Polls until an answer is ready or n polls (20 ms each at most) have passed.
-  bool Await(short& error, int polls = 25) {
+  bool Await(short& error, int polls = 100) {
     for (int i = 0; i < polls; ++i) {
       if (ch.RcvReady(&error)) return true;
     }
@@ -103,6 +103,18 @@ TEST_F(IcmpChannel, RepliesOfOthersArePassedOverAndALateReplyIsAnError) {
   ASSERT_EQ(ch.Send(next.data(), 8, &sent, 0), 0);
   ASSERT_TRUE(Await(error));
   EXPECT_EQ(static_cast<uint16_t>(error), 0xB007) << "an answer to the earlier request";
+}
+
+TEST_F(IcmpChannel, TheSequenceNumberWrapsAround) {
+  fwl::IcmpSetSequence(0xFFFF);
+  const Frame frame = {0x43, 0, 0, 0, 0, 0, 0, 0};
+  short sent = 0;
+  ASSERT_EQ(ch.Send(frame.data(), 8, &sent, 0), 0);
+  EXPECT_EQ(fwl::IcmpLastSequence(), 0);
+  short error = -1;
+  ASSERT_TRUE(Await(error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(Read(), Reversed(frame));
 }
 
 TEST(IcmpDriver, ClosingLeavesTheSocketAndOnlyClosesItsOwnDriver) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Comm.h"
+#include "FwlCore.h"
 #include "SerialPort.h"
 #include "V24Driver.h"
 
@@ -147,4 +148,23 @@ TEST_F(V24Driver, ReadsAndWritesOneCallAtATime) {
   EXPECT_EQ(V24WrBlock(2, out, 3, &err), 1u);
   EXPECT_EQ(static_cast<uint16_t>(err), 0xC005);
   EXPECT_EQ(V24WaitChars(2, &byte, 1, &n), 0xC003);
+}
+
+TEST_F(V24Driver, WaitCharsShowsEachCharacterAsItComes) {
+  struct Shown : fwl::Console {
+    std::string text;
+    void Print(const std::string& t) override { text += t; }
+    bool KeyWaiting() override { return false; }
+    int ReadKey() override { return -1; }
+  } shown;
+  fwl::SetConsole(&shown);
+  ASSERT_EQ(OpenV24Link(1, BAUD_9600, 8, V24_ONE_STOP_BIT, V24_PARITY_EVEN, 0), 0);
+  ASSERT_EQ(write(pty.master, "OK!", 3), 3);
+  uint8_t last = 0;
+  uint32_t n = 0;
+  EXPECT_EQ(V24WaitChars(1, &last, 3, &n), 0);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(last, '!') << "every character goes to the same byte";
+  EXPECT_EQ(shown.text, "OK!");
+  fwl::SetConsole(nullptr);
 }
