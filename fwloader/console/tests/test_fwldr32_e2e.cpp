@@ -183,6 +183,50 @@ class UsbRun : public Fwldr32Run {
   std::string socket_;
 };
 
+TEST_F(UsbRun, HexDownloadThenUploadReadsBackWhatTheDeviceHolds) {
+  const std::vector<uint8_t> image = test::Pattern(2000, 21);
+  data_.Write("fw.hex", test::IntelHex(image));
+  const ChildResult down = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
+  ASSERT_EQ(down.exitCode, 0) << down.output;
+  EXPECT_TRUE(Has(down, "Configured function code Z = 1.  DOWNLOAD FSW-HEX FLASH \n"));
+
+  const ChildResult up = RunUsb("Z:7\nV:1\nL:0000:0000\nW:7d0\n", {"%", "N:" + data_.Path() + "back.bin"});
+  ASSERT_EQ(up.exitCode, 0) << up.output;
+  const std::string back = data_.Read("back.bin");
+  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+  EXPECT_TRUE(Has(up, " *     0 *   400")) << up.output;
+}
+
+TEST_F(UsbRun, BinaryDownloadThatLeavesTheBootLoaderRestartsTheDevice) {
+  const std::vector<uint8_t> image = test::Pattern(1500, 22);
+  data_.Write("img.bin", std::string(image.begin(), image.end()));
+  const ChildResult r = RunUsb("Z:4\nS:0\nT:2\nA:0\nE:7\nV:0\nL:2000:0000\n", {"N:" + data_.Path() + "img.bin"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(Has(r, "Configuration V: Skip to the FSW after loading file.\n"));
+
+  // The device restarts into its firmware and is off the bus for a while; the
+  // next run finds it once it is back.
+  ChildResult up;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    up = RunUsb("Z:7\nV:1\nL:2000:0000\nW:5dc\n", {"%", "N:" + data_.Path() + "back.bin"});
+    if (up.exitCode == 0 || !Has(up, "Device at USB not recognized")) break;
+    usleep(100 * 1000);
+  }
+  ASSERT_EQ(up.exitCode, 0) << up.output;
+  const std::string back = data_.Read("back.bin");
+  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+}
+
+TEST_F(UsbRun, PatternThatMatchesNoDeviceFails) {
+  data_.Write("job.DAT", "O:Other!Device\nZ:1\n");
+  ChildOptions options;
+  options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
+  const ChildResult r = RunChild(app_.Path() + "fwldr32", {"H:D", "=", data_.Path() + "job"}, options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r, "\nFehler USB! Device wurde am USB nicht gefunden! USB gesteckt?\nBitte Taste druecken\n"))
+      << r.output;
+}
+
 // The device runs its firmware: the first request makes it restart into the
 // boot loader, and the run goes on once it is back, as in a firmware update.
 class UsbRunFromApplication : public UsbRun {
@@ -196,6 +240,43 @@ TEST_F(UsbRunFromApplication, HexDownloadAfterTheRestart) {
   const ChildResult r = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(Has(r, "Application StartFlg is detected")) << r.output;
+
+  ChildResult up;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    up = RunUsb("Z:7\nV:1\nL:0000:0000\nW:320\n", {"%", "N:" + data_.Path() + "back.bin"});
+    if (up.exitCode == 0 || !Has(up, "Device at USB not recognized")) break;
+    usleep(100 * 1000);
+  }
+  ASSERT_EQ(up.exitCode, 0) << up.output;
+  const std::string back = data_.Read("back.bin");
+  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+}
+
+// The serial port of qz_devsim's boot loader: a download, then an upload of the
+// same range in a later run.
+TEST_F(Fwldr32Run, SerialRunsAgainstTheSimulatorProgram) {
+  test::BackgroundChild devsim(QZ_DEVSIM_PATH, {"--boot-loader", "--socket", data_.Path() + "hid.sock",
+                                                "--boot-serial", "normal"});
+  std::string com;
+  for (int i = 0; i < 5 && com.empty(); ++i) {
+    const std::string line = devsim.ReadLine(20000);
+    if (line.rfind("QZ_COM1=", 0) == 0) com = line;
+  }
+  ASSERT_FALSE(com.empty());
+  const std::vector<uint8_t> image = test::Pattern(700, 31);
+  data_.Write("fw.hex", test::IntelHex(image));
+  data_.Write("down.DAT", "D:4\nC:1\nZ:1\nS:0\nT:2\nA:0\nE:7\nV:1\n");
+  data_.Write("up.DAT", "D:4\nC:1\nZ:7\nV:1\nL:0000:0000\nW:2bc\n");
+  ChildOptions options;
+  options.extraEnv.push_back(com);
+  const ChildResult down =
+      RunChild(app_.Path() + "fwldr32", {"H:E", "#", data_.Path() + "down", ")", "N:" + data_.Path() + "fw.hex"}, options);
+  ASSERT_EQ(down.exitCode, 0) << down.output;
+  const ChildResult up =
+      RunChild(app_.Path() + "fwldr32", {"H:E", "#", data_.Path() + "up", ")", "%", "N:" + data_.Path() + "up.bin"}, options);
+  ASSERT_EQ(up.exitCode, 0) << up.output;
+  const std::string back = data_.Read("up.bin");
+  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
 }
 
 #endif  // QZ_DEVSIM_PATH
