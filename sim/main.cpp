@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "BootFaultSpec.h"
 #include "BootServe.h"
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
@@ -19,13 +20,15 @@ namespace {
 void Usage()
 {
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
-                "                 [--refuse-param ID]... [--fault SPEC]... [--boot-loader [--app-running]]\n"
+                "                 [--refuse-param ID]... [--fault SPEC]...\n"
+                "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
+    std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
     std::printf("%s", qz::sim::BootServeUsage().c_str());
 }
 
@@ -38,6 +41,7 @@ int main(int argc, char** argv)
     std::vector<qzsim::Fault> faults;
     qz::sim::BootServeOptions bootOptions;
     bool bootLoader = false, appRunning = false;
+    devsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
@@ -97,6 +101,12 @@ int main(int argc, char** argv)
             bootLoader = true;
         } else if (a == "--app-running") {
             appRunning = true;
+        } else if (a == "--boot-fault") {
+            std::string error;
+            if (!devsim::ParseBootFault(value(), bootFault, &error)) {
+                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -133,7 +143,9 @@ int main(int argc, char** argv)
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;
-        devsim::InstallBootLoader(model, std::make_shared<devsim::BootLoaderServer>(options));
+        auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
+        bootServer->SetFault(bootFault);
+        devsim::InstallBootLoader(model, bootServer);
     }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;

@@ -5,10 +5,9 @@
 
 namespace devsim {
 
-void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
-                       const DevsimBootOptions& options) {
+void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
+                      const DevsimBootOptions& options) {
   model.Locked([&](qzsim::DeviceModel& m) {
-    m.bootLoaderMode() = true;
     m.SetBootLoaderHandler([server, options](qzsim::DeviceModel& dm, const uint8_t* report, size_t size,
                                              qzsim::Reply& reply) {
       if (size < 1) return;
@@ -37,6 +36,12 @@ void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServ
     });
     return 0;
   });
+}
+
+void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
+                       const DevsimBootOptions& options) {
+  AttachBootLoader(model, std::move(server), options);
+  model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
 }
 
 }  // namespace devsim

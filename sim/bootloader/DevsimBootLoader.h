@@ -19,7 +19,11 @@ struct DevsimBootOptions {
   std::chrono::milliseconds answerDelay{0};
 };
 
-// Installs the boot loader in the model; the model keeps it alive.
+// Gives the model this boot loader (the model keeps it alive); it answers while the model is in
+// boot-loader mode.
+void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
+                      const DevsimBootOptions& options = {});
+// Attaches the boot loader and puts the model into boot-loader mode.
 void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
                        const DevsimBootOptions& options = {});
 

@@ -88,3 +88,75 @@ INSTANTIATE_TEST_SUITE_P(Forms, Faults, ::testing::Values(kEightByteForm, kLarge
 
 }  // namespace
 }  // namespace fwltest
+
+namespace fwltest {
+namespace {
+
+// On Ethernet a time-out asks whether to repeat the last frame.
+class EthernetRetry : public SimTransfer {};
+
+TEST_P(EthernetRetry, RetryPromptRepeatsOrEnds) {
+  const std::string hex = dir.File("fw.hex");
+  WriteText(hex, ":00000001FF\n");
+  server->SetFault({devsim::BootFault::Silence, 0x30F0, 0, 0, 0});
+  console.keysWaiting = false;  // keys are read by the prompt only
+  console.keys = {'j', 'n'};
+  EXPECT_EQ(Hex(hex), static_cast<short>(0x1003));
+  EXPECT_EQ(console.output.find("\r\nTimeout!!! Retry(j/n)?j"), console.output.find("\r\nTimeout!!! Retry(j/n)?"));
+  EXPECT_NE(console.output.find("\r\nTimeout!!! Retry(j/n)?n"), std::string::npos);
+  EXPECT_TRUE(console.keys.empty());
+}
+
+const FrameForm kEthernetForm{"Ethernet", PROT_ETHERNET, DRV_ETHERNET, 0, true, 1024};
+INSTANTIATE_TEST_SUITE_P(Forms, EthernetRetry, ::testing::Values(kEthernetForm), FormName);
+
+// The owner object sees every converted record with its length as progress.
+struct RecordingOwner : C_VT_Xld {
+  std::vector<std::vector<uint8_t>> pieces;
+  short CallBack(unsigned char* data, unsigned short* len, int* last, unsigned long) override {
+    pieces.emplace_back(data, data + *len);
+    lastFlags.push_back(*last);
+    return 0;
+  }
+  std::vector<int> lastFlags;
+};
+
+TEST_P(Faults, OwnerReceivesEachRecordAndTheEndFlag) {
+  const std::string hex = dir.File("fw.hex");
+  WriteText(hex, ":0400100012345678D8\n:00000001FF\n");
+  RecordingOwner owner;
+  EXPECT_EQ(sndHex->HexDownload(&owner, nullptr, 1, hex.c_str(), 0, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1), 0);
+  ASSERT_EQ(owner.pieces.size(), 2u);
+  EXPECT_EQ(owner.pieces[0], (std::vector<uint8_t>{':', 4, 0x10, 0, 0, 0x12, 0x34, 0x56, 0x78}));
+  EXPECT_EQ(owner.lastFlags, (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+}  // namespace fwltest
+
+namespace fwltest {
+namespace {
+
+// In step mode the caller may poll the running transfer in between; an error it sees there is
+// still the sequence's result.
+TEST_P(Faults, StatusBusyBetweenStepsKeepsTheSequenceError) {
+  const std::string hex = dir.File("fw.hex");
+  WriteText(hex, ":0400100012345678D8\n:00000001FF\n");
+  server->SetFault({devsim::BootFault::Abort, 0x30F1, 1, 13, 0});
+  short result = 0;
+  short seen = 0;
+  for (int calls = 0; calls < 1000; ++calls) {
+    result = sndHex->HexDownload(nullptr, nullptr, 1, hex.c_str(), 0, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0);
+    if (result != 0 || !sndHex->SequenceRunning()) break;
+    short error = 0;
+    unsigned long count = 0;
+    sndHex->StatusBusy(&error, &count);
+    if (error) seen = error;
+  }
+  EXPECT_EQ(seen, static_cast<short>(0x202D));
+  EXPECT_EQ(result, static_cast<short>(0x202D));
+  EXPECT_FALSE(sndHex->SequenceRunning());
+}
+
+}  // namespace
+}  // namespace fwltest

@@ -72,3 +72,45 @@ TEST(BaseClasses, CopyTakesEveryMember) {
 }
 
 }  // namespace
+
+#include "SndHexRun.h"
+
+namespace {
+
+TEST(FileNames, ExtensionIsAppendedOnlyWhenThereIsNone) {
+  struct Case {
+    const char* name;
+    const char* opened;
+  } cases[] = {
+      {"FW", "FW.HEX"},           {"FW.TXT", "FW.TXT"},       {"D.X/FW", "D.X/FW.HEX"},
+      {"D.X\\FW", "D.X\\FW.HEX"}, {"FW.", "FW."},             {"/tmp/a.b/c", "/tmp/a.b/c.HEX"},
+  };
+  for (const Case& tc : cases) {
+    std::string out;
+    ASSERT_TRUE(fwl::NameWithExtension(tc.name, ".HEX", &out)) << tc.name;
+    EXPECT_EQ(out, tc.opened);
+  }
+  std::string out;
+  EXPECT_FALSE(fwl::NameWithExtension(std::string(252, 'x').c_str(), ".HEX", &out));  // 256 with ".HEX"
+  EXPECT_TRUE(fwl::NameWithExtension(std::string(251, 'x').c_str(), ".HEX", &out));
+  EXPECT_FALSE(fwl::NameWithExtension(nullptr, ".HEX", &out));
+}
+
+TEST(SndHexConstruction, ClientOnlyForTheOpenDriverAndTimeOutReset) {
+  fwltest::RecordingConsole console;
+  C_SndHex::DrvInitializedF = DRV_ETHERNET;
+  fwl::TransferTimeout = 5;
+  C_SndHex serial(PROT_V24, 0, 1);
+  EXPECT_EQ(fwl::TransferTimeout, 12000u);
+  EXPECT_EQ(fwl::SavedTransferTimeout, 12000u);
+  EXPECT_EQ(serial.sdoClient, nullptr);
+  EXPECT_EQ(serial.BinUpload(nullptr, nullptr, 1, "x", 0, 0, 0, 1, 0, 0, 0, 0, 1), static_cast<short>(0x8002));
+  C_SndHex ethernet(PROT_ETHERNET, 1, 0);
+  EXPECT_NE(ethernet.sdoClient, nullptr);
+  EXPECT_EQ(fwl::TransferTimeout, 0u);
+  C_SndHex copy(ethernet);
+  EXPECT_EQ(copy.sdoClient, ethernet.sdoClient);  // copies share the client
+  C_SndHex::DrvInitializedF = DRV_NONE;
+}
+
+}  // namespace

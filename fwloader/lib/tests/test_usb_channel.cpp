@@ -2,7 +2,11 @@
 // runs the boot loader's sequences in HID reports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "../testsupport/TestEnv.h"
@@ -216,6 +220,59 @@ TEST_F(UsbApplicationStart, DeviceThatNeverReturnsEndsWithTheUsbCode) {
   // Twenty quiet attempts came first.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(loader.applStartFlag, 0);
+}
+
+}  // namespace
+}  // namespace fwltest
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace fwltest {
+namespace {
+
+// The simulator program in boot-loader mode, reached over its HID socket.
+TEST(UsbDevsimProgram, HexDownloadIntoTheBootLoaderOfQzDevsim) {
+  // The program folder: QZ_APP_DIR, else build/app beside this test's build/tests.
+  const char* appDir = std::getenv("QZ_APP_DIR");
+  const std::string program =
+      (appDir ? std::filesystem::path(appDir)
+              : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app") /
+      "qz_devsim";
+  ASSERT_TRUE(std::filesystem::exists(program)) << program;
+  TempDir dir;
+  const std::string socketPath = dir.File("devsim.sock");
+  std::vector<std::string> args = {program.c_str(), "--socket", socketPath, "--boot-loader"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  struct stat st {};
+  for (int i = 0; i < 500 && stat(socketPath.c_str(), &st) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  setenv("QZ_DEVSIM", socketPath.c_str(), 1);
+  RecordingConsole console;
+  EXPECT_EQ(C_SndHex::DrvInitUsb(kPattern), 0);
+  C_SndHex loader(PROT_USB, 0, 0);
+  WriteText(dir.File("fw.hex"), ":0400100012345678D8\n:00000001FF\n");
+  EXPECT_EQ(loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0, 0, 0, 7, 0, 0, 1, 0, 0, -1, 0, 1), 0);
+  // The device's memory holds the record: read it back.
+  EXPECT_EQ(loader.BinUpload(nullptr, nullptr, 1, dir.File("up.bin").c_str(), 0, 0, 0x10, 4, 0, 1, 0, 0, 1), 0);
+  EXPECT_EQ(ReadFile(dir.File("up.bin")), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+  C_SndHex::DrvCloseUsb();
+  unsetenv("QZ_DEVSIM");
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "BootLoaderServer.h"
 #include "Fwldrdll.h"
-#include "InProcHid.h"
+#include "DirectChannel.h"
 #include "SndHexRun.h"
 #include "TestEnv.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "BootLoaderServer.h"
-#include "HidBootDevice.h"
 
 namespace {
 
@@ -140,39 +139,34 @@ TEST(BootServer, InjectedFaults) {
     EXPECT_EQ(Ask(s, F({0x60, 0, 0, 0, 0, 0, 0, 0})).substr(0, 2), "10");
   }
   {
-    devsim::HidBootDevice device;
-    device.server().SetFault({BootFault::Unplug, 0x30F0, 0, 0, 0});
-    Bytes report(65, 0);
-    report[1] = 8;
-    Bytes frame = F({0x23, 0xF0, 0x30, 0, 1, 0, 0, 0});
-    std::copy(frame.begin(), frame.end(), report.begin() + 2);
-    EXPECT_TRUE(device.OnOutputReport(report.data(), report.size(), 0).empty());
-    EXPECT_FALSE(device.Present(100000));
-    device.Plug();
-    EXPECT_TRUE(device.Present(100000));
+    BootLoaderServer s;
+    s.SetFault({BootFault::Unplug, 0x30F0, 0, 0, 0});
+    EXPECT_EQ(Ask(s, F({0x23, 0xF0, 0x30, 0, 1, 0, 0, 0})), "");
+    EXPECT_EQ(s.TakeLeave(), BootLoaderServer::Leave::Unplug);
+    EXPECT_EQ(s.TakeLeave(), BootLoaderServer::Leave::None);
   }
 }
 
-TEST(HidBootDevice, AnswersInReportsAndRestartsAfterTheApplicationStart) {
-  BootLoaderServer::Options so;
-  so.applicationRunning = true;
-  devsim::HidBootDevice::Options ho;
-  ho.restartAwayMs = 500;
-  devsim::HidBootDevice device(so, ho);
-  Bytes report(65, 0xEE);
-  report[0] = 0;
-  report[1] = 8;
-  Bytes frame = F({0x23, 0xFC, 0x30, 0, 1, 0, 0, 0});
-  std::copy(frame.begin(), frame.end(), report.begin() + 2);
-  unsigned generation = device.Generation(1000);
-  auto in = device.OnOutputReport(report.data(), report.size(), 1000);
-  ASSERT_EQ(in.size(), 1u);
-  ASSERT_EQ(in[0].size(), 65u);
-  EXPECT_EQ(in[0][1], 8);
-  EXPECT_EQ(Hex(Bytes(in[0].begin() + 2, in[0].begin() + 10)), "60 FC 30 00 44 33 22 11");
-  EXPECT_FALSE(device.Present(1499));
-  EXPECT_TRUE(device.Present(1500));
-  EXPECT_NE(device.Generation(1500), generation);
+}  // namespace
+
+#include "BootFaultSpec.h"
+
+namespace {
+
+TEST(BootFaultSpec, ParsesAndRefuses) {
+  devsim::BootFaultPlan plan;
+  std::string error;
+  ASSERT_TRUE(devsim::ParseBootFault("abort,index=0x30F7,after=3,reason=13", plan, &error)) << error;
+  EXPECT_EQ(plan.kind, devsim::BootFault::Abort);
+  EXPECT_EQ(plan.index, 0x30F7);
+  EXPECT_EQ(plan.after, 3u);
+  EXPECT_EQ(plan.reason, 13);
+  ASSERT_TRUE(devsim::ParseBootFault("refuse,status=0x11223344", plan, &error));
+  EXPECT_EQ(plan.status, 0x11223344u);
+  EXPECT_FALSE(devsim::ParseBootFault("explode", plan, &error));
+  EXPECT_FALSE(devsim::ParseBootFault("abort,reason=300", plan, &error));
+  EXPECT_FALSE(devsim::ParseBootFault("abort,colour=red", plan, &error));
+  EXPECT_FALSE(devsim::ParseBootFault("", plan, &error));
 }
 
 }  // namespace
