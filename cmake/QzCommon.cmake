@@ -7,10 +7,29 @@ if(QZ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-set(QZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(QZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 # The environment every test runs in: headless Qt, a private runtime folder,
-# sanitizer settings with the suppressions of third-party leaks.
+# sanitizer settings with the suppressions of third-party leaks. Tests start through a
+# small wrapper that sets it, since CTest's ENVIRONMENT property cannot carry a list
+# through test discovery.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
+file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(QZ_TEST_WRAPPER ${CMAKE_BINARY_DIR}/qz-test-env.sh)
+file(CONFIGURE OUTPUT ${QZ_TEST_WRAPPER} CONTENT [=[#!/bin/sh
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="@CMAKE_BINARY_DIR@/xdg-runtime"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=@CMAKE_CURRENT_LIST_DIR@/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QZ_APP_DIR="@CMAKE_BINARY_DIR@/app"
+export QZ_SOURCE_DIR="@QZ_SOURCE_DIR@"
+exec "$@"
+]=] @ONLY)
+file(CHMOD ${QZ_TEST_WRAPPER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The same environment as a list, for plain add_test() tests
+# (set_tests_properties(... ENVIRONMENT "${QZ_TEST_ENV}")).
 set(QZ_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime"
@@ -18,10 +37,8 @@ set(QZ_TEST_ENV
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "QZ_APP_DIR=${CMAKE_BINARY_DIR}/app"
-  "QZ_SOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}/.."
+  "QZ_SOURCE_DIR=${QZ_SOURCE_DIR}"
 )
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
-file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 # qz_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable; its cases are listed to CTest one by one when the tests run.
@@ -30,7 +47,8 @@ function(qz_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(props ENVIRONMENT "${QZ_TEST_ENV}" TIMEOUT 300)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${QZ_TEST_WRAPPER})
+  set(props TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

@@ -1,13 +1,16 @@
 #include "DeviceExtensions.h"
 
 #include "DeviceModel.h"
+#include "DevsimBootLoader.h"
+#include "config/ConfigService.h"
 
 namespace qzsim {
 
 void InstallDeviceExtensions(DeviceModel& model)
 {
-    // One call per command set, e.g. InstallFunctionEntries(model);
-    (void)model;
+    // One call per command set.
+    devsim::AttachBootLoader(model, std::make_shared<devsim::BootLoaderServer>());
+    model.SetExtension(std::make_shared<ConfigService>(model));
 }
 
 }  // namespace qzsim

@@ -3,6 +3,12 @@
 // error buffer, PROFINET image blocks, the boot loader's download objects ...). Each set lives
 // in a file of its own and adds one line to InstallDeviceExtensions; every new DeviceModel runs
 // it after its built-in handlers, so an extension may also replace a built-in handler.
+//
+// A command set registers per command byte (DeviceModel::RegisterHandler). The boot loader
+// registers its report handler (DeviceModel::SetBootLoaderHandler): while bootLoaderMode() is
+// set, status requests are answered with an empty record and every other output report goes to
+// it, raw, to be answered by the download-object server. Its sources live in sim/bootloader/,
+// whose CMakeLists.txt adds them to qz_devsim_lib.
 namespace qzsim {
 
 class DeviceModel;

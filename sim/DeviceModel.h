@@ -17,7 +17,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "DeviceProfile.h"
@@ -103,6 +105,12 @@ struct Fault {
 
 class DeviceModel;
 
+// What a request did to the link as a whole (beyond its answers).
+struct LinkAction {
+    bool unplug = false;
+    std::chrono::milliseconds replugAfter{0};
+};
+
 // Builds the answers of one request.
 class Reply {
 public:
@@ -120,23 +128,20 @@ public:
     const SimMessage& request() const { return request_; }
     std::vector<SimMessage>& messages() { return messages_; }
     std::vector<SimOutput>& reports() { return reports_; }
+    // What the link must do after these answers (the boot loader leaves the bus when it restarts).
+    LinkAction& linkAction() { return linkAction_; }
 
 private:
     const SimMessage& request_;
     std::vector<SimMessage> messages_;
     std::vector<SimOutput> reports_;
+    LinkAction linkAction_;
 };
 
 // A command handler runs with the model locked.
 using CommandHandler = std::function<void(DeviceModel&, const SimMessage&, Reply&)>;
 // The boot-loader handler gets the raw output report (without report-id byte).
 using BootLoaderHandler = std::function<void(DeviceModel&, const uint8_t* report, size_t size, Reply&)>;
-
-// What a request did to the link as a whole (beyond its answers).
-struct LinkAction {
-    bool unplug = false;
-    std::chrono::milliseconds replugAfter{0};
-};
 
 class DeviceModel {
 public:
@@ -167,6 +172,19 @@ public:
     }
 
     void RegisterHandler(uint8_t command, CommandHandler handler);
+    // State of a command set that lives as long as the model, one per type (see
+    // DeviceExtensions.h); null when the set is not installed.
+    template <class T>
+    T* Extension()
+    {
+        auto it = extensions_.find(std::type_index(typeid(T)));
+        return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    void SetExtension(std::shared_ptr<T> state)
+    {
+        extensions_[std::type_index(typeid(T))] = std::move(state);
+    }
     // The handler registered for `command` now (empty when none), so that a handler
     // registered later can extend it.
     CommandHandler HandlerFor(uint8_t command);
@@ -200,6 +218,7 @@ private:
     std::vector<std::vector<uint8_t>> directCommands_;
     std::optional<uint8_t> shortStatusLength_;
     bool bootLoader_ = false;
+    std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 }  // namespace qzsim

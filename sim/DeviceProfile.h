@@ -26,7 +26,7 @@ struct DeviceProfile {
     SimVersion firmware{1, 15, 13, 7, 13, 5, 2012};
     SimVersion loader{1, 3, 2, 0, 2, 3, 2011};
     uint8_t logicMajor = 2, logicMinorTenths = 5;
-    std::optional<uint32_t> articleCode = 5300619;  // nullopt: block 2 answer too short to carry it
+    std::optional<uint32_t> articleCode = 5300627;  // nullopt: block 2 answer too short to carry it
     std::optional<uint32_t> paramVersion = 0x32333443;  // device parameter 66; nullopt: unknown
     std::optional<uint16_t> hwCode = 0x0102;            // block 15; nullopt: refused
     std::optional<std::string> deviceName = std::string("QZ9-Station");  // block 19 (16 bytes max)

@@ -74,6 +74,9 @@ void DevsimServer::Stop()
         ::close(listen_);
         listen_ = -1;
         ::unlink(path_.c_str());
+        // The private folder of a default path goes with it (rmdir leaves a folder with content).
+        const std::filesystem::path dir = std::filesystem::path(path_).parent_path();
+        if (dir.filename().string().rfind("qz_devsim-", 0) == 0) ::rmdir(dir.c_str());
     }
     if (wake_ >= 0) {
         ::close(wake_);
@@ -105,6 +108,7 @@ void DevsimServer::Replug()
         std::lock_guard<std::mutex> lock(mutex_);
         replugRequest_ = true;
     }
+    plugged_ = true;  // a connection from now on is served, even before the serving thread wakes
     Wake();
 }
 

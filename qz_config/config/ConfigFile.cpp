@@ -1,6 +1,8 @@
 #include "config/ConfigFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr uint16_t PROGRAM_VERSION_WORD = 0x3443;
+// The program's own version word: header settings and record format.
+const uint16_t PROGRAM_VERSION_WORD = static_cast<uint16_t>(GetProgramParamVersion());
 
 void SetLoadError(ErrorInfo* error, int32_t code, int32_t kind)
 {
@@ -99,9 +102,9 @@ int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
         const uint16_t fileWord = static_cast<uint16_t>(fileVersion);
         if (fileWord > PROGRAM_VERSION_WORD) {
             if (NewerContentEmpty()) {
-                VersionFlags &= ~VERSION_CONTENT_DROPPED;
+                VersionFlags &= ~VF_CONTENT_DROPPED;
             } else {
-                VersionFlags |= VERSION_CONTENT_DROPPED;
+                VersionFlags |= VF_CONTENT_DROPPED;
                 SaveToDeviceBarred = 1;
                 SetLoadError(error, 20, KIND_WARNING);
             }
@@ -115,7 +118,7 @@ int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
                 SetLoadError(error, 29, KIND_ERROR);
             } else {
                 SetLoadError(error, 21, KIND_ERROR);
-                VersionFlags |= VERSION_DATA_NEWER | VERSION_CONTENT_DROPPED;
+                VersionFlags |= VF_DATA_NEWER | VF_CONTENT_DROPPED;
             }
             SaveToFileBarred = 1;
             SaveToDeviceBarred = 1;
@@ -154,24 +157,41 @@ void ShowUnreadableFile(ErrorInfo* error, const std::string& path)
 
 enum class FileRead { Missing, Unreadable, Read };
 
+// Opens without waiting (a FIFO or device in place of the file must not block the program)
+// and takes only a regular file.
+std::FILE* OpenRegularFile(const std::string& path, FileRead& failure)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
+        return nullptr;
+    }
+    failure = FileRead::Unreadable;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 FileRead ReadConfigFile(const std::string& path, std::vector<uint8_t>& content, size_t& length)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
     FileRead result = FileRead::Unreadable;
-    struct stat st {};
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
-        const int32_t fileLength = GetFileLength(file);
-        if (fileLength >= 0) {
-            length = static_cast<size_t>(fileLength);
-            // Only a file of one of the two lengths is read; the length alone rejects the others.
-            if (length != CONFIG_IMAGE_SIZE && length != OLD_CONFIG_FILE_SIZE) {
+    std::FILE* file = OpenRegularFile(path, result);
+    if (!file) return result;
+    const int32_t fileLength = GetFileLength(file);
+    if (fileLength >= 0) {
+        length = static_cast<size_t>(fileLength);
+        // Only a file of one of the two lengths is read; the length alone rejects the others.
+        if (length != CONFIG_IMAGE_SIZE && length != OLD_CONFIG_FILE_SIZE) {
+            result = FileRead::Read;
+        } else {
+            content.resize(length);
+            if (std::fseek(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, length, file) == length)
                 result = FileRead::Read;
-            } else {
-                content.resize(length);
-                if (std::fseek(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, length, file) == length)
-                    result = FileRead::Read;
-            }
         }
     }
     std::fclose(file);

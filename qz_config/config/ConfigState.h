@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "link/MainLoopState.h"  // StatusRefreshRequest
+
 // Targets a later save may not use; set by loading and uploading, cleared by the main window.
 extern int SaveToDeviceBarred;
 extern int SaveToFileBarred;
-// 1: the main loop redraws every status display from the next status answer.
-extern int StatusRefreshRequest;
 // Where the next measured object angle goes; -1 when no teach result is expected.
 extern int32_t TeachResultTarget;
 // Lines that the trace display of manual mode keeps.

@@ -1,5 +1,7 @@
 #include "link/C_thrrcv.h"
 
+#include <pthread.h>
+
 #include "link/HidTransport.h"
 
 C_ThrRcv* ReceiveThread = nullptr;
@@ -47,4 +49,8 @@ void C_ThrRcv::Terminate()
     thread_.join();
 }
 
-void C_ThrRcv::Execute() { HidReceiveLoop(stop_); }
+void C_ThrRcv::Execute()
+{
+    pthread_setname_np(pthread_self(), "C_ThrRcv");
+    HidReceiveLoop(stop_);
+}

@@ -42,6 +42,10 @@ int ReadBlock(uint8_t block, uint8_t* destination, size_t from, size_t size, Err
 
 int ReadDeviceParameter(uint16_t id, uint8_t count, void* destination, ErrorInfo* error)
 {
+    if (count > kMaxParameterBytes) {  // more than an answer holds
+        HostError(error, 7);
+        return 0;
+    }
     DeviceMessage request = MakeRequest(0x23, 2);
     request[4] = uint8_t(id);
     request[5] = uint8_t(id >> 8);
@@ -54,8 +58,6 @@ int ReadDeviceParameter(uint16_t id, uint8_t count, void* destination, ErrorInfo
         error->kind = KIND_ERROR;
         error->section = ERR_QZR;
         error->mode = 0;
-    } else if (count > kMaxParameterBytes) {
-        HostError(error, 7);  // more than a message holds
     } else {
         std::memcpy(destination, answer + 6, count);
     }

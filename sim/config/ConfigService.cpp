@@ -49,7 +49,8 @@ ConfigService::ConfigService(DeviceModel& model)
         DeviceProfile& p = m.profile();
         const bool small = (p.deviceType & 0xF0) == 0x10;
         const uint32_t version = p.paramVersion.value_or(0x2A2F3424u);
-        const size_t settingCount = std::min<size_t>(version & 0xFF, SettingParameters().size());
+        size_t settingCount = std::min<size_t>(version & 0xFF, SettingParameters().size());
+        if (settingCount == 41) settingCount = 43;  // one firmware generation reports 41 and holds 43
         recordFormat_ = static_cast<uint8_t>((version >> 8) & 0xFF);
         functions_.assign(small ? 4 : 512, SimFunction{});
         for (size_t k = 0; k < settingCount; ++k)

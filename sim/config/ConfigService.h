@@ -52,7 +52,8 @@ class ConfigService {
 public:
     // Registers the configuration commands on `model` and fills the setting parameters that
     // the profile's parameter version counts (defaults of a factory-new device) where the
-    // profile does not give them. The service must outlive the model's use.
+    // profile does not give them. Every DeviceModel installs one as its extension
+    // (DeviceExtensions.cpp): model.Extension<ConfigService>().
     explicit ConfigService(DeviceModel& model);
 
     // State, to be read and changed with the model locked (DeviceModel::Locked).

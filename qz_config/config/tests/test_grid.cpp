@@ -14,13 +14,6 @@
 #include "config/ui/FunctionGrid.h"
 #include "texts/Texts.h"
 
-// Leaks of the font libraries that Qt loads are not ours (the same list as cmake/lsan.supp,
-// which the test environment does not always reach).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\n";
-}
-
 namespace {
 
 QString Disk(int16_t n)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -118,7 +119,7 @@ TEST_F(LoadTest, OwnFileLoadsWithoutMessage)
     EXPECT_EQ(StatusRefreshRequest, 1);
     EXPECT_EQ(FamilyFlag10, 0);
     EXPECT_EQ(FamilyFlag40, 0);
-    EXPECT_EQ(VersionFlags, VERSION_COMPARED);
+    EXPECT_EQ(VersionFlags, VF_COMPARED);
     EXPECT_EQ(SaveToDeviceBarred, 0);
     EXPECT_EQ(SaveToFileBarred, 0);
 }
@@ -196,6 +197,17 @@ TEST_F(LoadTest, FileThatCannotBeReadIsAnErrorNamingIt)
     ExpectEarlierStateKept();
 }
 
+TEST_F(LoadTest, PipeInPlaceOfTheFileIsAnErrorWithoutWaiting)
+{
+    const auto path = folder.Path("PIPE.CDX");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    CurrentDataPath.FilePath = path.string();
+    EXPECT_EQ(LoadConfigFile(0, &error), 0);
+    ExpectError(ERR_CONFIG_FILE_UNREADABLE);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    ExpectEarlierStateKept();
+}
+
 TEST_F(LoadTest, FileWithoutReadPermissionIsAnError)
 {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
@@ -220,7 +232,7 @@ TEST_F(LoadTest, HeaderMarkingNoDataIsError19WithoutRepairs)
     ExpectMessage(MsgKind::Error, 19);
     EXPECT_EQ(CurrentImage.Header.Position1, -1);
     EXPECT_EQ(CurrentImage.Header.MacId, 0);
-    EXPECT_EQ(VersionFlags, VERSION_COMPARED);
+    EXPECT_EQ(VersionFlags, VF_COMPARED);
     EXPECT_EQ(StatusRefreshRequest, 0);
     EXPECT_EQ(SaveToDeviceBarred + SaveToFileBarred, 0);
     ExpectEarlierStateKept();
@@ -271,7 +283,7 @@ protected:
         LoadTest::SetUp();
         image.Functions[2] = UsedRecord(image);
         image.Functions[2].Links[0] = 0;
-        VersionFlags = VERSION_CONTENT_DROPPED;
+        VersionFlags = VF_CONTENT_DROPPED;
     }
 };
 
@@ -283,7 +295,7 @@ TEST_F(NewerFileTest, EmptySurplusLoadsSilentlyAndKeepsTheVersionWord)
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(CurrentImage.Header.Version, 0x3444u);
-    EXPECT_EQ(VersionFlags, VERSION_DATA_NEWER | VERSION_COMPARED);
+    EXPECT_EQ(VersionFlags, VF_DATA_NEWER | VF_COMPARED);
     EXPECT_EQ(SaveToDeviceBarred, 0);
     ExpectLoaded();
 }
@@ -297,7 +309,7 @@ TEST_F(NewerFileTest, NonZeroSurplusWarnsAndStillLoads)
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.kind, KIND_WARNING);
     EXPECT_EQ(CurrentImage.Header.Version, 0x3444u);
-    EXPECT_EQ(VersionFlags, VERSION_DATA_NEWER | VERSION_CONTENT_DROPPED | VERSION_COMPARED);
+    EXPECT_EQ(VersionFlags, VF_DATA_NEWER | VF_CONTENT_DROPPED | VF_COMPARED);
     EXPECT_EQ(SaveToDeviceBarred, 1);
     EXPECT_EQ(SaveToFileBarred, 0);
     EXPECT_EQ(StatusRefreshRequest, 1);
@@ -361,7 +373,7 @@ TEST_F(LoadTest, SpecialModeIsError29)
     EXPECT_EQ(Load(), 0);
     ExpectError(29);
     ExpectMessage(MsgKind::Error, 29);
-    EXPECT_EQ(VersionFlags, VERSION_COMPARED);
+    EXPECT_EQ(VersionFlags, VF_COMPARED);
     EXPECT_EQ(SaveToDeviceBarred, 1);
     EXPECT_EQ(SaveToFileBarred, 1);
     EXPECT_EQ(StatusRefreshRequest, 1);
@@ -387,7 +399,7 @@ TEST_F(LoadTest, ValuesOutOfRangeAreError21)
         EXPECT_EQ(Load(), 0) << c.what;
         ExpectError(21);
         ExpectMessage(MsgKind::Error, 21);
-        EXPECT_EQ(VersionFlags, VERSION_DATA_NEWER | VERSION_CONTENT_DROPPED | VERSION_COMPARED) << c.what;
+        EXPECT_EQ(VersionFlags, VF_DATA_NEWER | VF_CONTENT_DROPPED | VF_COMPARED) << c.what;
         EXPECT_EQ(SaveToDeviceBarred, 1);
         EXPECT_EQ(SaveToFileBarred, 1);
         ExpectEarlierStateKept();

@@ -23,11 +23,11 @@ struct ProfileCase {
 };
 
 const ProfileCase kProfiles[] = {
-    {"standard", 0x21, 0, 0, 0, 0, "QZ9-Station", 5300619, 0x0102, "1234567.089", 0},
-    {"small", 0x11, 1, 0, 0, 0, "QZ9-Station", 5300619, 0x0102, "1234567.089", 1},
-    {"noupload", 0x31, 0, 1, 0, 0, "QZ9-Station", 5300619, 0x0102, "1234567.089", 2},
-    {"fewmodes", 0x41, 0, 0, 1, 0, "QZ9-Station", 5300619, 0x0102, "1234567.089", 4},
-    {"profinet", 0x24, 0, 0, 0, 1, "QZ9-Station", 5300619, 0x0102, "1234567.089", 0},
+    {"standard", 0x21, 0, 0, 0, 0, "QZ9-Station", 5300627, 0x0102, "1234567.089", 0},
+    {"small", 0x11, 1, 0, 0, 0, "QZ9-Station", 5300627, 0x0102, "1234567.089", 1},
+    {"noupload", 0x31, 0, 1, 0, 0, "QZ9-Station", 5300627, 0x0102, "1234567.089", 2},
+    {"fewmodes", 0x41, 0, 0, 1, 0, "QZ9-Station", 5300627, 0x0102, "1234567.089", 4},
+    {"profinet", 0x24, 0, 0, 0, 1, "QZ9-Station", 5300627, 0x0102, "1234567.089", 0},
     {"old", 0x21, 0, 0, 0, 0, "-----", 5300619, 0xFFFF, "-----", 0},
 };
 
@@ -181,6 +181,32 @@ TEST_F(IdentityTest, FamilyFlagsFollowTheHighNibble)
         EXPECT_EQ(GetDeviceFamilyCode(&code), 1);
         EXPECT_EQ(code, c.code);
     }
+}
+
+TEST_F(IdentityTest, ArticleCodeNeedsAPayloadOf18AndTheModuleNeedsFieldbusKind4)
+{
+    // Block 2 with payload length 18: the article code is taken (its last byte lies behind the
+    // payload and reads 0 from the cleared answer buffer).
+    model->Locked([](qzsim::DeviceModel& d) {
+        auto& b2 = d.infoBlocks()[2];
+        b2.resize(17);
+        b2[14] = 0x56;
+        b2[15] = 0x34;
+        b2[16] = 0x12;
+        std::vector<uint8_t> module(50, 0x77);
+        d.infoBlocks()[30] = module;  // a module answer from a device without PROFINET kind
+        return 0;
+    });
+    ErrorInfo e{};
+    ASSERT_EQ(ReadDeviceIdentity(&e), 1);
+    EXPECT_EQ(DeviceArticleCode, 0x123456u);
+    EXPECT_EQ(TpsModuleInfo[0], 0x77);
+    EXPECT_EQ(TpsModuleInfo[49], 0x77);
+    EXPECT_EQ(TpsModulePresent, 0);
+
+    model->Locked([](qzsim::DeviceModel& d) { return d.infoBlocks()[2].resize(16), 0; });
+    ASSERT_EQ(ReadDeviceIdentity(&e), 1);
+    EXPECT_EQ(DeviceArticleCode, kDefaultArticleCode);
 }
 
 TEST_F(IdentityTest, DeviceTextsAreReadUpToTheirFieldAndTerminated)

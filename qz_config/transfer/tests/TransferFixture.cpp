@@ -33,13 +33,13 @@ void TransferFixture::SetUp()
     previousProgress = SetProgressWindow(&progress);
     SetDeviceWaitWindow([this](const std::u16string& text) { waitTexts.push_back(text); });
     LinkFixture::SetUp();
-    config = std::make_unique<qzsim::ConfigService>(*model);
+    config = model->Extension<qzsim::ConfigService>();
 }
 
 void TransferFixture::TearDown()
 {
     LinkFixture::TearDown();
-    config.reset();
+    config = nullptr;
     SetDeviceWaitWindow(nullptr);
     SetProgressWindow(previousProgress);
     prompts.reset();
@@ -49,12 +49,12 @@ void TransferFixture::TearDown()
 void TransferFixture::SwitchDevice(const qzsim::DeviceProfile& next)
 {
     LinkFixture::TearDown();
-    config.reset();
+    config = nullptr;
     profile = next;
     SetTickSource([this] { return now.fetch_add(step.load()); });
     HidReconnectPauseMs = 20;
     StartDevice();
-    config = std::make_unique<qzsim::ConfigService>(*model);
+    config = model->Extension<qzsim::ConfigService>();
     ASSERT_TRUE(OpenLink());
 }
 

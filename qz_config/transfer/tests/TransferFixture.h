@@ -38,7 +38,7 @@ public:
 class TransferFixture : public LinkFixture {
 protected:
     qzsim::DeviceProfile profile = qzsim::MakeProfile("standard");
-    std::unique_ptr<qzsim::ConfigService> config;
+    qzsim::ConfigService* config = nullptr;  // the device's configuration side
     std::unique_ptr<ScriptedPrompts> prompts;
     RecordingProgress progress;
     ProgressWindow* previousProgress = nullptr;

@@ -148,3 +148,93 @@ TEST(TransferRecords, HeaderParamsOnTheHeader)
     EXPECT_EQ(back.Version, 0u);
     EXPECT_EQ(back.Variant, 0);
 }
+
+namespace {
+
+void MakeCluster(int base)
+{
+    const int32_t roles[4] = {0x02, 0x06, 0x0A, 0x0E};
+    for (int k = 0; k < 4; ++k) {
+        CurrentImage.Functions[base + k] = SampleFunction();
+        CurrentImage.Functions[base + k].Flags = roles[k];
+        CurrentImage.Functions[base + k].ObjectAngle = 100 * (base + k);
+    }
+}
+
+struct Sent {
+    uint8_t sub;
+    uint16_t number;
+    int32_t objectAngle;
+    uint8_t flags;
+};
+
+// The queued messages in the order the main loop sends them (oldest first).
+std::vector<Sent> Queued()
+{
+    std::vector<Sent> out;
+    for (int i = MessageQueue.Count - 1; i >= 0; --i) {
+        const DeviceMessage& m = MessageQueue.Slots[i];
+        int32_t angle;
+        std::memcpy(&angle, m.bytes + MCMD_OFS_OBJECT_ANGLE, 4);
+        out.push_back({m[4], uint16_t(m[5] | (m[6] << 8)), angle, m[MCMD_OFS_FLAGS]});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FunctionCommandQueue, ClusterRules)
+{
+    FamilyGuard guard;
+    FamilyFlag10 = 0;
+    CurrentImage = ConfigImage{};
+    MakeCluster(0);
+    MakeCluster(8);
+    CurrentImage.Functions[20] = SampleFunction();
+    MessageQueue = TMessageQueue{};
+    MessageQueue.Count = 2;  // older commands are dropped
+
+    // Manual mode, cluster 8..11: a middle member alone, the last member with R and L.
+    EXPECT_EQ(QueueFunctionCommand(9, MCMD_START, FunctionCommandSender::ManualMode), 1);
+    auto q = Queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].number, 9);
+    EXPECT_EQ(QueueFunctionCommand(11, MCMD_START, FunctionCommandSender::ManualMode), 3);
+    q = Queued();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0].number, 11);
+    EXPECT_EQ(q[1].number, 9);
+    EXPECT_EQ(q[2].number, 10);
+    EXPECT_EQ(q[0].objectAngle, 1100);
+    EXPECT_EQ(q[2].objectAngle, 1000);
+    for (const Sent& s : q) EXPECT_EQ(s.flags & 0x10, 0);
+    // Manual mode never marks the cluster at function 0.
+    QueueFunctionCommand(0, MCMD_START, FunctionCommandSender::ManualMode);
+    for (const Sent& s : Queued()) EXPECT_EQ(s.flags & 0x10, 0);
+
+    // Settings dialog: 3, 1, 2 with 0xFFFF and bit 4; the next cluster without it.
+    EXPECT_EQ(QueueFunctionCommand(3, MCMD_START, FunctionCommandSender::SettingsDialog), 3);
+    q = Queued();
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0].objectAngle, 300);
+    EXPECT_EQ(q[1].objectAngle, 100);
+    EXPECT_EQ(q[2].objectAngle, 200);
+    for (const Sent& s : q) {
+        EXPECT_EQ(s.number, 0xFFFF);
+        EXPECT_EQ(s.flags & 0x10, 0x10);
+        EXPECT_EQ(s.sub, MCMD_START);
+    }
+    EXPECT_EQ(QueueFunctionCommand(8, MCMD_TEACH, FunctionCommandSender::SettingsDialog), 3);
+    for (const Sent& s : Queued()) {
+        EXPECT_EQ(s.flags & 0x10, 0);
+        EXPECT_EQ(s.sub, MCMD_TEACH);
+    }
+    EXPECT_EQ(QueueFunctionCommand(1, MCMD_START, FunctionCommandSender::SettingsDialog), 1);
+    EXPECT_EQ(Queued()[0].flags & 0x10, 0);
+    // A function outside any cluster.
+    EXPECT_EQ(QueueFunctionCommand(20, MCMD_TEACH, FunctionCommandSender::ManualMode), 1);
+    EXPECT_EQ(Queued()[0].number, 20);
+    EXPECT_EQ(Queued()[0].sub, MCMD_TEACH);
+    MessageQueue = TMessageQueue{};
+    CurrentImage = ConfigImage{};
+}

@@ -48,7 +48,7 @@ std::array<uint8_t, 52> Record(uint8_t seed)
 TEST(DevsimConfig, FunctionEntriesWriteReadDelete)
 {
     DeviceModel m;
-    ConfigService svc(m);
+    ConfigService& svc = *m.Extension<ConfigService>();
     EXPECT_EQ(svc.functions().size(), 512u);
 
     auto unused = Ask(m, 0x24, Number(5));
@@ -81,7 +81,7 @@ TEST(DevsimConfig, FunctionEntriesWriteReadDelete)
 TEST(DevsimConfig, SmallModelHoldsFourFunctions)
 {
     DeviceModel m(MakeProfile("small"));
-    ConfigService svc(m);
+    ConfigService& svc = *m.Extension<ConfigService>();
     EXPECT_EQ(svc.functions().size(), 4u);
     EXPECT_EQ(Ask(m, 0x24, Number(3))[2], 0x64);
     EXPECT_EQ(Ask(m, 0x24, Number(4))[2] & 0x80, 0x80);
@@ -92,7 +92,7 @@ TEST(DevsimConfig, RecordFormatsOfOlderAndNewerDevices)
     DeviceProfile newer = MakeProfile("standard");
     newer.paramVersion = 0x32333843;  // 67 settings, 56-byte records
     DeviceModel m(newer);
-    ConfigService svc(m);
+    ConfigService& svc = *m.Extension<ConfigService>();
     svc.Store(7, Record(1), {9, 0, 0, 4});
     auto a = Ask(m, 0x24, Number(7));
     EXPECT_EQ(a[3], 58);
@@ -102,7 +102,7 @@ TEST(DevsimConfig, RecordFormatsOfOlderAndNewerDevices)
     DeviceProfile older = MakeProfile("standard");
     older.paramVersion = 0x32333043;  // 48-byte records
     DeviceModel o(older);
-    ConfigService osvc(o);
+    EXPECT_EQ(o.Extension<ConfigService>()->recordFormat(), 48);
     std::vector<uint8_t> write = Number(1);
     auto rec = Record(0x40);
     write.insert(write.end(), rec.begin(), rec.end());
@@ -116,12 +116,11 @@ TEST(DevsimConfig, RecordFormatsOfOlderAndNewerDevices)
 TEST(DevsimConfig, SettingParametersFollowTheParameterVersion)
 {
     DeviceModel full;
-    ConfigService a(full);
+    ASSERT_NE(full.Extension<ConfigService>(), nullptr);
     EXPECT_TRUE(full.parameters().count(104));  // the last setting
     EXPECT_TRUE(full.parameters().count(17));
 
     DeviceModel old(MakeProfile("old"));  // no parameter version: 36 settings
-    ConfigService b(old);
     EXPECT_TRUE(old.parameters().count(20));   // setting 35, the crash-free area
     EXPECT_FALSE(old.parameters().count(18));  // setting 36 is beyond the device
     EXPECT_EQ(Ask(old, 0x23, Number(18))[2], 0xA3);
@@ -130,7 +129,7 @@ TEST(DevsimConfig, SettingParametersFollowTheParameterVersion)
 TEST(DevsimConfig, RefusedParameterWrite)
 {
     DeviceModel m;
-    ConfigService svc(m);
+    ConfigService& svc = *m.Extension<ConfigService>();
     svc.refusedWrites().insert(11);
     std::vector<uint8_t> w = Number(11);
     w.insert(w.end(), {1, 0, 0, 0});
@@ -148,7 +147,7 @@ TEST(DevsimConfig, RefusedParameterWrite)
 TEST(DevsimConfig, StopEndsScanningAfterSomePolls)
 {
     DeviceModel m;
-    ConfigService svc(m);
+    ConfigService& svc = *m.Extension<ConfigService>();
     svc.scanEndsAfterPolls() = 2;
     m.status().stateBits |= 0x02;
     std::vector<uint8_t> stop(55, 0);
@@ -171,7 +170,7 @@ TEST(DevsimConfig, StopEndsScanningAfterSomePolls)
 TEST(DevsimConfig, FunctionAnswerFaultsAndWireLog)
 {
     DeviceModel m;
-    ConfigService svc(m);
+    ConfigService& svc = *m.Extension<ConfigService>();
     svc.Store(0, Record(0x20));
     svc.Store(1, Record(0x30));
     svc.Store(2, Record(0x40));

@@ -15,7 +15,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "TextEdit.h"
 #include "TextFixture.h"
+#include "texts/ui/EditHundredths.h"
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtStatusPanels.h"
@@ -186,6 +188,41 @@ TEST_F(FormTexts, CheckEditRangesReachesEveryRangeFieldInOrder)
     CheckEditRanges(&form);
     CheckEditRangesWord(&form);
     EXPECT_EQ(log, std::vector<std::string>({"EB_A", "EB_B", "EB_C", "EB_A", "EB_B", "EB_C"}));
+}
+
+TEST_F(FormTexts, CheckEditRangesClampsTheNumericEditFields)
+{
+    QDialog form;
+    auto* low = new TExtendEdit(&form);
+    auto* high = new TExtendEdit(&form);
+    auto* free = new TExtendEdit(&form);
+    for (auto* e : {low, high, free}) {
+        e->SetEditStyle(esFloat);
+        e->SetDecimalPlaces(2);
+        e->SetRangeMinValue(0);
+        e->SetRangeMaxValue(10);
+        e->SetRangeEnforce(true);
+    }
+    free->SetRangeEnforce(false);
+    low->SetValue(-3);
+    high->SetValue(12.5);
+    free->SetValue(99);
+    CheckEditRanges(&form);
+    EXPECT_EQ(low->GetValue(), 0.0);
+    EXPECT_EQ(high->GetValue(), 10.0);
+    EXPECT_EQ(free->GetValue(), 99.0);
+}
+
+TEST_F(FormTexts, SetEditHundredthsShowsTheValueAsFloat)
+{
+    TExtendEdit edit;
+    edit.SetDecimalPlaces(3);
+    SetEditHundredths(-12345, &edit);
+    EXPECT_EQ(edit.EditStyle(), esFloat);
+    EXPECT_EQ(edit.DecimalPlaces(), 3);
+    EXPECT_EQ(edit.GetValue(), -123.45);
+    SetEditHundredths(29, &edit);
+    EXPECT_EQ(DoubleToHundredths(edit.GetValue()), 29);  // shown and read back unchanged
 }
 
 TEST_F(FormTexts, ClearGridSelectionLeavesNoCellSelected)
