@@ -288,3 +288,24 @@ TEST_F(WaitWindow, OneClickCloneModeShowsItsMessageOnTheFirstTick)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainLoop, ErrorBitsAreShownWithTheDevicesDetails)
+{
+    GoOnline();
+    model->Locked([](qzsim::DeviceModel& m) {
+        std::vector<uint8_t> details(58, 0);
+        details[0] = 11;  // detail of error bit 0
+        details[2] = 33;  // detail of error bit 2
+        m.infoBlocks()[25] = details;
+        m.status().errorBits = 0x05;
+        return 0;
+    });
+    StatusRound();
+    StatusRound();
+    EXPECT_EQ(Bar()->PanelText(0), "2* " + Qzr(3) + " [33]");
+    EXPECT_EQ(StatusMessageList, ToU16(Qzr(1) + " [11]\n" + Qzr(3) + " [33]\n"));
+}
+
+}  // namespace
