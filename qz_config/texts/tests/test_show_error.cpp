@@ -176,6 +176,24 @@ TEST(ShippedTexts, NamedParameterMessagesReadWellInEveryLanguage)
     TextFolder = saved;
 }
 
+TEST(ShippedTexts, DeviceCodesForDataItDoesNotProvideHaveMessages)
+{
+    // Codes 6 and 7 are how the device says that it does not provide a parameter; they reach
+    // the user from every transaction that is not allowed to pass over them.
+    ScriptedPrompts prompts;
+    std::string saved = TextFolder;
+    for (const char* language : {"ENGLISH", "DEUTSCH", "JAPAN", "ITALIEN", "SPANISCH"}) {
+        TextFolder = std::string(QZ_APP_ROOT) + "/TEXTE_UNI/" + language + "/";
+        for (int16_t code : {6, 7}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(code));
+            ShowErrorEx(code, KIND_ERROR, ERR_QZR, 1, 28, 0);
+            EXPECT_FALSE(prompts.LastText().empty());
+            EXPECT_EQ(prompts.LastText().find("Text not found"), std::string::npos) << prompts.LastText();
+        }
+    }
+    TextFolder = saved;
+}
+
 TEST(TextFormat, SubstitutesOnlyTheKnownPlaceholders)
 {
     struct Case {
