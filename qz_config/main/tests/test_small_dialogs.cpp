@@ -156,6 +156,10 @@ TEST_F(SmallDialogs, PasswordMatchesTheStoredCodesAndIsNeverKept)
     EXPECT_EQ(file.find("first-code"), std::string::npos);
     EXPECT_EQ(file.find("second-code"), std::string::npos);
     EXPECT_NE(file.find("1:pbkdf2-sha256:1000:"), std::string::npos);
+    // Only the owner reads the hashes.
+    const auto permissions = std::filesystem::status(ServiceCodeFile()).permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
 
     auto ask = [](const char* typed, bool ok) {
         QTimer::singleShot(0, [typed, ok] {
