@@ -272,20 +272,26 @@ void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record)
     RLTeachReadyPrevious = RLTeachReady;
 }
 
+TColor ShowCompatibilityColours(int deviceSide)
+{
+    if (deviceSide) {
+        if (!(VersionFlags & VF_DEVICE_VALID)) return clGray;
+        if (!(VersionFlags & VF_DEVICE_OLDER)) return clLightGreen;
+        return (VersionFlags & VF_DOWNLOAD_REFUSED) ? clRed : clYellow;
+    }
+    if (!(VersionFlags & VF_COMPARED)) return clGray;
+    if (!(VersionFlags & VF_DATA_NEWER)) return clLightGreen;
+    return (VersionFlags & VF_CONTENT_DROPPED) ? clRed : clYellow;
+}
+
 TColor StatusPanelColour(int panel)
 {
     const bool boot = MainFlags.BootState != 0;
     switch (panel) {
     case 1: return StatusLamps.Ok ? clLightGreen : clSilver;
     case 2: return StatusLamps.Ko ? clRed : clSilver;
-    case 6:
-        if (!(VersionFlags & VF_DEVICE_VALID) || boot) return clGray;
-        if (!(VersionFlags & VF_DEVICE_OLDER)) return clLightGreen;
-        return (VersionFlags & VF_DOWNLOAD_REFUSED) ? clRed : clYellow;
-    case 7:
-        if (!(VersionFlags & VF_COMPARED) || boot) return clGray;
-        if (!(VersionFlags & VF_DATA_NEWER)) return clLightGreen;
-        return (VersionFlags & VF_CONTENT_DROPPED) ? clRed : clYellow;
+    case 6: return boot ? clGray : ShowCompatibilityColours(1);
+    case 7: return boot ? clGray : ShowCompatibilityColours(0);
     case 8:
         if (!LinkState.DeviceOnline) return clRed;
         if (LinkState.BlinkPhase & (LinkState.BlinkPeriod / 2)) return boot ? clRed : clLightGreen;

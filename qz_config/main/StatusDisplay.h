@@ -33,6 +33,9 @@ void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record);
 
 // Draws one owner-drawn panel (OK, KO, device and program compatibility, online mark).
 void DrawStatusPanel(TStatusBar* bar, const TStatusPanel& panel, QPainter& painter, const QRect& rect);
+// The compatibility colour of manual mode's device (deviceSide != 0) or program panel; unlike the
+// status bar's panels it stays coloured in the boot state.
+TColor ShowCompatibilityColours(int deviceSide);
 // The colour of an owner-drawn panel now (1, 2, 6, 7, 8), for drawing and for tests.
 TColor StatusPanelColour(int panel);
 // The hint of a panel of the active status bar.

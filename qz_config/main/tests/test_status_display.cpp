@@ -90,6 +90,9 @@ TEST_F(StatusDisplay, PanelColoursFollowLampsVersionsAndLink)
         EXPECT_EQ(StatusPanelColour(6), c.panel6) << c.versionFlags;
         EXPECT_EQ(StatusPanelColour(7), c.panel7) << c.versionFlags;
     }
+    // Manual mode's panels keep their colour in the boot state.
+    EXPECT_EQ(ShowCompatibilityColours(1), clLightGreen);
+    EXPECT_EQ(ShowCompatibilityColours(0), clLightGreen);
     VersionFlags = 0x2C;
     EXPECT_EQ(StatusPanelHint(6), ToQString(StatText(17)));
     EXPECT_EQ(StatusPanelHint(7), ToQString(StatText(59)));
