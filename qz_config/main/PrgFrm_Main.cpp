@@ -217,6 +217,8 @@ void TFrm_Main::FormCreate()
     if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().height() < 600) move(0, 0);
     ScaleStatusBar(StatusBar1, uint16_t(width()));
     P_StatusBar->setFixedHeight(StatusBar1->height() + 6);
+    // The bar spans the window's client width, as it will once the window is laid out.
+    StatusBar1->resize(width(), StatusBar1->height());
     SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
     ClearStatusDisplay(ActiveStatusBar);
     SetDeviceWaitWindow([](const std::u16string& text) { ShowWaitForDeviceModal(text); });

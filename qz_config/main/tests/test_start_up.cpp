@@ -60,6 +60,18 @@ TEST_F(StartUp, MainWindowStartsOfflineWithLocalisedMenuAndTimerAt700)
     EXPECT_EQ(Frm_Main->SavedPanelWidths[0], 290);
 }
 
+TEST_F(StartUp, ShownWindowKeepsEveryPanelInsideTheBar)
+{
+    Frm_Main->show();
+    QApplication::processEvents();
+    TStatusBar* bar = Frm_Main->StatusBar1;
+    EXPECT_EQ(bar->width(), Frm_Main->width());
+    EXPECT_EQ(bar->PanelWidth(0), 290);
+    EXPECT_EQ(bar->PanelWidth(1), 31);
+    EXPECT_LE(bar->PanelRect(7).right(), bar->width());
+    EXPECT_GE(bar->PanelRect(8).width(), 25);
+}
+
 TEST_F(StartUp, NoDeviceMeansOneOpenAttemptPerTickAndNothingShown)
 {
     for (int i = 0; i < 3; ++i) Frm_Main->Timer1Timer();
