@@ -28,6 +28,10 @@ short C_CommV24::WriteFrame(const uint8_t* frame, uint16_t length, short* sent) 
 }
 
 short C_CommV24::Send(const uint8_t* data, uint16_t length, short* sent, uint32_t) {
+  if (length == kCommRepeatLastFrame) {  // the serial link cannot send its last frame again
+    *sent = 0;
+    return 0;
+  }
   return WriteFrame(data, length, sent);
 }
 
