@@ -270,6 +270,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         break;
     }
     error = fwl::CheckTimeout(r.timer, error, true);
+    if (blocking && error == 0) r.WaitForAnswer();
   } while (blocking && error == 0 && r.step < 30);
 
   if (error != 0) r.sdo->Reset();

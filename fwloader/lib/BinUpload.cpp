@@ -147,6 +147,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
       error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
     }
     error = fwl::CheckTimeout(r.timer, error, false);
+    if (blocking && error == 0) r.WaitForAnswer();
   } while (blocking && error == 0 && r.step <= 12);
 
   if (error != 0) r.sdo->Reset();

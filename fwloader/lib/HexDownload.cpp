@@ -192,6 +192,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
       error = static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
     }
     error = fwl::CheckTimeout(r.timer, error, true);
+    if (blocking && error == 0) r.WaitForAnswer();
   } while (blocking && error == 0 && r.step <= 8);
 
   if (error != 0) r.sdo->Reset();

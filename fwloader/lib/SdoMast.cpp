@@ -197,6 +197,11 @@ int C_SdoMast::Poll(short* error, uint32_t* count) {
   return busy;
 }
 
+void C_SdoMast::WaitForAnswer(uint32_t ms) {
+  if (ms == 0 || !channel_) return;
+  if (state_ >= SDO_WAIT_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) channel_->WaitForData(ms);
+}
+
 bool C_SdoMast::GetAbortCode(uint32_t* code) {
   *code = abortCode_;
   if (abortCode_ != 0) {

@@ -93,6 +93,9 @@ class C_SdoMast : public C_SdoBase {
   int Poll(short* error, uint32_t* count) override;
 
   bool GetAbortCode(uint32_t* code);
+  // While an answer of the device is awaited, waits at most ms for the channel to receive
+  // something; otherwise returns at once.
+  void WaitForAnswer(uint32_t ms);
   int State() const { return state_; }
   uint16_t BlockSize() const { return blockSize_; }
   uint16_t RequestCobId() const { return requestCobId_; }

@@ -73,6 +73,12 @@ struct SndHexRun {
 
   C_Timer timer;
 
+  // Between the passes of a blocking sequence: a short wait for the device's answer, so that
+  // the loop does not keep a core busy while the device works.
+  void WaitForAnswer() {
+    if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
+  }
+
   void CloseFile() {
     if (file) {
       if (std::fclose(file) != 0) writeFailed = true;

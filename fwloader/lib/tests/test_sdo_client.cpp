@@ -21,6 +21,7 @@ struct Script {
   int repeats = 0;
   std::vector<std::pair<uint16_t, uint16_t>> opened;
   int closes = 0;
+  std::vector<uint32_t> waits;  // the bounds of the waits for something to receive
 };
 
 class ScriptedChannel : public C_Comm {
@@ -52,6 +53,7 @@ class ScriptedChannel : public C_Comm {
   }
   void Reset() override { ++s_->resets; }
   void Close() override { ++s_->closes; }
+  void WaitForData(uint32_t ms) override { s_->waits.push_back(ms); }
   short OpenObjects(uint16_t req, uint16_t rsp) override {
     s_->opened.emplace_back(req, rsp);
     return 0;
@@ -491,3 +493,24 @@ TEST_F(SdoClientTest, RepeatRequestAndOwnerAbort) {
 }
 
 }  // namespace
+
+TEST_F(SdoClientTest, WaitsForTheChannelOnlyWhileAnAnswerIsAwaited) {
+  auto c = Make(PROT_USB, 1);
+  c->WaitForAnswer(2);
+  EXPECT_TRUE(script.waits.empty()) << "idle: nothing to wait for";
+  uint8_t v[4] = {1, 0, 0, 0};
+  ASSERT_EQ(c->StartDownload(nullptr, nullptr, 1, 0x30FC, 0, 4, v, 0), 0);
+  c->WaitForAnswer(2);
+  EXPECT_TRUE(script.waits.empty()) << "the request is not sent yet";
+  short e = 0;
+  uint32_t n = 0;
+  ASSERT_EQ(c->Poll(&e, &n), 1);
+  c->WaitForAnswer(0);
+  EXPECT_TRUE(script.waits.empty()) << "a bound of 0 does not wait";
+  c->WaitForAnswer(2);
+  EXPECT_EQ(script.waits, (std::vector<uint32_t>{2}));
+  script.answers.push_back(Frame({0x60, 0xFC, 0x30, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(c->Poll(&e, &n), 0);
+  c->WaitForAnswer(2);
+  EXPECT_EQ(script.waits.size(), 1u) << "done: nothing to wait for";
+}

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <poll.h>
+
 #include "FwlCore.h"
 #include "V24Driver.h"
 
@@ -195,6 +197,13 @@ void C_CommV24Chk::ReadMsg(uint8_t* data, uint16_t* length) {
 }
 
 void C_CommV24Chk::Reset() { rxIndex = 0; }
+
+void C_CommV24Chk::WaitForData(uint32_t ms) {
+  qz::platform::SerialPort* port = fwl::v24CurHandle;
+  if (!port || !port->IsOpen()) return;
+  struct pollfd pfd {port->Fd(), POLLIN, 0};
+  poll(&pfd, 1, static_cast<int>(ms));
+}
 
 // ---- fast frame --------------------------------------------------------------------------------
 
