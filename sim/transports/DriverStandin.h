@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "ServerThread.h"
+
 namespace qz::sim {
 
 class DriverStandin {
@@ -40,9 +42,7 @@ class DriverStandin {
 
   const std::string path_;
   int listen_ = -1;
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  ServerThread server_;
   mutable std::mutex mutex_;
   std::map<std::string, Service> services_;
 };
