@@ -105,6 +105,10 @@ class C_SdoMast : public C_SdoBase {
 
  private:
   void Init(T_PROTOCOL protocol, unsigned char large);
+  // The identifiers of the node and the object of a new transfer.
+  void SetTarget(uint16_t node, uint16_t index, uint8_t subindex);
+  // Callback mode: a given plain callback wins over the owner's CallBack.
+  void UseCallback(C_VT_Xld* owner, T_PLAIN_CALLBACK callback);
   void Step();
   void OpenChannel();
   void CloseChannel();
