@@ -463,6 +463,9 @@ void C_SdoMast::HandleUploadSegment() {
   }
   responseToggle_ ^= 1;
   uint32_t count = large_ ? receivedLength_ - 1u : 7u - ((cmd >> 1) & 7);
+  // A short message (a CAN message may carry fewer than 8 bytes) brings no more data than it
+  // holds: the rest of the receive buffer is left from an earlier frame.
+  if (count > receivedLength_ - 1u) count = receivedLength_ - 1u;
   if (size_ != 0 && position_ + count > size_) {
     PrepareAbort(SDO_ABORT_TOO_LONG);
     return;

@@ -514,3 +514,18 @@ TEST_F(SdoClientTest, WaitsForTheChannelOnlyWhileAnAnswerIsAwaited) {
   c->WaitForAnswer(2);
   EXPECT_EQ(script.waits.size(), 1u) << "done: nothing to wait for";
 }
+
+TEST_F(SdoClientTest, AShortEightByteSegmentDeliversOnlyTheBytesThatCame) {
+  // A CAN message may carry fewer than 8 bytes: the data it lacks did not arrive and is not
+  // taken from the frame before it.
+  auto c = Make(PROT_CANOPEN, 0);
+  uint8_t sink[32];
+  std::fill(std::begin(sink), std::end(sink), 0xEE);
+  ASSERT_EQ(c->StartUpload(nullptr, nullptr, 1, 0x30F9, 0, sizeof sink, sink, 0), 0);
+  script.answers.push_back(Frame({0x40, 0xF9, 0x30, 0, 0x11, 0x22, 0x33, 0x44}));  // segmented, no size
+  script.answers.push_back(Frame({0x01, 0xAA, 0xBB}));  // n = 0 and c = 1, but two data bytes only
+  uint32_t count = 0;
+  EXPECT_EQ(Run(*c, &count), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(Bytes(sink, sink + 3), Frame({0xAA, 0xBB, 0xEE}));
+}
