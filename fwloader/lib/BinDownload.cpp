@@ -234,12 +234,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         error = r.StartObject(this, 0x30F7, 0, kDomainBufferSize, r.domain, 3);
         break;
       case 10:
-        if (r.PollFinished(&error, &count)) {
-          r.step = 24;
-        } else if (count != r.lastCount) {
-          r.lastCount = count;
-          r.timer.Start(fwl::TransferTimeout);
-        }
+        if (r.PollDomain(&error, &r.lastCount)) r.step = 24;
         break;
       case 24:
         r.step = r.lastBlock ? 30 : 25;

@@ -111,16 +111,9 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         }
         break;
       }
-      case 12: {
-        uint32_t count = 0;
-        if (r.PollFinished(&error, &count)) {
-          r.step = 13;
-        } else if (count != r.lastCount) {
-          r.lastCount = count;
-          r.timer.Start(fwl::TransferTimeout);
-        }
+      case 12:
+        if (r.PollDomain(&error, &r.lastCount)) r.step = 13;
         break;
-      }
       default:
         error = static_cast<short>(SNDHEX_ERR_STEP);
         break;

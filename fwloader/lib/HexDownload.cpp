@@ -159,12 +159,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
         error = r.StartObject(this, 0x30F1, 0, kDomainBufferSize, r.domain, 3);
         break;
       case 8:
-        if (r.PollFinished(&error, &count)) {
-          r.step = 9;
-        } else if (count != lastCount) {
-          lastCount = count;
-          r.timer.Start(fwl::TransferTimeout);
-        }
+        if (r.PollDomain(&error, &lastCount)) r.step = 9;
         break;
       default:
         error = static_cast<short>(SNDHEX_ERR_STEP);

@@ -94,6 +94,18 @@ struct SndHexRun {
     return !busy;
   }
 
+  // Polls the data domain; true when it has finished. While it runs, every new byte count
+  // restarts the timer: the time-out is the longest time without progress.
+  bool PollDomain(short* error, uint32_t* lastCount) {
+    uint32_t count = 0;
+    if (PollFinished(error, &count)) return true;
+    if (count != *lastCount) {
+      *lastCount = count;
+      timer.Start(fwl::TransferTimeout);
+    }
+    return false;
+  }
+
   // The sequence has ended, with or without an error: the object is idle again.
   void EndSequence() {
     CloseFile();
