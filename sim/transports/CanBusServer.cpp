@@ -13,28 +13,17 @@
 namespace qz::sim {
 
 CanBusServer::CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler)
-    : path_(std::move(socketPath)), requestId_(requestId), responseId_(responseId), handler_(std::move(handler)) {}
+    : path_(std::move(socketPath)),
+      requestId_(requestId),
+      responseId_(responseId),
+      handler_(std::move(handler)),
+      server_(path_) {}
 
 CanBusServer::~CanBusServer() { Stop(); }
 
-int CanBusServer::Start() {
-  if (listen_ >= 0) return EBUSY;
-  const int fd = ListenOnUnixSocket(path_, SOCK_SEQPACKET);
-  if (fd < 0) return -fd;
-  listen_ = fd;
-  if (const int err = server_.Start([this] { Run(); })) {
-    Stop();
-    return err;
-  }
-  return 0;
-}
+int CanBusServer::Start() { return server_.Start(SOCK_SEQPACKET, [this] { Run(); }); }
 
-void CanBusServer::Stop() {
-  server_.Stop();
-  if (listen_ >= 0) close(listen_);
-  listen_ = -1;
-  if (!path_.empty()) unlink(path_.c_str());
-}
+void CanBusServer::Stop() { server_.Stop(); }
 
 void CanBusServer::InjectFault(Fault fault) {
   std::lock_guard lock(mutex_);
@@ -51,12 +40,12 @@ void CanBusServer::Run() {
   while (!server_.Stopping()) {
     std::vector<pollfd> pfds;
     pfds.push_back({server_.WakeFd(), POLLIN, 0});
-    pfds.push_back({listen_, POLLIN, 0});
+    pfds.push_back({server_.ListenFd(), POLLIN, 0});
     for (int fd : clients) pfds.push_back({fd, POLLIN, 0});
     if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
     if (pfds[0].revents) break;
     if (pfds[1].revents & POLLIN) {
-      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) clients.push_back(fd);
     }
     for (size_t i = 2; i < pfds.size(); ++i) {

@@ -47,8 +47,7 @@ class CanBusServer {
   const uint16_t requestId_;
   const uint16_t responseId_;
   FrameHandler handler_;
-  int listen_ = -1;
-  ServerThread server_;
+  UnixSocketServer server_;
   mutable std::mutex mutex_;
   std::deque<Fault> faults_;
   std::vector<size_t> requestLengths_;

@@ -11,7 +11,7 @@
 
 namespace qz::sim {
 
-DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPath)) {}
+DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPath)), server_(path_) {}
 
 DriverStandin::~DriverStandin() { Stop(); }
 
@@ -38,24 +38,9 @@ int DriverStandin::Stops(const std::string& name) const {
   return it == services_.end() ? 0 : it->second.stops;
 }
 
-int DriverStandin::Start() {
-  if (listen_ >= 0) return EBUSY;
-  const int fd = ListenOnUnixSocket(path_, SOCK_STREAM);
-  if (fd < 0) return -fd;
-  listen_ = fd;
-  if (const int err = server_.Start([this] { Run(); })) {
-    Stop();
-    return err;
-  }
-  return 0;
-}
+int DriverStandin::Start() { return server_.Start(SOCK_STREAM, [this] { Run(); }); }
 
-void DriverStandin::Stop() {
-  server_.Stop();
-  if (listen_ >= 0) close(listen_);
-  listen_ = -1;
-  if (!path_.empty()) unlink(path_.c_str());
-}
+void DriverStandin::Stop() { server_.Stop(); }
 
 std::string DriverStandin::Answer(const std::string& request) {
   const auto space = request.find(' ');
@@ -92,7 +77,7 @@ void DriverStandin::Run() {
   while (!server_.Stopping()) {
     std::vector<pollfd> pfds;
     pfds.push_back({server_.WakeFd(), POLLIN, 0});
-    pfds.push_back({listen_, POLLIN, 0});
+    pfds.push_back({server_.ListenFd(), POLLIN, 0});
     for (const Client& c : clients) pfds.push_back({c.fd, POLLIN, 0});
     if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
     if (pfds[0].revents) break;
@@ -120,7 +105,7 @@ void DriverStandin::Run() {
       clients.erase(std::find_if(clients.begin(), clients.end(), [fd](const Client& c) { return c.fd == fd; }));
     }
     if (pfds[1].revents & POLLIN) {
-      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) clients.push_back({fd, {}});
     }
   }

@@ -41,8 +41,7 @@ class DriverStandin {
   std::string Answer(const std::string& request);
 
   const std::string path_;
-  int listen_ = -1;
-  ServerThread server_;
+  UnixSocketServer server_;
   mutable std::mutex mutex_;
   std::map<std::string, Service> services_;
 };

@@ -53,4 +53,23 @@ void ServerThread::Stop() {
   }
 }
 
+int UnixSocketServer::Start(int type, std::function<void()> body) {
+  if (listen_ >= 0) return EBUSY;
+  const int fd = ListenOnUnixSocket(path_, type);
+  if (fd < 0) return -fd;
+  listen_ = fd;
+  if (const int err = thread_.Start(std::move(body))) {
+    Stop();
+    return err;
+  }
+  return 0;
+}
+
+void UnixSocketServer::Stop() {
+  thread_.Stop();
+  if (listen_ >= 0) close(listen_);
+  listen_ = -1;
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
 }  // namespace qz::sim

@@ -34,4 +34,26 @@ class ServerThread {
   std::atomic<bool> stop_{false};
 };
 
+// A listening Unix socket at a path, served by a thread of its own.
+class UnixSocketServer {
+ public:
+  explicit UnixSocketServer(std::string path) : path_(std::move(path)) {}
+  UnixSocketServer(const UnixSocketServer&) = delete;
+  UnixSocketServer& operator=(const UnixSocketServer&) = delete;
+  ~UnixSocketServer() { Stop(); }
+
+  // Listens (see ListenOnUnixSocket) and runs body on the thread. 0 or an errno value.
+  int Start(int type, std::function<void()> body);
+  // Stops the thread, closes the socket and removes it from the file system.
+  void Stop();
+  int ListenFd() const { return listen_; }
+  bool Stopping() const { return thread_.Stopping(); }
+  int WakeFd() const { return thread_.WakeFd(); }
+
+ private:
+  const std::string path_;
+  int listen_ = -1;
+  ServerThread thread_;
+};
+
 }  // namespace qz::sim
