@@ -1,13 +1,14 @@
 #include "DeviceExtensions.h"
 
 #include "DeviceModel.h"
+#include "config/ConfigService.h"
 
 namespace qzsim {
 
 void InstallDeviceExtensions(DeviceModel& model)
 {
-    // One call per command set, e.g. InstallFunctionEntries(model);
-    (void)model;
+    // One call per command set.
+    model.SetExtension(std::make_shared<ConfigService>(model));
 }
 
 }  // namespace qzsim

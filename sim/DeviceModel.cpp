@@ -176,6 +176,13 @@ void DeviceModel::RegisterHandler(uint8_t command, CommandHandler handler)
     handlers_[command] = std::move(handler);
 }
 
+CommandHandler DeviceModel::HandlerFor(uint8_t command)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = handlers_.find(command);
+    return it == handlers_.end() ? CommandHandler{} : it->second;
+}
+
 void DeviceModel::SetBootLoaderHandler(BootLoaderHandler handler)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -17,7 +17,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "DeviceProfile.h"
@@ -167,6 +169,22 @@ public:
     }
 
     void RegisterHandler(uint8_t command, CommandHandler handler);
+    // State of a command set that lives as long as the model, one per type (see
+    // DeviceExtensions.h); null when the set is not installed.
+    template <class T>
+    T* Extension()
+    {
+        auto it = extensions_.find(std::type_index(typeid(T)));
+        return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    void SetExtension(std::shared_ptr<T> state)
+    {
+        extensions_[std::type_index(typeid(T))] = std::move(state);
+    }
+    // The handler registered for `command` now (empty when none), so that a handler
+    // registered later can extend it.
+    CommandHandler HandlerFor(uint8_t command);
     void SetBootLoaderHandler(BootLoaderHandler handler);
     void AddFault(const Fault& fault);
     void ClearFaults();
@@ -197,6 +215,7 @@ private:
     std::vector<std::vector<uint8_t>> directCommands_;
     std::optional<uint8_t> shortStatusLength_;
     bool bootLoader_ = false;
+    std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 }  // namespace qzsim

@@ -55,6 +55,7 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
         set = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
         escape = QMessageBox::NoButton;
         break;
+    case MsgButtons::IgnoreCancel: set = QMessageBox::Ignore | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);

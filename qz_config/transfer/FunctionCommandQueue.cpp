@@ -1,0 +1,34 @@
+// Queuing the start or teach of a function of CurrentImage for the main loop, with the rules
+// for the members of a cluster.
+#include "transfer/ByteAccess.h"
+#include "transfer/FunctionCommand.h"
+#include "transfer/LinkAccess.h"
+#include "transfer/Transfer.h"
+
+int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCommandSender sender)
+{
+    // A cluster is started from its base (position 0) or its last member (position 3): the
+    // chosen function first, then the right and the left member.
+    int32_t numbers[3] = {functionNumber, 0, 0};
+    int count = 1;
+    const FunctionRecord& f = CurrentImage.Functions[functionNumber];
+    const int32_t base = functionNumber & ~3;
+    const int32_t position = functionNumber - base;
+    if ((f.Flags & FLAG_CLUSTER_MEMBER) && (position == 0 || position == 3)) {
+        numbers[1] = base + 1;
+        numbers[2] = base + 2;
+        count = 3;
+    }
+    DeviceMessage messages[3];
+    for (int k = 0; k < count; ++k) {
+        uint8_t* m = messages[k].bytes;
+        BuildFunctionCommand(numbers[k], MCMD_START, m);
+        m[MCMD_OFS_SUBCOMMAND] = subCommand;
+        qzbytes::PutU16(m + MCMD_OFS_NUMBER, sender == FunctionCommandSender::ManualMode
+                                                   ? static_cast<uint16_t>(numbers[k]) : MCMD_NO_FUNCTION);
+        // The settings dialog marks the start of the cluster at function 0.
+        if (count == 3 && base == 0 && sender == FunctionCommandSender::SettingsDialog) m[MCMD_OFS_FLAGS] |= 0x10;
+    }
+    ReplaceQueuedMessages(messages, count);
+    return count;
+}
