@@ -253,8 +253,9 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
         h.ToolChangeTime = Whole(adv->EB_GS_ToolChangeTime);
     }
 
-    // 3. The scanner code, its low 16 bits zero-extended.
-    h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
+    // 3. The scanner code, its low 16 bits zero-extended. Without any scanner list (none was
+    // built) the code is kept rather than lost.
+    if (d->CB_GS_Scanner->count() > 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
 
     // 4.
     h.Out1Polarity = d->RBG_GS_Out1->itemIndex();

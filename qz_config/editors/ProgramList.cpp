@@ -10,12 +10,14 @@
 #include "editors/UDlg_Program.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
+#include "main/MainState.h"
+#include "main/TStatusBar.h"
 #include "texts/DatenPfad.h"
 #include "transfer/Transfer.h"
 
 namespace {
 
-void PlaceEditor(QDialog* editor, QWidget* editorBar)
+void PlaceEditor(QDialog* editor, TStatusBar* editorBar)
 {
     TDlg_Program* d = Dlg_Program;
     if (!editor || !d) return;
@@ -25,8 +27,7 @@ void PlaceEditor(QDialog* editor, QWidget* editorBar)
     editor->move(frame.left() + 2, frame.top() + (frame.height() - client.height()));
     const bool maximised = (editor->windowState() & Qt::WindowMaximized) != 0;
     if (editorBar) editorBar->setVisible(maximised);
-    if (ProgramDialogServices.SetActiveStatusBar)
-        ProgramDialogServices.SetActiveStatusBar(maximised && editorBar ? editorBar : d->StatusBar1);
+    ActiveStatusBar = maximised && editorBar ? editorBar : d->StatusBar1;
     StatusRefreshRequest = 1;
 }
 
@@ -45,7 +46,7 @@ void TDlg_Program::BN_NewClick()
     EditFunctionNumber = -1;
     EditorStoredFlag = 0;
     editor->exec();
-    if (ProgramDialogServices.SetActiveStatusBar) ProgramDialogServices.SetActiveStatusBar(StatusBar1);
+    ActiveStatusBar = StatusBar1;
     if (EditorStoredFlag) {
         FillFunctionGrid(STG_FuncTab);
         const int row = EditFunctionNumber >= 0 && EditFunctionNumber < FUNCTION_RECORD_COUNT
@@ -80,7 +81,7 @@ void EnableListButtons(TDlg_Program* d)
         d->BN_Stop->setEnabled(false);
     }
     if (FamilyFlag10) {
-        const bool TeachReady = ProgramDialogServices.RLTeachReady && ProgramDialogServices.RLTeachReady();
+        const bool TeachReady = RLTeachReady != 0;
         d->BN_Teach_R->setEnabled(device && TeachReady);
         d->BN_Teach_L->setEnabled(device && TeachReady);
         d->BN_Start_R->setEnabled(device);

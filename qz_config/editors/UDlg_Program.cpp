@@ -20,6 +20,9 @@
 #include "editors/UDlg_AdvancedOptions.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
+#include "main/MainState.h"
+#include "main/StatusDisplay.h"
+#include "main/TStatusBar.h"
 #include "scanner/ScannerState.h"
 #include "texts/DatenPfad.h"
 #include "texts/ErrorInfo.h"
@@ -170,7 +173,30 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
     if (Dlg_AdvancedOptions) {
         Dlg_AdvancedOptions->RefillFunctionGrid = [this] { FillFunctionGrid(STG_FuncTab); };
     }
+    // What the status decoding delivers into this dialog.
+    StatusTargets.SetupTestScan = [this](int32_t angle) { ShowTestScanResult(angle); };
+    StatusTargets.ProgramModuleLabels = [this](const QString& io, const QString& tools, const QString& rl) {
+        L_IO_Module->setText(io);
+        L_ToolAnz->setText(tools);
+        L_TS_RL_Block->setText(rl);
+    };
+    StatusTargets.ProgramObjectAngle = [this](int field, double value) {
+        (field == 0 ? EB_TS_ObjectAngle : EB_TS_ObjectAngleX)->SetValue(value);
+    };
+    StatusTargets.ProgramGridRowChanged = [this](uint16_t f) { RefreshGridRow(STG_FuncTab, f); };
     FormCreate();
+}
+
+TDlg_Program::~TDlg_Program()
+{
+    StatusTargets.SetupTestScan = nullptr;
+    StatusTargets.ProgramModuleLabels = nullptr;
+    StatusTargets.ProgramObjectAngle = nullptr;
+    StatusTargets.ProgramGridRowChanged = nullptr;
+    if (ActiveStatusBar == StatusBar1) ActiveStatusBar = nullptr;
+    if (LastStatusBar == StatusBar1) LastStatusBar = nullptr;
+    if (Dlg_AdvancedOptions) Dlg_AdvancedOptions->RefillFunctionGrid = nullptr;
+    if (Dlg_Program == this) Dlg_Program = nullptr;
 }
 
 void TDlg_Program::BuildToolPage()
@@ -459,11 +485,9 @@ void TDlg_Program::BuildBottomRow()
     BN_Close = Button(this, "BN_Close", "&Close", kClientWidth - 106, y, 100);
     BN_Close->setProperty("tag", 38);
 
-    StatusBar1 = ProgramDialogServices.CreateStatusBar ? ProgramDialogServices.CreateStatusBar(this) : nullptr;
-    if (StatusBar1) {
-        StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-        StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
-    }
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
 }
 
 void TDlg_Program::BindEvents()
@@ -477,6 +501,8 @@ void TDlg_Program::BindEvents()
     connect(RBG_SetUp, &TRadioGroup::itemClicked, this, [this](int) { RBG_SetUpClick(); });
     connect(BN_TestScan, &QPushButton::clicked, this, [this] { BN_TestScanClick(); });
     connect(CB_PB_Protocol, &QComboBox::activated, this, [this](int) { CB_PB_ProtocolChange(); });
+    AttachStatusBar(StatusBar1);
+    StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
     // The Close button's modal result ends the modal showing.
     connect(BN_Close, &QPushButton::clicked, this, [this] { done(1); });
 }
@@ -485,7 +511,7 @@ void TDlg_Program::FormCreate()
 {
     // 1. Column widths, 2. the status bar scaled to the form's width.
     SetupFunctionGrid(STG_FuncTab);
-    if (StatusBar1 && ProgramDialogServices.ScaleStatusBar) ProgramDialogServices.ScaleStatusBar(StatusBar1, width() + 2);
+    ScaleStatusBar(StatusBar1, uint16_t(width() + 2));
     // 3, 4.
     SetFunctionGridHeader(STG_FuncTab);
     LocalizeForm(this);
@@ -519,8 +545,7 @@ void TDlg_Program::FormCreate()
     SetItemTexts(RBG_GS_OutPulseTime, 3, 111, 112, 293);
 
     // 6. The panel widths as they stand now.
-    if (auto* panels = dynamic_cast<TStatusPanels*>(StatusBar1))
-        SaveStatusPanelWidths(*panels, SavedPanelWidths, SavedStatusBarWidth);
+    SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
 
     // 7-12.
     SetItemTexts(RBG_SetUp, 2, 21, 34);
@@ -533,8 +558,7 @@ void TDlg_Program::FormCreate()
 
 void TDlg_Program::StatusBar1Resize()
 {
-    if (auto* panels = dynamic_cast<TStatusPanels*>(StatusBar1))
-        ResizeStatusPanels(*panels, SavedPanelWidths, SavedStatusBarWidth);
+    ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
 }
 
 int TDlg_Program::ShowModal()
@@ -551,7 +575,8 @@ void TDlg_Program::FormActivate()
     const bool device = CurrentDataPath.SourceKind == SOURCE_DEVICE;
 
     // 1, 2.
-    if (ProgramDialogServices.SetActiveStatusBar) ProgramDialogServices.SetActiveStatusBar(StatusBar1);
+    ActiveStatusBar = StatusBar1;
+    StatusBar1->Invalidate();
     SetProgramEditRanges(this);
 
     // 3. The mode list of the variant.

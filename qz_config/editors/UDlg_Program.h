@@ -24,6 +24,7 @@ class TDlg_AdvancedOptions;
 class TExtendEdit;
 class TPanel;
 class TRadioGroup;
+class TStatusBar;
 
 // Page indexes of PGC_Settings.
 enum : int {
@@ -39,23 +40,15 @@ enum : int {
     PAGE_COUNT = 9,
 };
 
-// What the settings dialog needs of the windows around it. The main window and the editors
-// install these when they are created; an empty entry means that part is not there.
+// What the settings dialog needs of the editors and wizards that it opens or resets. Each of
+// them installs its entries when it is created; an empty entry means that form is not there.
 struct TProgramDialogServices {
-    // The shared nine-panel status bar, created for a form; null leaves the form without one.
-    std::function<QWidget*(QWidget* parent)> CreateStatusBar;
-    // Scales a status bar's panels 0 to 6 and its height to the form's outer width.
-    std::function<void(QWidget* bar, int formWidth)> ScaleStatusBar;
-    // Makes `bar` the bar that receives the device status (null: none), and marks it for repainting.
-    std::function<void(QWidget* bar)> SetActiveStatusBar;
     // The function editor, shown modally (it stores into CurrentImage and sets EditorStoredFlag).
     QDialog* FunctionEditor = nullptr;
-    QWidget* FunctionEditorStatusBar = nullptr;
+    TStatusBar* FunctionEditorStatusBar = nullptr;
     // The cluster editor, likewise.
     QDialog* ClusterEditor = nullptr;
-    QWidget* ClusterEditorStatusBar = nullptr;
-    // Whether R/L clusters may be taught now (from the last status answer).
-    std::function<bool()> RLTeachReady;
+    TStatusBar* ClusterEditorStatusBar = nullptr;
     // The three setup wizards' resets (1 tool mode 1, 1 tool mode 2, 3 tools).
     std::function<void()> ResetSetupM1;
     std::function<void()> ResetSetupM2;
@@ -67,6 +60,7 @@ class TDlg_Program : public QDialog {
     Q_OBJECT
 public:
     explicit TDlg_Program(QWidget* owner = nullptr);
+    ~TDlg_Program() override;
 
     // Runs the activation and shows the dialog modally; the code that shows the dialog calls this.
     int ShowModal();
@@ -220,7 +214,7 @@ public:
     QPushButton* BN_SaveAs;
     QPushButton* BN_ManualMode;
     QPushButton* BN_Close;
-    QWidget* StatusBar1;  // the shared nine-panel bar (null when none was installed)
+    TStatusBar* StatusBar1;
 
     // ---- event handlers ----
     void FormCreate();
