@@ -21,11 +21,12 @@ void PlaceEditor(QDialog* editor, TStatusBar* editorBar)
 {
     TDlg_Program* d = Dlg_Program;
     if (!editor || !d) return;
-    // The editor's top edge lines up with the top of the settings dialog's client area.
+    // The editor's top edge lines up with the top of the settings dialog's client area; a
+    // maximised editor keeps its state (moving it would restore it).
+    const bool maximised = (editor->windowState() & Qt::WindowMaximized) != 0;
     const QRect frame = d->frameGeometry();
     const QRect client = d->geometry();
-    editor->move(frame.left() + 2, frame.top() + (frame.height() - client.height()));
-    const bool maximised = (editor->windowState() & Qt::WindowMaximized) != 0;
+    if (!maximised) editor->move(frame.left() + 2, frame.top() + (frame.height() - client.height()));
     if (editorBar) editorBar->setVisible(maximised);
     ActiveStatusBar = maximised && editorBar ? editorBar : d->StatusBar1;
     StatusRefreshRequest = 1;
