@@ -70,7 +70,8 @@ protected:
     void SetUp() override
     {
         ListButtons::SetUp();
-        ProgramDialogServices.FunctionEditor = &editor;
+        editorForm = std::make_unique<QDialog>();
+        ProgramDialogServices.FunctionEditor = editorForm.get();
         UseFunctions(506);
         CurrentImage.Functions[509] = UsedRecord(CurrentImage);
         RebuildFunctionRows();
@@ -82,7 +83,7 @@ protected:
     // What the function editor does when the user stores: the record at the first free number.
     void StoreOnOpen(int32_t number)
     {
-        QTimer::singleShot(0, &editor, [this, number] {
+        QTimer::singleShot(0, editorForm.get(), [this, number] {
             seenNumber = EditFunctionNumber;
             seenTolerance = EditBuffer[0].Tolerance;
             seenUsed = EditBuffer[0].Used;
@@ -91,11 +92,18 @@ protected:
             RebuildFunctionRows();
             EditFunctionNumber = number;
             EditorStoredFlag = 1;
-            editor.accept();
+            editor().accept();
         });
     }
 
-    QDialog editor;
+    void TearDown() override
+    {
+        editorForm.reset();
+        ListButtons::TearDown();
+    }
+
+    std::unique_ptr<QDialog> editorForm;
+    QDialog& editor() { return *editorForm; }
     int32_t seenNumber = 0, seenTolerance = 0, seenUsed = -1;
 };
 
@@ -121,7 +129,7 @@ TEST_F(NewFunction, StoredFunctionIsListedAndSelected)
 TEST_F(NewFunction, CancelledEditorChangesNothing)
 {
     const int rowBefore = program->STG_FuncTab->currentRow();
-    QTimer::singleShot(0, &editor, [this] { editor.reject(); });
+    QTimer::singleShot(0, editorForm.get(), [this] { editor().reject(); });
     program->BN_New->click();
     EXPECT_EQ(EditFunctionNumber, -1);
     EXPECT_EQ(FunctionRows.size(), 507u);
