@@ -513,3 +513,29 @@ TEST_F(SettingsDialog, TestScanNeedsTheGeometry)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsDialog, ANewConfigurationIsUnchangedRightAfterActivation)
+{
+    for (int family : {0, 1, 4}) {
+        FamilyFlag10 = family == 1;
+        FamilyFlag40 = family == 4;
+        SetImageDefaults();
+        CurrentImage.Header.Variant = family;
+        if (family == 1) {
+            CurrentImage.Functions[0].Used = 1;
+            CurrentImage.Header.InFunc1 = 1;
+            CurrentImage.Header.InFunc3 = 3;
+        }
+        Activate();
+        ConfigImage out = CurrentImage;
+        CopyFormToImage(program.get(), &out);
+        for (size_t o = 4; o <= 268; o += 4)
+            EXPECT_EQ(GetHeaderSetting(out.Header, o), GetHeaderSetting(CurrentImage.Header, o))
+                << "family " << family << " header +" << o;
+        EXPECT_EQ(IsHeaderChanged(program.get()), 0) << family;
+    }
+}
+
+}  // namespace
