@@ -11,6 +11,7 @@
 
 #include "DevsimServer.h"
 #include "FaultSpec.h"
+#include "setup/SetupTeachService.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void Usage()
 {
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
                 "                 [--refuse-param ID]... [--boot-loader] [--fault SPEC]...\n"
+                "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
@@ -32,6 +34,8 @@ int main(int argc, char** argv)
     std::vector<qzsim::Fault> faults;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
+    long setupAngle = 9000;
+    bool setupNoTool = false;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
@@ -72,6 +76,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             refused.push_back(id);
+        } else if (a == "--setup-angle") {
+            if (!number(value(), -36000, 36000, &setupAngle)) {
+                std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000)\n");
+                return 2;
+            }
+        } else if (a == "--setup-no-tool") {
+            setupNoTool = true;
         } else if (a == "--boot-loader") {
             bootLoader = true;
         } else if (a == "--fault") {
@@ -115,6 +126,11 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
+    model.Locked([&](qzsim::DeviceModel& m) {
+        auto* setup = m.Extension<qzsim::SetupTeachService>();
+        setup->measuredAngle() = int32_t(setupAngle);
+        setup->toolPresent() = !setupNoTool;
+    });
     if (bootLoader) model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
     qzsim::DevsimServer server(model, socketPath);
     std::string error;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -559,6 +560,15 @@ void TDlg_Program::FormCreate()
 void TDlg_Program::StatusBar1Resize()
 {
     ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
+}
+
+void TDlg_Program::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 int TDlg_Program::ShowModal()

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -233,6 +234,10 @@ public:
 
     StatusPanelWidths SavedPanelWidths{};
     int32_t SavedStatusBarWidth = 0;
+
+protected:
+    // The dialog has no cancel button: Escape does not close it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildToolPage();

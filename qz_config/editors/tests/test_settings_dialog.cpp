@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <cstring>
 
 #include "DeviceModel.h"
@@ -502,6 +503,17 @@ TEST_F(SettingsDialog, TestScanMessageAndItsResultFromTheDevice)
     EXPECT_EQ(program->L_ScanObjAngle->text(), QLocale().toString(80.0, 'g', QLocale::FloatingPointShortest));
     EXPECT_EQ(program->L_ScanToolLength->text(), "108.82");
     EXPECT_EQ(TeachResultTarget, -1);
+}
+
+TEST_F(SettingsDialog, EscapeDoesNotCloseTheDialog)
+{
+    Activate();
+    program->show();
+    QTest::keyClick(program.get(), Qt::Key_Escape);
+    EXPECT_TRUE(program->isVisible());
+    program->BN_Close->click();
+    EXPECT_FALSE(program->isVisible());
+    EXPECT_EQ(program->result(), 1);
 }
 
 TEST_F(SettingsDialog, TestScanNeedsTheGeometry)
