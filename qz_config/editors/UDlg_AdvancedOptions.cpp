@@ -143,7 +143,10 @@ TDlg_AdvancedOptions::TDlg_AdvancedOptions(QWidget* owner) : QDialog(owner)
         BN_CancelClick();
         done(ADV_RESULT_CANCEL);
     });
-    connect(RBG_ScanningMode, &TRadioGroup::itemClicked, this, [this](int) { RBG_ScanningModeClick(); });
+    // A click on the item already chosen changes nothing and runs nothing.
+    connect(RBG_ScanningMode, &TRadioGroup::itemClicked, this, [this](int index) {
+        if (index != ScanningModeItemIndex) RBG_ScanningModeClick();
+    });
 
     FormCreate();
 }

@@ -1,6 +1,7 @@
 // The advanced options: enabling by family, snapshot, close question and restore.
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -150,6 +151,18 @@ TEST_F(AdvancedOptions, RestoringFastScanningWarnsAndRebuildsTheList)
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_NE(prompts.shown[0].text.find(SectionText(34, u"ERR_HOST", 80)), std::u16string::npos);
     EXPECT_TRUE(program->STG_FuncTab->item(0, 8)->text().endsWith(" !!"));
+}
+
+TEST_F(AdvancedOptions, ChoosingFastByClickWarnsOnce)
+{
+    Open();
+    auto* fast = advanced->RBG_ScanningMode->findChildren<QRadioButton*>().at(2);
+    fast->click();
+    EXPECT_EQ(ScanningModeItemIndex, 2);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    fast->click();
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    advanced->BN_Close->click();
 }
 
 TEST_F(AdvancedOptions, EnablingByFamily)
