@@ -1,6 +1,7 @@
 #include "DeviceExtensions.h"
 
 #include "DeviceModel.h"
+#include "DevsimBootLoader.h"
 #include "config/ConfigService.h"
 #include "setup/SetupTeachService.h"
 
@@ -9,6 +10,7 @@ namespace qzsim {
 void InstallDeviceExtensions(DeviceModel& model)
 {
     // One call per command set.
+    devsim::AttachBootLoader(model, std::make_shared<devsim::BootLoaderServer>());
     model.SetExtension(std::make_shared<ConfigService>(model));
     model.SetExtension(std::make_shared<SetupTeachService>(model));
 }

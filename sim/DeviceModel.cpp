@@ -276,6 +276,7 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
             reply.Answer(nullptr, 0);
         } else if (bootLoaderHandler_) {
             bootLoaderHandler_(*this, report, size, reply);
+            if (action && reply.linkAction().unplug) *action = reply.linkAction();
         }
     } else {
         // A device ignores what is not a message.

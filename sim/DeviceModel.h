@@ -105,6 +105,12 @@ struct Fault {
 
 class DeviceModel;
 
+// What a request did to the link as a whole (beyond its answers).
+struct LinkAction {
+    bool unplug = false;
+    std::chrono::milliseconds replugAfter{0};
+};
+
 // Builds the answers of one request.
 class Reply {
 public:
@@ -122,23 +128,20 @@ public:
     const SimMessage& request() const { return request_; }
     std::vector<SimMessage>& messages() { return messages_; }
     std::vector<SimOutput>& reports() { return reports_; }
+    // What the link must do after these answers (the boot loader leaves the bus when it restarts).
+    LinkAction& linkAction() { return linkAction_; }
 
 private:
     const SimMessage& request_;
     std::vector<SimMessage> messages_;
     std::vector<SimOutput> reports_;
+    LinkAction linkAction_;
 };
 
 // A command handler runs with the model locked.
 using CommandHandler = std::function<void(DeviceModel&, const SimMessage&, Reply&)>;
 // The boot-loader handler gets the raw output report (without report-id byte).
 using BootLoaderHandler = std::function<void(DeviceModel&, const uint8_t* report, size_t size, Reply&)>;
-
-// What a request did to the link as a whole (beyond its answers).
-struct LinkAction {
-    bool unplug = false;
-    std::chrono::milliseconds replugAfter{0};
-};
 
 class DeviceModel {
 public:

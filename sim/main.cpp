@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "BootFaultSpec.h"
+#include "BootServe.h"
+#include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
 #include "setup/SetupTeachService.h"
@@ -18,11 +21,17 @@ namespace {
 void Usage()
 {
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
-                "                 [--refuse-param ID]... [--boot-loader] [--fault SPEC]...\n"
+                "                 [--refuse-param ID]... [--fault SPEC]...\n"
+                "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
                 "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
+                "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
+                "                 --bootloader is the same\n"
+                "  --app-running  the boot loader answers first with the application-start marker\n"
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
+    std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
+    std::printf("%s", qz::sim::BootServeUsage().c_str());
 }
 
 }  // namespace
@@ -30,8 +39,11 @@ void Usage()
 int main(int argc, char** argv)
 {
     std::string socketPath, profileName = "standard", product;
-    bool productGiven = false, bootLoader = false;
+    bool productGiven = false;
     std::vector<qzsim::Fault> faults;
+    qz::sim::BootServeOptions bootOptions;
+    bool bootLoader = false, appRunning = false;
+    devsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
     long setupAngle = 9000;
@@ -83,8 +95,6 @@ int main(int argc, char** argv)
             }
         } else if (a == "--setup-no-tool") {
             setupNoTool = true;
-        } else if (a == "--boot-loader") {
-            bootLoader = true;
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -93,6 +103,21 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(f);
+        } else if (std::string bootError; qz::sim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
+            if (!bootError.empty()) {
+                std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
+                return 2;
+            }
+        } else if (a == "--bootloader" || a == "--boot-loader") {
+            bootLoader = true;
+        } else if (a == "--app-running") {
+            appRunning = true;
+        } else if (a == "--boot-fault") {
+            std::string error;
+            if (!devsim::ParseBootFault(value(), bootFault, &error)) {
+                std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -131,7 +156,13 @@ int main(int argc, char** argv)
         setup->measuredAngle() = int32_t(setupAngle);
         setup->toolPresent() = !setupNoTool;
     });
-    if (bootLoader) model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
+    if (bootLoader) {
+        devsim::BootLoaderServer::Options options;
+        options.applicationRunning = appRunning;
+        auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
+        bootServer->SetFault(bootFault);
+        devsim::InstallBootLoader(model, bootServer);
+    }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;
     if (!server.Start(&error)) {
@@ -139,9 +170,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
+    qz::sim::BootServe boot;
+    std::vector<std::string> announce;
+    bootOptions.applicationRunning = appRunning;
+    if (!boot.Start(bootOptions, announce, error)) {
+        std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
+        server.Stop();
+        return 1;
+    }
+    for (const auto& line : announce) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
+    boot.Stop();
     server.Stop();
     return 0;
 }

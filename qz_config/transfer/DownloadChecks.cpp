@@ -88,17 +88,7 @@ void CheckDeviceFamilyAndVersion(DownloadSession& s)
     // The download covers the functions of the device it is talking to.
     s.functionCount = FamilyFlag10 ? 4 : 512;
 
-    uint8_t value[4] = {};
-    if (ReadDeviceParameter(66, 4, value, s.err)) {
-        uint32_t v = static_cast<uint32_t>(value[0]) | (value[1] << 8) | (value[2] << 16) |
-                     (static_cast<uint32_t>(value[3]) << 24);
-        if ((v & 0xFF) == 0x29) v = (v & ~0xFFu) | 0x2B;
-        DeviceParamVersion = v;
-    } else {
-        s.err->code = 0;
-        DeviceParamVersion = DefaultParamVersion;
-    }
-    CheckVersionCompatibility(DeviceParamVersion, 1);
+    ReadParameterVersion(s.err);
 }
 
 void CheckDeviceCompatibility(DownloadSession& s)

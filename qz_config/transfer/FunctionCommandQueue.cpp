@@ -1,9 +1,20 @@
 // Queuing the start or teach of a function of CurrentImage for the main loop, with the rules
 // for the members of a cluster.
+#include <cstring>
+
 #include "transfer/ByteAccess.h"
 #include "transfer/FunctionCommand.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
+
+void BuildManualCommand(uint8_t* message)
+{
+    FunctionRecord defaults{};
+    InitFunctionRecord(CurrentImage.Header, defaults);
+    uint8_t record[sizeof defaults];
+    std::memcpy(record, &defaults, sizeof record);
+    BuildFunctionCommandFrom(record, MCMD_START, message, FamilyFlag10 != 0);
+}
 
 int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCommandSender sender)
 {

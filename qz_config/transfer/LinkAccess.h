@@ -21,22 +21,10 @@
 #include "texts/Prompts.h"
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
+#include "transfer/Transfer.h"
 
 constexpr size_t DEVICE_MESSAGE_BYTES = 63;
 constexpr size_t ANSWER_BUFFER_BYTES = 64;
-
-// 1 while a long operation shows its progress window; the settings dialog's activation
-// skips its reloading steps meanwhile.
-extern int LongOperationActive;
-// 2: the settings dialog asks for a device reset after the next successful download;
-// 1: a reset is queued and the wait window waits for the device; 0: nothing.
-extern uint16_t SaveResetState;
-
-// The modal window that asks the user to wait until the device answers again after a
-// reset; the main loop closes it. Installed by the main window; without one, nothing waits.
-using DeviceWaitWindow = std::function<void(const std::u16string& text)>;
-DeviceWaitWindow SetDeviceWaitWindow(DeviceWaitWindow window);
-void ShowWaitForDevice(const std::u16string& text);
 
 // One transaction with a request built in a zero-filled buffer; the answer buffer (64 bytes)
 // is cleared first, so that no byte of an earlier answer is ever taken for this one.
@@ -71,6 +59,11 @@ inline void SetErrorFields(ErrorInfo* err, int32_t code, int32_t kind, int16_t s
 // The device holds data that this program cannot take over completely: no file can be
 // chosen as the target of the configuration until the user opens another one.
 inline void MarkNewerData() { SaveToFileBarred = 1; }
+
+// Reads the device's parameter version into DeviceParamVersion (a device reporting 41 header
+// settings is taken as one with 43; an unreadable version is DefaultParamVersion, and that
+// failure is not an error) and compares it with the program's.
+void ReadParameterVersion(ErrorInfo* err);
 
 // Shows the failed save of a configuration file, naming the file.
 void ShowFileSaveError(const std::string& path);

@@ -25,13 +25,8 @@ constexpr int32_t ERR_DEVICE_REFUSED = 32;
 
 void StopDevice(DownloadSession& s)
 {
-    FunctionRecord defaults{};
-    InitFunctionRecord(CurrentImage.Header, defaults);
     uint8_t request[DEVICE_MESSAGE_BYTES] = {};
-    PackFunctionRecord(defaults, request + MCMD_OFS_RECORD);
-    request[1] = 0xBB;
-    request[2] = MCMD_COMMAND;
-    request[3] = MCMD_PAYLOAD_LENGTH;
+    BuildManualCommand(request);
     request[MCMD_OFS_SUBCOMMAND] = MCMD_STOP;
     PutU16(request + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
     uint8_t answer[ANSWER_BUFFER_BYTES] = {};

@@ -2,10 +2,24 @@
 // Configuration transfer between the program and the connected device (or a configuration
 // file), on the GUI thread, through synchronous transactions of the device link.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "config/ConfigImage.h"
 #include "texts/ErrorInfo.h"
+
+// 1 while a long operation shows its progress window; the settings dialog's activation
+// skips its reloading steps meanwhile.
+extern int LongOperationActive;
+// 2: the settings dialog asks for a device reset after the next successful download;
+// 1: a reset is queued and the wait window waits for the device; 0: nothing.
+extern uint16_t SaveResetState;
+
+// The modal window that asks the user to wait until the device answers again after a
+// reset; the main loop closes it. Installed by the main window; without one, nothing waits.
+using DeviceWaitWindow = std::function<void(const std::u16string& text)>;
+DeviceWaitWindow SetDeviceWaitWindow(DeviceWaitWindow window);
+void ShowWaitForDevice(const std::u16string& text);
 
 // The function record in its wire form and back, under the family in force (FamilyFlag10).
 void PackFunctionRecord(const FunctionRecord& record, uint8_t* packed);
@@ -19,6 +33,11 @@ int32_t ComposeHeaderParam(int16_t index, const ConfigHeader& header);
 // `functionNumber` of CurrentImage, copied at the moment of the call. [0], [5..6], [19] and
 // [59..62] are left for the caller and the transport.
 void BuildFunctionCommand(int32_t functionNumber, uint8_t subCommand, uint8_t* message);
+
+// Fills `message` (63 bytes) as a start command around the default function that the header
+// of CurrentImage describes: [1..4] = 0xBB, 0x02, 55, 1 and the packed default function at
+// [7..58]. The senders set [4] and [5..6] themselves.
+void BuildManualCommand(uint8_t* message);
 
 // Who queues a direct function command: manual mode puts the function's number into the
 // message, the settings dialog 0xFFFF and marks a start of the cluster at function 0.

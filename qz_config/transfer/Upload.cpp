@@ -17,7 +17,6 @@ constexpr uint8_t ANSWER_NO_DATA = 0x40;
 constexpr size_t FUNCTION_ANSWER_PAYLOAD = 54;  // number + packed record
 constexpr size_t EXTRA_BYTES_AT = 58;
 constexpr uint8_t PROFINET_NAME_BLOCK = 31;
-constexpr uint16_t PARAM_VERSION_ID = 66;
 
 void ReadStationName(ErrorInfo* err)
 {
@@ -34,20 +33,6 @@ void ReadStationName(ErrorInfo* err)
         std::strcpy(ProfinetStationName, "----------");
     }
     err->code = 0;  // a missing station name is never reported
-}
-
-void ReadParameterVersion(ErrorInfo* err)
-{
-    uint8_t value[4] = {};
-    if (ReadDeviceParameter(PARAM_VERSION_ID, 4, value, err)) {
-        uint32_t v = GetU32(value);
-        if ((v & 0xFF) == 0x29) v = (v & ~0xFFu) | 0x2B;  // 41 settings are taken as 43
-        DeviceParamVersion = v;
-    } else {
-        DeviceParamVersion = DefaultParamVersion;
-        err->code = 0;
-    }
-    CheckVersionCompatibility(DeviceParamVersion, 1);
 }
 
 void ReadFunctions(ErrorInfo* err, ProgressWindow& progress)

@@ -132,9 +132,9 @@ TEST_F(TransactionTest, OnlyTheLowNibbleMatchesAnAnswerToItsRequest)
 TEST_F(TransactionTest, ALateAnswerIsTheNextTransactionsForeignAnswer)
 {
     qzsim::Fault late = MakeFault(FaultKind::Late, 0x2A);
-    late.delay = std::chrono::milliseconds(100);
+    late.delay = std::chrono::milliseconds(500);
     AddFault(late);
-    step = 1000;
+    step = 5000;  // the 10 s deadline passes in a few looks, long before the late answer, however busy the machine
     const uint64_t received = HidReportsReceived;
     ErrorInfo e{};
     uint8_t answer[63] = {};
@@ -146,7 +146,7 @@ TEST_F(TransactionTest, ALateAnswerIsTheNextTransactionsForeignAnswer)
     ASSERT_TRUE(Eventually([&] { return HidReportsReceived.load() > received; }));
     // The next request's own answer takes its time, so that it cannot replace the late one first.
     qzsim::Fault slow = MakeFault(FaultKind::Late, 0x23);
-    slow.delay = std::chrono::milliseconds(300);
+    slow.delay = std::chrono::milliseconds(1000);
     AddFault(slow);
     EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0);
     EXPECT_EQ(e.code, 7);

@@ -102,6 +102,17 @@ TEST_F(Download, FullDownloadInWireOrder)
     EXPECT_EQ(StatusRefreshRequest, 1);
 }
 
+TEST_F(Download, NothingChangedWritesTheHeaderOnly)
+{
+    SavedImage = CurrentImage;
+    const auto identity = IdentityRequests();
+    ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1);
+    auto expected = Concat({"23:28", "23:66", "02:7", "21"}, identity);
+    expected = Concat(expected, HeaderWrites(71));
+    expected.push_back("03:17");
+    EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(Download, OnlyChangedFunctionsAndTheClusterFlag)
 {
     SavedImage = CurrentImage;
@@ -185,13 +196,17 @@ TEST_F(Download, RefusedHeaderValues)
     ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1);
     EXPECT_EQ(prompts->shown.back().kind, MsgKind::Information);
 
-    // Two changed refused values: the later one is reported once, as a warning.
+    // Two changed refused values: the later one is reported once, as a warning; no success
+    // box and no reset question.
     config->refusedWrites().insert(HeaderParamIds[8]);
     CurrentImage.Header.Out2Polarity = 1;  // index 5
     CurrentImage.Header.OutPulseTime = 77;  // index 8
+    SaveResetState = 2;
     prompts->Clear();
     ClearLog();
     ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1);
+    EXPECT_EQ(SaveResetState, 0);
+    EXPECT_EQ(MessageQueue.Count, 0);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].kind, MsgKind::Warning);
     EXPECT_EQ(ErrorParamIndex, 8);
@@ -304,6 +319,7 @@ TEST_F(Download, FaultsEndInTheirErrorAndAreShownOnce)
         {"error answer to a deletion", 0x44, 9, FaultKind::ErrorAnswer, 31, 31, ERR_QZR, -1, 9},
         {"foreign answer to a parameter write", 0x03, 14, FaultKind::Foreign, 0, 7, ERR_HOST, 8, -1},
         {"parameter write refused with another code", 0x03, 104, FaultKind::ErrorAnswer, 33, 33, ERR_QZR, 70, -1},
+        {"device unplugged during the function writes", 0x44, 200, FaultKind::Unplug, 0, 10, ERR_COMM, -1, 200},
         {"family not readable", 0x23, 28, FaultKind::ErrorAnswer, 6, 6, ERR_QZR, -1, -1},
     };
     for (const Case& c : cases) {
@@ -416,4 +432,27 @@ TEST_F(Download, HeaderCountForEachParameterVersion)
         expected.push_back("03:17");
         EXPECT_EQ(std::vector<std::string>(first, log.end()), expected);
     }
+}
+
+TEST_F(Download, StopCarriesTheDefaultFunction)
+{
+    CurrentImage.Header.DefaultMode = 2;
+    CurrentImage.Header.DefaultAngle = 27000;
+    CurrentImage.Header.DefaultIntensity = 7;
+    ASSERT_EQ(SaveConfiguration(0, 1, &GlobalErrorInfo), 1);
+    const auto stop = model->Locked([](qzsim::DeviceModel& m) {
+        for (const auto& msg : m.receivedMessages())
+            if (msg.command() == 0x02) return msg;
+        return qzsim::SimMessage{};
+    });
+    EXPECT_EQ(stop.bytes[3], 55);
+    EXPECT_EQ(stop.bytes[4], 7);
+    EXPECT_EQ(stop.bytes[5], 0xFF);
+    EXPECT_EQ(stop.bytes[6], 0xFF);
+    EXPECT_EQ(stop.bytes[20], 2);     // mode
+    EXPECT_EQ(stop.bytes[31], 0x78);  // teach angle 27000 = 0x6978
+    EXPECT_EQ(stop.bytes[32], 0x69);
+    EXPECT_EQ(stop.bytes[35], 1);     // intensity index 7 is code 1
+    EXPECT_EQ(stop.bytes[19], 0);     // the reserved byte, zero
+    for (int i = 59; i < 63; ++i) EXPECT_EQ(stop.bytes[i], 0);
 }

@@ -260,6 +260,7 @@ TEST_F(Upload, FaultsEndInTheirErrorWithNothingTakenOver)
         {"header read refused with code 9", [&] { fault(FaultKind::ErrorAnswer, 0x23, 2, 9); }, 9, ERR_QZR},
         {"device family 0x30", [&] { SwitchDevice(qzsim::MakeProfile("noupload")); }, 55, ERR_HOST},
         {"status answer never comes", [&] { LinkState.StatusAnswerPending = 1; step = 50; }, 4, ERR_HOST},
+        {"device unplugged during the function reads", [&] { fault(FaultKind::Unplug, 0x24, 100); }, 10, ERR_COMM},
         {"identity not readable", [&] { fault(FaultKind::NoAnswer, 0x2A, 2); step = 50; }, 11, ERR_COMM},
         {"special mode on the device", [&] { auto p = MakePackedFunction(8); p[13] = 130; StoreFunction(8, p); }, 29, ERR_HOST},
         {"return mode out of range", [&] { auto p = MakePackedFunction(8); p[14] = 7; StoreFunction(8, p); }, 21, ERR_HOST},
@@ -291,4 +292,33 @@ TEST_F(Upload, FaultsEndInTheirErrorWithNothingTakenOver)
         EXPECT_EQ(FunctionRows.size(), 1u);  // the rows of the configuration before
         EXPECT_EQ(CurrentImage.Functions[100].Used, 0);
     }
+}
+
+TEST_F(Upload, SmallModelClusterKeepsItsMembers)
+{
+    SwitchDevice(qzsim::MakeProfile("small"));
+    auto base = MakePackedFunction(1);
+    base[17] = 0x02;  // function 0 is a cluster member
+    base[24] = 0x10;  // teach angle 16
+    base[25] = 0;
+    StoreFunction(0, base);
+    auto right = MakePackedFunction(2);
+    right[24] = 0x20;
+    right[25] = 0;
+    StoreFunction(1, right);
+    ASSERT_EQ(UploadConfiguration(&GlobalErrorInfo), 1) << prompts->LastText();
+    EXPECT_EQ(CurrentImage.Functions[1].TeachAngle, 0x20);
+    EXPECT_EQ(CurrentImage.Functions[2].Used, 0);
+    EXPECT_EQ(CurrentImage.Functions[2].TeachAngle, 0);
+}
+
+TEST_F(Upload, MoreSettingsThanTheProgramAfterFactoryDefaults)
+{
+    profile.paramVersion = 0x32333450;  // 80 settings
+    SwitchDevice(profile);
+    MainFlags.FactoryResetCountdown = 2;
+    ASSERT_EQ(UploadConfiguration(&GlobalErrorInfo), 1) << prompts->LastText();
+    EXPECT_TRUE(VersionFlags & VF_DATA_NEWER);
+    EXPECT_EQ(VersionFlags & VF_CONTENT_DROPPED, 0);
+    EXPECT_EQ(SaveToFileBarred, 0);
 }

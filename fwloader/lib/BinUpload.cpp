@@ -1,0 +1,160 @@
+#include <cstring>
+
+#include "FwlCore.h"
+#include "Fwldrdll.h"
+#include "SndHexRun.h"
+
+short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node, const char* file,
+                          unsigned short mbSlot, unsigned short segment, unsigned short offset,
+                          unsigned long byteCount, int real, int stayInLoader, unsigned short zorb5,
+                          unsigned long rParam, int blocking) {
+  SndHexRun& r = *run_;
+  if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+  if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kUpload) return static_cast<short>(SDO_ERR_BUSY);
+  if (r.kind == SndHexRun::kNone) {
+    r.kind = SndHexRun::kUpload;
+    r.step = 0;
+    r.node = static_cast<uint16_t>(node);
+    r.writeFailed = false;
+    r.statusError = 0;
+    r.lastCount = 0;
+  }
+  short error = 0;
+  fwl::GetConsole().Print("\r\nConnectRequest ....");
+  fwl::ConnectPending = true;
+  r.timer.Start(fwl::TransferTimeout);
+
+  auto start = [&](uint16_t index, uint32_t size, uint8_t* data) {
+    short result = r.sdo->StartDownload(this, nullptr, r.node, index, 0, size, data, 0);
+    if (result != 0) {
+      error = result;
+    } else {
+      r.timer.Start(fwl::TransferTimeout);
+      ++r.step;
+    }
+  };
+  auto finished = [&](uint32_t* count) {
+    short e = 0;
+    int busy = r.sdo->Poll(&e, count);
+    if (r.statusError) e = r.statusError, r.statusError = 0;
+    error = e;
+    return !busy;
+  };
+  auto polled = [&](const char* connectText) {
+    uint32_t count = 0;
+    if (!finished(&count)) return;
+    if (connectText && fwl::ConnectPending) {
+      HandleApplStrt();
+      fwl::GetConsole().Print(connectText);
+      fwl::ConnectPending = false;
+    }
+    r.timer.Start(fwl::TransferTimeout);
+    ++r.step;
+  };
+
+  do {
+    switch (r.step) {
+      case 0:
+        r.step = 1;
+        break;
+      case 1: {
+        this->owner = owner;
+        this->plainCallback = callback;
+        std::string name;
+        if (!fwl::NameWithExtension(file, ".BIN", &name) || !(r.file = fwl::OpenFile(name, "w+b"))) {
+          r.kind = SndHexRun::kNone;
+          r.step = 0;
+          return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+        }
+        if (rParam != 0) {
+          uint32_t v = static_cast<uint32_t>(rParam);
+          for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
+          start(0x30FC, 4, r.recRequest);
+        } else {
+          r.step = 3;
+        }
+        break;
+      }
+      case 2:
+        polled(".. Device Connected\r\n");
+        break;
+      case 3:
+        r.mode = 3;
+        r.recParams[0] = 0x01;
+        if (real) r.recParams[0] |= 0x08;
+        if (zorb5) r.recParams[0] |= 0x10;
+        if (stayInLoader) r.recParams[0] |= 0x40;
+        r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
+        start(0x30F8, 4, r.recParams);
+        break;
+      case 4:
+        polled("\r\nDevice connected ....");
+        break;
+      case 5:
+        if (mbSlot != 0) {
+          r.recSlot[0] = static_cast<uint8_t>(mbSlot);
+          r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
+          start(0x30FB, 2, r.recSlot);
+        } else {
+          r.step = 7;
+        }
+        break;
+      case 6:
+      case 8:
+      case 10:
+        polled(nullptr);
+        break;
+      case 7: {
+        uint32_t v = static_cast<uint32_t>(byteCount);
+        for (int i = 0; i < 4; ++i) r.recLength[i] = static_cast<uint8_t>(v >> (8 * i));
+        start(0x30F5, 4, r.recLength);
+        break;
+      }
+      case 9:
+        r.recAddress[0] = static_cast<uint8_t>(offset);
+        r.recAddress[1] = static_cast<uint8_t>(offset >> 8);
+        r.recAddress[2] = static_cast<uint8_t>(segment);
+        r.recAddress[3] = static_cast<uint8_t>(segment >> 8);
+        start(0x30F6, 4, r.recAddress);
+        break;
+      case 11: {
+        short result = r.sdo->StartUpload(this, nullptr, r.node, 0x30F9, 0, kDomainBufferSize, r.domain, 3);
+        if (result != 0) {
+          error = result;
+        } else {
+          r.timer.Start(fwl::TransferTimeout);
+          r.step = 12;
+        }
+        break;
+      }
+      case 12: {
+        uint32_t count = 0;
+        if (finished(&count)) {
+          r.step = 13;
+        } else if (count != r.lastCount) {
+          r.lastCount = count;
+          r.timer.Start(fwl::TransferTimeout);
+        }
+        break;
+      }
+      default:
+        error = static_cast<short>(SNDHEX_ERR_STEP);
+        break;
+    }
+    if (r.writeFailed && error == 0) {
+      // The file did not take what arrived: stop the transfer, the run has failed.
+      r.sdo->Abort();
+      error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+    }
+    error = fwl::CheckTimeout(r.timer, error, false);
+  } while (blocking && error == 0 && r.step <= 12);
+
+  if (error != 0) r.sdo->Reset();
+  if (error == 0 && r.step <= 12) return 0;
+  r.CloseFile();  // the one place the file is closed; a failed flush fails the run
+  if (error == 0 && r.writeFailed) error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+  r.mode = 0;
+  r.step = 0;
+  r.kind = SndHexRun::kNone;
+  return error;
+}

@@ -1,0 +1,80 @@
+// The transport channel through which the SDO client talks to the device, and the
+// codes of the channel class.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Fwldrdll.h"
+
+// Codes of the channel class.
+enum : uint16_t {
+  COMM_ERR_NOT_OPEN = 0x8001,
+  COMM_ERR_NOT_INITIALIZED = 0x8002,
+  COMM_ERR_SEND = 0x8003,
+  COMM_ERR_SEND_TIMEOUT = 0x8004,
+  COMM_ERR_RECEIVE_TIMEOUT = 0x8005,
+  COMM_ERR_RECEIVE = 0x8007,
+  COMM_ERR_CHECKSUM = 0x8008,
+};
+
+// Length that asks a channel to send its previous frame again.
+constexpr uint16_t kCommRepeatLastFrame = 0xFFFF;
+
+// A transport channel; it moves bytes and knows nothing of SDO frames. The base operations
+// do nothing.
+class C_Comm {
+ public:
+  virtual ~C_Comm() = default;
+  virtual void Close() {}
+  virtual short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) {
+    (void)data, (void)length, (void)sent, (void)reserved;
+    return 0;
+  }
+  virtual short ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t reserved,
+                             uint8_t blocking, uint16_t timeoutMs) {
+    (void)buffer, (void)length, (void)received, (void)reserved, (void)blocking, (void)timeoutMs;
+    return 0;
+  }
+  virtual bool PollBlock(short* error, short* received) {
+    (void)error, (void)received;
+    return false;
+  }
+  virtual bool RcvReady(short* error) {
+    (void)error;
+    return false;
+  }
+  virtual void ReadMsg(uint8_t* data, uint16_t* length) { (void)data, (void)length; }
+  virtual void Reset() {}
+  // Channels that need per-transfer objects (CAN) open them here with the request and
+  // response identifiers; 0 = open.
+  virtual short OpenObjects(uint16_t requestId, uint16_t responseId) {
+    (void)requestId, (void)responseId;
+    return 0;
+  }
+
+ protected:
+  uint16_t rcvCount = 0;
+  uint16_t rcvLen = 0;
+  uint8_t* rcvPos = nullptr;
+};
+
+// A channel for a transport whose driver is not available in this build: every send fails
+// with "driver is not initialised", nothing is ever received.
+class C_CommUnavailable : public C_Comm {
+ public:
+  short Send(const uint8_t*, uint16_t, short*, uint32_t) override { return static_cast<short>(COMM_ERR_NOT_INITIALIZED); }
+};
+
+namespace fwl {
+
+// Makes the channel of a protocol. applStartFlag is the SDO client's application-start flag.
+using ChannelFactory = std::function<std::unique_ptr<C_Comm>(T_PROTOCOL protocol, bool large, int* applStartFlag)>;
+
+// Installs the factory of a protocol's channel (the transports register theirs; tests put
+// their own channels in). An empty function restores the built-in choice.
+void SetChannelFactory(T_PROTOCOL protocol, ChannelFactory factory);
+std::unique_ptr<C_Comm> MakeChannel(T_PROTOCOL protocol, bool large, int* applStartFlag);
+
+}  // namespace fwl

@@ -1,0 +1,96 @@
+// State of a C_SndHex object and of the sequence it runs, shared by the three sequences.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "FwlCore.h"
+#include "Fwldrdll.h"
+#include "HexRecords.h"
+#include "SdoMast.h"
+
+// Codes of the download class.
+enum : uint16_t {
+  SNDHEX_ERR_FILE_NOT_FOUND = 0x1001,
+  SNDHEX_ERR_FILE_OPEN = 0x1002,
+  SNDHEX_ERR_TIMEOUT = 0x1003,
+  SNDHEX_ERR_HEX_DAMAGED = 0x1004,
+  SNDHEX_ERR_STEP = 0xFFFF,
+};
+
+constexpr size_t kDomainBufferSize = 2304;
+constexpr size_t kChunkSize = 32768;
+constexpr size_t kMaxFileName = 255;
+
+struct SndHexRun {
+  enum Kind { kNone, kHex, kBin, kUpload };
+
+  // Object members.
+  int16_t mode = 0;
+  FILE* file = nullptr;
+  uint8_t domain[kDomainBufferSize] = {};
+  int16_t step = 0;
+  uint16_t blockStart = 0;
+  uint16_t blockEnd = 0;
+  uint32_t chunkIndex = 0;
+  uint16_t chunkPosition = 0;
+  uint8_t chunk[kChunkSize] = {};
+  uint16_t pieceSize = 7;
+  std::shared_ptr<C_SdoMast> sdo;
+
+  // The sequence under way and the values it hands to the SDO client (they must stay valid
+  // until the client has sent them).
+  Kind kind = kNone;
+  uint16_t node = 0;
+  uint8_t recRequest[4] = {};
+  uint8_t recParams[4] = {};
+  uint8_t paramSubindex = 0;
+  uint8_t recSlot[4] = {};
+  uint8_t recLength[4] = {};
+  uint8_t recAddress[4] = {};
+  uint32_t lastCount = 0;
+  short statusError = 0;  // an error that StatusBusy took from the client for the sequence
+
+  // HEX download.
+  fwl::HexRecordReader hexReader;
+  bool hexDamaged = false;
+  char recordText[fwl::kHexMaxRecordText + 1] = {};
+
+  // BIN download.
+  bool firstBlock = false, lastBlock = false, chunkConsumed = false, endOfFile = false, wholeChunk = false;
+  bool useWindow = false;
+  uint32_t remaining = 0;
+  uint32_t readCount = 0;
+  uint16_t scanIndex = 0;
+  uint16_t runCount = 0;
+  uint16_t mbSlot = 0, segment = 0, offset = 0;
+  int stayInLoader = 0;
+
+  // Upload.
+  bool writeFailed = false;
+
+  C_Timer timer;
+
+  void CloseFile() {
+    if (file) {
+      if (std::fclose(file) != 0) writeFailed = true;
+      file = nullptr;
+    }
+  }
+};
+
+namespace fwl {
+
+// The file name with the extension appended when it has none; false when it is too long.
+bool NameWithExtension(const char* name, const char* extension, std::string* out);
+
+// Opens a file that is no directory.
+FILE* OpenFile(const std::string& name, const char* mode);
+
+// Looks at the sequence timer after a pass; an expiry turns the error into the time-out,
+// except on Ethernet where the user may ask for a repeat (allowRetry).
+short CheckTimeout(C_Timer& timer, short error, bool allowRetry);
+
+}  // namespace fwl

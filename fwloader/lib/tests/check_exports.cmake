@@ -1,0 +1,25 @@
+# The download library exports its interface and nothing else, and links no Qt.
+execute_process(COMMAND nm -D --defined-only -C ${LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+foreach(needed "C_SndHex::HexDownload" "C_SndHex::BinDownload" "C_SndHex::BinUpload" "C_SndHex::DrvInitUsb"
+               "C_SndHex::DrvInitV24" "C_SndHex::DrvInitEthernet" "C_SndHex::DrvInitCANPeak" "C_SndHex::DrvCloseCAN"
+               "C_SndHex::DrvInitializedF" "C_VT_Xld::CallBack" "typeinfo for C_VT_Xld")
+  string(FIND "${symbols}" "${needed}" pos)
+  if(pos EQUAL -1)
+    message(FATAL_ERROR "not exported: ${needed}")
+  endif()
+endforeach()
+foreach(hidden "C_SdoMast" "HexRecordReader" "HidSend" "NextUsbDeviceName" "C_Timer" "V24OpenPort" "LoadCanDriver"
+               "C_CommCan" "IcmpCheckReply" "qz::platform")
+  string(FIND "${symbols}" "${hidden}" pos)
+  if(NOT pos EQUAL -1)
+    message(FATAL_ERROR "exported but internal: ${hidden}")
+  endif()
+endforeach()
+execute_process(COMMAND readelf -d ${LIB} OUTPUT_VARIABLE dynamic)
+string(FIND "${dynamic}" "Qt" pos)
+if(NOT pos EQUAL -1)
+  message(FATAL_ERROR "the download library links Qt")
+endif()

@@ -1,0 +1,155 @@
+#include "BootServe.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <arpa/inet.h>
+
+#include "BootLoaderServer.h"
+#include "CanBusPacket.h"
+#include "CanBusServer.h"
+#include "DriverStandin.h"
+#include "IcmpResponder.h"
+#include "PtyServer.h"
+
+namespace qz::sim {
+
+namespace {
+
+// One boot loader behind a lock, in the frame form of its transport.
+class LockedDevice {
+ public:
+  LockedDevice(bool largeForm, uint16_t blockSize, bool running) : server_(Options(largeForm, blockSize, running)) {}
+  FrameHandler Handler() {
+    return [this](const Frame& request) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto answers = server_.OnFrame(request.data(), request.size());
+      server_.TakeLeave();
+      return answers.empty() ? Frame{} : answers.front();
+    };
+  }
+
+ private:
+  static devsim::BootLoaderServer::Options Options(bool largeForm, uint16_t blockSize, bool running) {
+    devsim::BootLoaderServer::Options o;
+    o.applicationRunning = running;
+    o.largeForm = largeForm;
+    o.blockSize = blockSize;
+    return o;
+  }
+  std::mutex mutex_;
+  devsim::BootLoaderServer server_;
+};
+
+}  // namespace
+
+struct BootServe::Impl {
+  std::vector<std::unique_ptr<LockedDevice>> devices;
+  std::unique_ptr<PtyServer> pty;
+  std::unique_ptr<CanBusServer> can;
+  std::unique_ptr<IcmpResponder> icmp;
+  std::unique_ptr<DriverStandin> driver;
+};
+
+bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, std::string& error) {
+  const std::string a = argv[i];
+  auto value = [&](std::string& out) {
+    if (i + 1 >= argc) {
+      error = a + " needs a value";
+      return;
+    }
+    out = argv[++i];
+  };
+  if (a == "--boot-serial") {
+    value(o.serial);
+    if (error.empty() && o.serial != "normal" && o.serial != "fast") error = "--boot-serial takes normal or fast";
+  } else if (a == "--boot-can") {
+    value(o.canSocket);
+  } else if (a == "--boot-can-altid") {
+    o.canAltIds = true;
+  } else if (a == "--boot-node") {
+    std::string n;
+    value(n);
+    char* end = nullptr;
+    const unsigned long node = std::strtoul(n.c_str(), &end, 0);
+    if (error.empty() && (n.empty() || *end || node > 127)) error = "--boot-node takes 0 to 127";
+    o.node = static_cast<unsigned>(node);
+  } else if (a == "--boot-icmp") {
+    value(o.icmpAddress);
+    in_addr probe {};
+    if (error.empty() && inet_pton(AF_INET, o.icmpAddress.c_str(), &probe) != 1) error = "--boot-icmp takes an IPv4 address";
+  } else if (a == "--driver-socket") {
+    value(o.driverSocket);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string BootServeUsage() {
+  return "boot loader transports:\n"
+         "  --boot-serial normal|fast   serial port on a pty (shown as QZ_COM1=path)\n"
+         "  --boot-can PATH             simulated CAN bus socket (QZ_DEVSIM_CAN=PATH)\n"
+         "  --boot-can-altid            alternative CAN identifiers\n"
+         "  --boot-node N               node number on CAN (default 1)\n"
+         "  --boot-icmp ADDRESS         ICMP echo at a local IPv4 address (root; kernel echo off)\n"
+         "  --driver-socket PATH        driver manager stand-in with the dongle's service\n";
+}
+
+BootServe::BootServe() : impl_(std::make_unique<Impl>()) {}
+BootServe::~BootServe() { Stop(); }
+
+bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& announce, std::string& error) {
+  auto device = [this, &o](bool large, uint16_t block) {
+    impl_->devices.push_back(std::make_unique<LockedDevice>(large, block, o.applicationRunning));
+    return impl_->devices.back()->Handler();
+  };
+  if (!o.serial.empty()) {
+    const bool fast = o.serial == "fast";
+    impl_->pty = std::make_unique<PtyServer>(fast ? PtyServer::Framing::Fast : PtyServer::Framing::Normal,
+                                             device(fast, fast ? 1024 : 7));
+    if (int err = impl_->pty->Start()) {
+      error = std::string("serial port: ") + std::strerror(err);
+      return false;
+    }
+    announce.push_back("QZ_COM1=" + impl_->pty->SlavePath());
+  }
+  if (!o.canSocket.empty()) {
+    const uint16_t request = static_cast<uint16_t>(o.canAltIds ? 0x107 + 8 * o.node : 0x600 + o.node);
+    const uint16_t response = static_cast<uint16_t>(o.canAltIds ? 0x302 + 8 * o.node : 0x580 + o.node);
+    impl_->can = std::make_unique<CanBusServer>(o.canSocket, request, response, device(false, 7));
+    if (int err = impl_->can->Start()) {
+      error = std::string("CAN bus: ") + std::strerror(err);
+      return false;
+    }
+    announce.push_back(std::string(kCanBusSocketVariable) + "=" + o.canSocket);
+  }
+  if (!o.icmpAddress.empty()) {
+    impl_->icmp = std::make_unique<IcmpResponder>(inet_addr(o.icmpAddress.c_str()), device(true, 1024));
+    if (int err = impl_->icmp->Start()) {
+      error = std::string("ICMP: ") + std::strerror(err);
+      return false;
+    }
+    announce.push_back("QZ_DEVSIM_ICMP=" + o.icmpAddress);
+  }
+  if (!o.driverSocket.empty()) {
+    impl_->driver = std::make_unique<DriverStandin>(o.driverSocket);
+    impl_->driver->AddService("CANPLXNT");
+    if (int err = impl_->driver->Start()) {
+      error = std::string("driver manager: ") + std::strerror(err);
+      return false;
+    }
+    announce.push_back("QZ_DRIVER_SOCKET=" + o.driverSocket);
+  }
+  return true;
+}
+
+void BootServe::Stop() {
+  if (impl_->pty) impl_->pty->Stop();
+  if (impl_->can) impl_->can->Stop();
+  if (impl_->icmp) impl_->icmp->Stop();
+  if (impl_->driver) impl_->driver->Stop();
+}
+
+}  // namespace qz::sim

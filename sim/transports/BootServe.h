@@ -1,0 +1,40 @@
+#pragma once
+// The boot loader on the transports other than USB, for the simulator program: the serial port
+// (a pty, normal or fast frames), the simulated CAN bus, ICMP echo at a device address (in a
+// network the caller has set up), and the driver manager stand-in with the dongle's service.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qz::sim {
+
+struct BootServeOptions {
+  std::string serial;        // "normal" or "fast"; empty = no serial port
+  std::string canSocket;     // path of the CAN bus socket; empty = no CAN bus
+  bool canAltIds = false;    // the alternative identifier scheme
+  unsigned node = 1;         // node number of the device on CAN
+  std::string icmpAddress;   // dotted IPv4 address; empty = no Ethernet
+  std::string driverSocket;  // path of the driver manager socket; empty = none
+  bool applicationRunning = false;  // the first request meets the application, which restarts
+};
+
+// Takes one argument (and its value) of the boot loader's transports; false when it is none of
+// them. On a bad value, error is set.
+bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& options, std::string& error);
+std::string BootServeUsage();
+
+class BootServe {
+ public:
+  BootServe();
+  ~BootServe();
+  // Starts what the options ask for; the lines to show ("NAME=value") go to announce.
+  bool Start(const BootServeOptions& options, std::vector<std::string>& announce, std::string& error);
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qz::sim

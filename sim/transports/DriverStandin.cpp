@@ -1,0 +1,150 @@
+#include "DriverStandin.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace qz::sim {
+
+DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPath)) {}
+
+DriverStandin::~DriverStandin() { Stop(); }
+
+void DriverStandin::AddService(const std::string& name, bool running, bool startFails) {
+  std::lock_guard lock(mutex_);
+  services_[name] = Service{running, startFails, 0, 0};
+}
+
+bool DriverStandin::IsRunning(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = services_.find(name);
+  return it != services_.end() && it->second.running;
+}
+
+int DriverStandin::Starts(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = services_.find(name);
+  return it == services_.end() ? 0 : it->second.starts;
+}
+
+int DriverStandin::Stops(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = services_.find(name);
+  return it == services_.end() ? 0 : it->second.stops;
+}
+
+int DriverStandin::Start() {
+  if (listen_ >= 0) return EBUSY;
+  sockaddr_un sa {};
+  sa.sun_family = AF_UNIX;
+  if (path_.empty() || path_.size() >= sizeof sa.sun_path) return ENAMETOOLONG;
+  std::memcpy(sa.sun_path, path_.c_str(), path_.size() + 1);
+  unlink(path_.c_str());
+  listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_ < 0) return errno;
+  // Only this user may connect.
+  if (bind(listen_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || chmod(path_.c_str(), 0600) != 0 ||
+      listen(listen_, 4) != 0 ||
+      pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int err = errno;
+    Stop();
+    return err;
+  }
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+  return 0;
+}
+
+void DriverStandin::Stop() {
+  stop_ = true;
+  if (wake_[1] >= 0) {
+    const char c = 0;
+    [[maybe_unused]] auto r = write(wake_[1], &c, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+  for (int* fd : {&listen_, &wake_[0], &wake_[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (!path_.empty()) unlink(path_.c_str());
+}
+
+std::string DriverStandin::Answer(const std::string& request) {
+  const auto space = request.find(' ');
+  if (space == std::string::npos) return "ERR FAILED";
+  const std::string verb = request.substr(0, space);
+  const std::string name = request.substr(space + 1);
+  std::lock_guard lock(mutex_);
+  auto it = services_.find(name);
+  if (it == services_.end()) return "ERR NOSERVICE";
+  Service& s = it->second;
+  if (verb == "QUERY") return s.running ? "RUNNING" : "STOPPED";
+  if (verb == "START") {
+    ++s.starts;
+    if (s.running) return "RUNNING";
+    if (s.startFails) return "ERR FAILED";
+    s.running = true;
+    return "OK";
+  }
+  if (verb == "STOP") {
+    ++s.stops;
+    if (!s.running) return "ERR FAILED";
+    s.running = false;
+    return "OK";
+  }
+  return "ERR FAILED";  // the manager offers nothing else
+}
+
+void DriverStandin::Run() {
+  struct Client {
+    int fd;
+    std::string pending;
+  };
+  std::vector<Client> clients;
+  while (!stop_) {
+    std::vector<pollfd> pfds;
+    pfds.push_back({wake_[0], POLLIN, 0});
+    pfds.push_back({listen_, POLLIN, 0});
+    for (const Client& c : clients) pfds.push_back({c.fd, POLLIN, 0});
+    if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+    if (pfds[0].revents) break;
+    std::vector<int> gone;
+    for (size_t i = 2; i < pfds.size(); ++i) {
+      if (!pfds[i].revents) continue;
+      Client& c = clients[i - 2];
+      char buf[256];
+      const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        gone.push_back(c.fd);
+        continue;
+      }
+      c.pending.append(buf, static_cast<size_t>(n));
+      size_t nl;
+      while ((nl = c.pending.find('\n')) != std::string::npos) {
+        const std::string answer = Answer(c.pending.substr(0, nl)) + "\n";
+        c.pending.erase(0, nl + 1);
+        send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      }
+      if (c.pending.size() > 1024) gone.push_back(c.fd);
+    }
+    for (int fd : gone) {
+      close(fd);
+      clients.erase(std::find_if(clients.begin(), clients.end(), [fd](const Client& c) { return c.fd == fd; }));
+    }
+    if (pfds[1].revents & POLLIN) {
+      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) clients.push_back({fd, {}});
+    }
+  }
+  for (const Client& c : clients) close(c.fd);
+}
+
+}  // namespace qz::sim
