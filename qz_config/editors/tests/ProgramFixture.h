@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "ConfigFixtures.h"
 #include "TextEdit.h"
@@ -34,6 +37,27 @@ inline QApplication& TestApp()
     static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
     (void)app;
     return *qApp;
+}
+
+// The single-instance lock of tests that create the program's forms: in a folder of this test
+// process, so that test processes running side by side do not refuse each other.
+inline void UsePrivateInstanceLock()
+{
+    struct Folder {
+        std::string path;
+        Folder()
+        {
+            char name[] = "/tmp/qz_settings_lock_XXXXXX";
+            if (char* made = ::mkdtemp(name)) path = made;
+            if (!path.empty()) ::setenv("QZ_INSTANCE_LOCK_DIR", path.c_str(), 1);
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
 }
 
 inline QString Disk(int16_t n, bool strip = false) { return QString::fromStdU16String(DiskText(n, strip)); }

@@ -18,6 +18,7 @@ TEST(SettingsFromTheMainWindow, NewShowsTheDialogWithTheNewConfiguration)
     ResetMainState();
     const char* app = std::getenv("QZ_APP_DIR");
     SetProgramFolder(app ? app : QZ_APP_ROOT);
+    UsePrivateInstanceLock();
     CreateForms();
     ASSERT_GE(FormCreationOrder.size(), 3);
     EXPECT_EQ(FormCreationOrder.mid(0, 3), QStringList({"Frm_Main", "Dlg_AdvancedOptions", "Dlg_Program"}));
@@ -44,6 +45,8 @@ TEST(SettingsFromTheMainWindow, NewShowsTheDialogWithTheNewConfiguration)
     EXPECT_TRUE(caption.startsWith(Disk(145, true)));
     EXPECT_FALSE(Dlg_Program->isVisible());
     EXPECT_EQ(WindowMode, 1);
+    // The two questions of a new configuration, and no message besides.
+    EXPECT_EQ(prompts.shown.size(), 2u);
     DestroyForms();
     ReleaseInstanceLock();
     EXPECT_EQ(Dlg_Program, nullptr);

@@ -26,7 +26,8 @@ protected:
         LinkFixture::SetUp();
         const char* app = std::getenv("QZ_APP_DIR");
         SetProgramFolder(app ? app : QZ_APP_ROOT);
-        CreateForms();
+        UsePrivateInstanceLock();
+    CreateForms();
         Frm_Main->Timer1.stop();
         // The link is open already: the main loop goes straight to sending and polling.
         LinkState.DeviceOpened = 1;
