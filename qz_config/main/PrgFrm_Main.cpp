@@ -160,6 +160,8 @@ void TFrm_Main::BuildMenu()
                          command(&TMainCommands::ProfinetUpdate));
     M_TPS_Update->setEnabled(false);
     M_SystemInfo = entry(N1, "M_SystemInfo", "System info", true, &TFrm_Main::M_SystemInfoClick);
+    M_SystemInfo->setEnabled(false);  // until the device is available
+    M_Support->setEnabled(false);
     About1 = entry(N1, "About1", "&About", true, &TFrm_Main::About1Click);
 }
 

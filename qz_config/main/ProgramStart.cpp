@@ -157,7 +157,6 @@ int RunQzConfig(QApplication& app, bool runLoop, bool* started)
     QApplication::setApplicationName("QZ Talvo9");
     app.setApplicationDisplayName(QString());
     if (programFolder.empty()) programFolder = QCoreApplication::applicationDirPath().toStdString();
-    SetPrompts(&qtPrompts);
     CreateForms();
     if (Frm_Main->TerminateRequested) {
         DestroyForms();
@@ -183,6 +182,7 @@ int QzConfigMain(int argc, char** argv)
     }
     try {
         QApplication app(argc, argv);
+        SetPrompts(&qtPrompts);
         return RunQzConfig(app, true);
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("QZ Talvo9"), QString::fromLocal8Bit(e.what()));

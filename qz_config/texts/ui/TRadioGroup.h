@@ -25,8 +25,12 @@ public:
 signals:
     // The user chose an item (never emitted for setItemIndex).
     void itemClicked(int index);
+    // The item index changed, by the user or by setItemIndex (as the class library reports a
+    // change of its radio group's item index); -1 when the choice was cleared.
+    void changed(int index);
 
 private:
     std::vector<QRadioButton*> buttons_;
+    int last_ = -1;  // the item index at the last report of `changed`
     QVBoxLayout* layout_;
 };
