@@ -173,9 +173,8 @@ void CopyImageToForm(TDlg_Program* d)
 
     // 8. The choices of the advanced options.
     if (adv) {
-        const int scanningBefore = adv->RBG_ScanningMode->itemIndex();
+        // A change of the choice runs the group's handler (warning, function list).
         adv->RBG_ScanningMode->setItemIndex(h.ScanningMode);
-        if (adv->RBG_ScanningMode->itemIndex() != scanningBefore) adv->RBG_ScanningModeClick();
         adv->RBG_PrepositionIntensity->setItemIndex(PrepositionCodeToIndex(h.PrepositionIntensity));
         adv->RBG_GoBackMonitoring->setItemIndex(h.GoBackMonitoring);
         adv->RBG_HomePosVariant->setItemIndex(h.HomePosVariant);

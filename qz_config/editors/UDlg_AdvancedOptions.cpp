@@ -143,10 +143,9 @@ TDlg_AdvancedOptions::TDlg_AdvancedOptions(QWidget* owner) : QDialog(owner)
         BN_CancelClick();
         done(ADV_RESULT_CANCEL);
     });
-    // A click on the item already chosen changes nothing and runs nothing.
-    connect(RBG_ScanningMode, &TRadioGroup::itemClicked, this, [this](int index) {
-        if (index != ScanningModeItemIndex) RBG_ScanningModeClick();
-    });
+    // Every change of the choice runs the handler: by the user, by loading the configuration
+    // and by a restore; a click on the item already chosen changes nothing and runs nothing.
+    connect(RBG_ScanningMode, &TRadioGroup::changed, this, [this](int) { RBG_ScanningModeClick(); });
 
     FormCreate();
 }
@@ -274,7 +273,6 @@ void SetAdvancedValues(TDlg_AdvancedOptions* d, AdvancedValues v)
     d->EB_GS_Position1->SetValue(HundredthsToDouble(v[2]));
     d->EB_GS_Position2->SetValue(HundredthsToDouble(v[3]));
     d->RBG_GS_TeachCntClear->setItemIndex(v[4]);
-    const int scanningBefore = d->RBG_ScanningMode->itemIndex();
     d->RBG_ScanningMode->setItemIndex(v[5]);
     d->RBG_PrepositionIntensity->setItemIndex(v[6]);
     d->RBG_GoBackMonitoring->setItemIndex(v[7]);
@@ -288,6 +286,4 @@ void SetAdvancedValues(TDlg_AdvancedOptions* d, AdvancedValues v)
     d->EB_GS_PrepositionOffset->SetValue(HundredthsToDouble(v[15]));
     d->EB_GS_ToleranceOffset->SetValue(HundredthsToDouble(v[16]));
     d->RBG_AddTeachCycles->setItemIndex(v[17]);
-    // A change of the scanning-mode selection runs its click handler, as a change by the user does.
-    if (d->RBG_ScanningMode->itemIndex() != scanningBefore) d->RBG_ScanningModeClick();
 }
