@@ -113,12 +113,8 @@ QWidget* Page(QTabWidget* tabs, const char* name, const char* caption)
     return page;
 }
 
-QStringList ItemsFromTexts(std::initializer_list<int16_t> ids, bool strip)
-{
-    QStringList items;
-    for (int16_t id : ids) items << ToQString(GetDiskText(id, strip));
-    return items;
-}
+// One list item from a language text; each text is copied before the next lookup.
+void AddText(QComboBox* box, const char16_t* text) { box->addItem(ToQString(text)); }
 
 }  // namespace
 
@@ -519,7 +515,11 @@ void TDlg_Program::FormCreate()
 
     // 5. Item lists.
     CB_DS_BackMode->clear();
-    CB_DS_BackMode->addItems(ItemsFromTexts({123, 124, 126, 127, 128}, false));
+    AddText(CB_DS_BackMode, GetDiskText(123, false));
+    AddText(CB_DS_BackMode, GetDiskText(124, false));
+    AddText(CB_DS_BackMode, GetDiskText(126, false));
+    AddText(CB_DS_BackMode, GetDiskText(127, false));
+    AddText(CB_DS_BackMode, GetDiskText(128, false));
     CB_DS_AreaRel->clear();
     CB_DS_AreaRel->addItem(ToQString(GetDiskText(231, false)));
     CB_DS_AreaRel->addItem(ToQString(GetDiskText(232, false)));
@@ -593,9 +593,17 @@ void TDlg_Program::FormActivate()
     if (!busy) {
         CB_DS_Mode->clear();
         if (family64) {
-            CB_DS_Mode->addItems(ItemsFromTexts({122, 120, 260}, false));
+            AddText(CB_DS_Mode, GetDiskText(122, false));
+            AddText(CB_DS_Mode, GetDiskText(120, false));
+            AddText(CB_DS_Mode, GetDiskText(260, false));
         } else {
-            CB_DS_Mode->addItems(ItemsFromTexts({122, 120, 243, 174, 228, 230, 260}, false));
+            AddText(CB_DS_Mode, GetDiskText(122, false));
+            AddText(CB_DS_Mode, GetDiskText(120, false));
+            AddText(CB_DS_Mode, GetDiskText(243, false));
+            AddText(CB_DS_Mode, GetDiskText(174, false));
+            AddText(CB_DS_Mode, GetDiskText(228, false));
+            AddText(CB_DS_Mode, GetDiskText(230, false));
+            AddText(CB_DS_Mode, GetDiskText(260, false));
         }
     }
 
@@ -607,7 +615,10 @@ void TDlg_Program::FormActivate()
     const int intensity = CB_DS_DefaultIntensity->currentIndex();
     CB_DS_DefaultIntensity->clear();
     if (basic) {
-        CB_DS_DefaultIntensity->addItems(ItemsFromTexts({235, 236, 237, 238}, false));
+        AddText(CB_DS_DefaultIntensity, GetDiskText(235, false));
+        AddText(CB_DS_DefaultIntensity, GetDiskText(236, false));
+        AddText(CB_DS_DefaultIntensity, GetDiskText(237, false));
+        AddText(CB_DS_DefaultIntensity, GetDiskText(238, false));
     } else {
         CB_DS_DefaultIntensity->addItem(ToQString(GetDiskText(239, false)));
         for (int i = 2; i <= 7; ++i) CB_DS_DefaultIntensity->addItem(QString::number(i));
