@@ -5,26 +5,22 @@
 // calling thread); process_cpu_per_op adds every thread of the process, so a waiting loop that
 // spins shows up there.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DevsimServer.h"
 #include "HidPlatform.h"
 #include "link/C_thrrcv.h"
 #include "link/DeviceCommands.h"
 #include "link/HidTransport.h"
-
-extern char** environ;
+#include "testsupport/DevsimProcess.h"
 
 namespace {
 
@@ -48,7 +44,7 @@ std::string DevsimProgram()
 struct Device {
     std::unique_ptr<qzsim::DeviceModel> model;
     std::unique_ptr<qzsim::DevsimServer> server;
-    pid_t child = -1;
+    std::unique_ptr<DevsimProcess> child;
     std::string socket;
 
     explicit Device(bool separateProcess)
@@ -59,33 +55,12 @@ struct Device {
             if (server->Start(nullptr)) socket = server->path();
             return;
         }
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string program = DevsimProgram();
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ) != 0) child = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        FILE* f = ::fdopen(out[0], "r");
-        char line[512] = {};
-        if (f && std::fgets(line, sizeof line, f)) {
-            std::string s = line;
-            while (!s.empty() && s.back() == '\n') s.pop_back();
-            if (s.rfind("QZ_DEVSIM=", 0) == 0) socket = s.substr(10);
-        }
-        if (f) std::fclose(f);
+        child = std::make_unique<DevsimProcess>(DevsimProgram(), std::vector<std::string>{});
+        socket = child->socket();
     }
     ~Device()
     {
         if (server) server->Stop();
-        if (child > 0) {
-            ::kill(child, SIGTERM);
-            ::waitpid(child, nullptr, 0);
-        }
     }
 };
 

@@ -29,17 +29,23 @@ void CheckVersionCompatibility(uint32_t version, int deviceSide)
     }
 }
 
+int ReadParamVersionOfDevice(uint32_t* version, ErrorInfo* error)
+{
+    uint8_t value[4] = {};
+    if (!ReadDeviceParameter(66, 4, value, error)) return 0;
+    uint32_t v = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24;
+    if ((v & 0xFF) == 0x29) v = (v & ~0xFFu) | 0x2B;
+    *version = v;
+    return 1;
+}
+
 void ReadDeviceVersion(int online)
 {
     if (online == 0 || MainFlags.BootState != 0) {
         VersionFlags &= ~VF_DEVICE_VALID;
     } else {
         ErrorInfo error{};
-        uint8_t value[4] = {};
-        if (ReadDeviceParameter(66, 4, value, &error)) {
-            DeviceParamVersion = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 |
-                                 uint32_t(value[3]) << 24;
-            if ((DeviceParamVersion & 0xFF) == 0x29) DeviceParamVersion = (DeviceParamVersion & ~0xFFu) | 0x2B;
+        if (ReadParamVersionOfDevice(&DeviceParamVersion, &error)) {
             ReadDeviceIdentity(&error);
             if (MainWindowHooks.SetTpsUpdateEnabled)
                 MainWindowHooks.SetTpsUpdateEnabled(DeviceIdentified == 1 && TpsModulePresent == 1);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "texts/ErrorInfo.h"
+
 constexpr uint32_t DefaultParamVersion = 0x2A2F3424;  // every device without parameter 66
 
 // VersionFlags bits.
@@ -21,6 +23,9 @@ extern uint16_t ExtraHeaderParamCount;
 extern int VersionFlags;
 
 void CheckVersionCompatibility(uint32_t version, int deviceSide);
+// Reads device parameter 66 into *version; a device that reports 41 header settings is taken
+// as one with 43. 0 with the failure in *error (and *version unchanged) when it cannot be read.
+int ReadParamVersionOfDevice(uint32_t* version, ErrorInfo* error);
 void ReadDeviceVersion(int online);
 int DeviceVersionAtLeast(uint8_t major, uint8_t minor, uint8_t patch);
 int DeviceVersionAtLeast4(uint8_t major, uint8_t minor, uint8_t patch, uint32_t build);

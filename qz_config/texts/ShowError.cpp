@@ -86,7 +86,9 @@ std::u16string BuildErrorMessage(const ErrorInfo& info)
     if (info.section >= 0 && size_t(info.section) < ErrorSections.size())
         ReadTextRecord(ERR_TXT_WIDTH, ErrorSections[size_t(info.section)], static_cast<int16_t>(info.code & 0xFFFF),
                        text, &failed);
-    if (failed) {
+    // A number without a text of its own reads as the empty filler record that keeps the
+    // later records in place: that is a missing text too, or the box would show nothing.
+    if (failed || text[0] == u'\0') {
         message = NotFound(info);
     } else if ((info.section == ERR_QZR && (info.code == 30 || info.code == 32)) ||
                (info.section == ERR_HOST && info.code == 24)) {

@@ -21,13 +21,7 @@ void ShowWaitForDevice(const std::u16string& text)
 
 void ReadParameterVersion(ErrorInfo* err)
 {
-    uint8_t value[4] = {};
-    if (ReadDeviceParameter(66, 4, value, err)) {
-        uint32_t v = static_cast<uint32_t>(value[0]) | (static_cast<uint32_t>(value[1]) << 8) |
-                     (static_cast<uint32_t>(value[2]) << 16) | (static_cast<uint32_t>(value[3]) << 24);
-        if ((v & 0xFF) == 0x29) v = (v & ~0xFFu) | 0x2B;
-        DeviceParamVersion = v;
-    } else {
+    if (!ReadParamVersionOfDevice(&DeviceParamVersion, err)) {
         DeviceParamVersion = DefaultParamVersion;
         err->code = 0;
     }

@@ -1,12 +1,6 @@
 // The link against the qz_devsim program through its socket, beside a second client.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,8 +13,7 @@
 #include "link/DeviceIdentity.h"
 #include "link/HidTransport.h"
 #include "link/VersionCheck.h"
-
-extern char** environ;
+#include "testsupport/DevsimProcess.h"
 
 namespace {
 
@@ -29,59 +22,14 @@ std::string DevsimProgram()
     return std::string(QZ_APP_ROOT) + "/qz_devsim";
 }
 
-// qz_devsim as a child process; its first line names the socket.
-class DevsimProcess {
-public:
-    explicit DevsimProcess(std::vector<std::string> args)
-    {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = DevsimProgram();
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        EXPECT_EQ(rc, 0) << program;
-        FILE* f = ::fdopen(out[0], "r");
-        char line[512] = {};
-        if (rc == 0 && f && std::fgets(line, sizeof line, f)) {
-            std::string s = line;
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-            const std::string prefix = "QZ_DEVSIM=";
-            if (s.rfind(prefix, 0) == 0) socket_ = s.substr(prefix.size());
-        }
-        if (f) std::fclose(f);
-    }
-    ~DevsimProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    const std::string& socket() const { return socket_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string socket_;
-};
-
 }  // namespace
 
 TEST(LinkEndToEnd, IdentifiesTheSmallModelAndSharesTheDeviceWithASecondClient)
 {
     ResetLinkState();
-    DevsimProcess devsim({"--profile", "small", "--param", "131=-5", "--refuse-param", "78", "--fault",
+    DevsimProcess devsim(DevsimProgram(), {"--profile", "small", "--param", "131=-5", "--refuse-param", "78", "--fault",
                           "error,cmd=0x23,id=130,code=17,section=3,param=5"});
-    ASSERT_FALSE(devsim.socket().empty());
+    ASSERT_FALSE(devsim.socket().empty()) << devsim.startError();
     ::setenv("QZ_DEVSIM", devsim.socket().c_str(), 1);
 
     int error = 0;

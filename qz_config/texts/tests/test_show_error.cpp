@@ -102,6 +102,10 @@ TEST_F(ErrorDisplay, FallsBackWhenTheTextOrAnIndexIsMissing)
         {{5, 2, SECTION_NONE, 1, 0, 0}, -1, "Text not found, Fehlercode: 5, FehlerTyp: 0"},
         {{99, 2, ERR_HOST, 0, 0, 0}, -1, "Text not found, Fehlercode: 99, FehlerTyp: 1"},
         {{-3, 2, ERR_HOST, 0, 0, 0}, -1, "Text not found, Fehlercode: -3, FehlerTyp: 1"},
+        // A number without a text of its own below the last one: its record is only a filler
+        // (the empty text), and an empty box would hide which error occurred.
+        {{2, 2, ERR_HOST, 0, 0, 0}, -1, "Text not found, Fehlercode: 2, FehlerTyp: 1"},
+        {{25, 2, ERR_QZR, 1, 4, 0}, -1, "Text not found, Fehlercode: 25, FehlerTyp: 3"},
         {{5, 2, 9, 1, 0, 0}, -1, "Text not found, Fehlercode: 5, FehlerTyp: 9"},     // section byte from outside
         {{5, 2, -1, 1, 0, 0}, -1, "Text not found, Fehlercode: 5, FehlerTyp: -1"},
         {{32, 2, ERR_QZR, 1, 0, 0}, 16384, "Text not found, Fehlercode: 32, FehlerTyp: 3"},
@@ -169,6 +173,24 @@ TEST(ShippedTexts, NamedParameterMessagesReadWellInEveryLanguage)
         EXPECT_EQ(prompts.LastText(), c.expected);
     }
     ErrorParamIndex = -1;
+    TextFolder = saved;
+}
+
+TEST(ShippedTexts, DeviceCodesForDataItDoesNotProvideHaveMessages)
+{
+    // Codes 6 and 7 are how the device says that it does not provide a parameter; they reach
+    // the user from every transaction that is not allowed to pass over them.
+    ScriptedPrompts prompts;
+    std::string saved = TextFolder;
+    for (const char* language : {"ENGLISH", "DEUTSCH", "JAPAN", "ITALIEN", "SPANISCH"}) {
+        TextFolder = std::string(QZ_APP_ROOT) + "/TEXTE_UNI/" + language + "/";
+        for (int16_t code : {6, 7}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(code));
+            ShowErrorEx(code, KIND_ERROR, ERR_QZR, 1, 28, 0);
+            EXPECT_FALSE(prompts.LastText().empty());
+            EXPECT_EQ(prompts.LastText().find("Text not found"), std::string::npos) << prompts.LastText();
+        }
+    }
     TextFolder = saved;
 }
 

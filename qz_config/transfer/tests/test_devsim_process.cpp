@@ -1,11 +1,7 @@
 // Download and upload through the qz_devsim program's socket.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,57 +9,14 @@
 #include "StagedTexts.h"
 #include "link/C_thrrcv.h"
 #include "link/HidTransport.h"
+#include "testsupport/DevsimProcess.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
 
-extern char** environ;
-
 namespace {
 
-// qz_devsim as a child process; its first line names the socket.
-class DevsimProcess {
-public:
-    explicit DevsimProcess(std::vector<std::string> args)
-    {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = std::string(QZ_STAGED_APP_DIR) + "/qz_devsim";
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        EXPECT_EQ(rc, 0) << program;
-        FILE* f = ::fdopen(out[0], "r");
-        char line[512] = {};
-        if (rc == 0 && f && std::fgets(line, sizeof line, f)) {
-            std::string s = line;
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-            if (s.rfind("QZ_DEVSIM=", 0) == 0) socket_ = s.substr(10);
-        }
-        if (f) std::fclose(f);
-    }
-    ~DevsimProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    const std::string& socket() const { return socket_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string socket_;
-};
+std::string DevsimProgram() { return std::string(QZ_STAGED_APP_DIR) + "/qz_devsim"; }
 
 }  // namespace
 
@@ -71,8 +24,8 @@ TEST(TransferDevsimProcess, SmallModelDownloadThenUpload)
 {
     UseStagedTexts();
     ScriptedPrompts prompts;
-    DevsimProcess devsim({"--profile", "small"});
-    ASSERT_FALSE(devsim.socket().empty());
+    DevsimProcess devsim(DevsimProgram(), {"--profile", "small"});
+    ASSERT_FALSE(devsim.socket().empty()) << devsim.startError();
     ::setenv("QZ_DEVSIM", devsim.socket().c_str(), 1);
     int error = 0;
     ASSERT_TRUE(UsbOpen(1, &error)) << error;

@@ -6,6 +6,7 @@
 #include "TransferFixture.h"
 #include "config/ConfigFile.h"
 #include "link/HidTransport.h"
+#include "texts/Conversions.h"
 #include "transfer/HeaderParams.h"
 
 using qzsim::FaultKind;
@@ -357,15 +358,30 @@ TEST_F(Download, FaultsEndInTheirErrorAndAreShownOnce)
 
 TEST_F(Download, CodeSevenOfAnOldDeviceBecomesThirty)
 {
-    SwitchDevice(qzsim::MakeProfile("old"));
-    qzsim::Fault f;
-    f.kind = FaultKind::Foreign;
-    f.command = 0x03;
-    f.objectId = 12;
-    AddFault(f);
-    EXPECT_EQ(SaveConfiguration(1, 1, &GlobalErrorInfo), 0);
-    EXPECT_EQ(GlobalErrorInfo.code, 30);
-    EXPECT_EQ(GlobalErrorInfo.section, ERR_HOST);
+    // Code 7 keeps its text section: an answer to another command (ERR_HOST) or an answer
+    // that cannot be fetched (ERR_COMM). Either message has a text of its own.
+    const struct {
+        FaultKind kind;
+        int16_t section;
+    } cases[] = {{FaultKind::Foreign, ERR_HOST}, {FaultKind::LengthByte64, ERR_COMM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        SwitchDevice(qzsim::MakeProfile("old"));
+        prompts->Clear();
+        qzsim::Fault f;
+        f.kind = c.kind;
+        f.command = 0x03;
+        f.objectId = 12;
+        AddFault(f);
+        EXPECT_EQ(SaveConfiguration(1, 1, &GlobalErrorInfo), 0);
+        EXPECT_EQ(GlobalErrorInfo.code, 30);
+        EXPECT_EQ(GlobalErrorInfo.section, c.section);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        const std::u16string& text = prompts->shown[0].text;
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find(u"Text not found"), std::u16string::npos) << Utf16ToUtf8(text);
+        EXPECT_EQ(text.find(u"TXT$NOT$FOUND"), std::u16string::npos) << Utf16ToUtf8(text);
+    }
 }
 
 TEST_F(Download, IntoAFile)
