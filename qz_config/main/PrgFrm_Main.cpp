@@ -220,6 +220,14 @@ void TFrm_Main::FormCreate()
     SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
     ClearStatusDisplay(ActiveStatusBar);
     SetDeviceWaitWindow([](const std::u16string& text) { ShowWaitForDeviceModal(text); });
+    MainWindowHooks.SetTimer1Enabled = [this](bool on) {
+        if (on)
+            Timer1.start();
+        else
+            Timer1.stop();
+    };
+    MainWindowHooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    MainWindowHooks.SetTpsUpdateEnabled = [this](bool on) { SetEntryEnabled(M_TPS_Update, on); };
     Timer1.start(700);
     if (OneClickCloneMode) {
         menuBar()->hide();
@@ -237,6 +245,7 @@ void TFrm_Main::FormDestroy()
     ScannerNames.clear();
     FunctionRows.clear();
     SetDeviceWaitWindow(nullptr);
+    MainWindowHooks = TMainWindowHooks{};
     if (ActiveStatusBar == StatusBar1) ActiveStatusBar = nullptr;
     if (LastStatusBar == StatusBar1) LastStatusBar = nullptr;
 }

@@ -10,6 +10,10 @@
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
+#include "main/UFrm_Message.h"
+#include "transfer/LinkAccess.h"
+#include <QLabel>
+#include <QTimer>
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
@@ -237,6 +241,71 @@ TEST_F(MainLoop, PolledWhileHeldDoesNothing)
     MainFlags.PollingSuspended = 1;
     for (int i = 0; i < 5; ++i) Tick();
     EXPECT_TRUE(ReceivedCommands().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class WaitWindow : public MainFixture {};
+
+TEST_F(WaitWindow, ModalWaitIsClosedByTheMainLoopWhenTheDeviceIsBack)
+{
+    GoOnline();
+    qzsim::Fault silent;
+    silent.kind = qzsim::FaultKind::NoAnswer;
+    silent.command = 0x21;
+    silent.count = -1;
+    model->AddFault(silent);
+    for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+    ASSERT_EQ(LinkState.DeviceOnline, 0);
+    model->ClearFaults();
+    // A restarting command was queued; the window waits modally while the timer keeps ticking.
+    SaveResetState = 1;
+    Frm_Main->Timer1.start(5);
+    bool closedByHand = false;
+    QTimer::singleShot(10000, [&] {
+        closedByHand = true;
+        Frm_Message->reject();
+    });
+    ShowWaitForDeviceModal(StatText(29));
+    Frm_Main->Timer1.stop();
+    EXPECT_FALSE(closedByHand);
+    EXPECT_EQ(SaveResetState, 0);
+    EXPECT_EQ(Frm_Message->L_Message->text(), ToQString(StatText(29)));
+}
+
+TEST_F(WaitWindow, OneClickCloneModeShowsItsMessageOnTheFirstTick)
+{
+    OneClickCloneMode = 1;
+    Tick();
+    ASSERT_NE(Frm_Main->OneClickMessageWindow, nullptr);
+    EXPECT_EQ(Frm_Main->OneClickMessageWindow->L_Message->text(), ToQString(StatText(81)));
+    EXPECT_TRUE(Frm_Main->OneClickMessageWindow->isVisible());
+    TFrm_Message* first = Frm_Main->OneClickMessageWindow;
+    Tick();
+    EXPECT_EQ(Frm_Main->OneClickMessageWindow, first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainLoop, ErrorBitsAreShownWithTheDevicesDetails)
+{
+    GoOnline();
+    model->Locked([](qzsim::DeviceModel& m) {
+        std::vector<uint8_t> details(58, 0);
+        details[0] = 11;  // detail of error bit 0
+        details[2] = 33;  // detail of error bit 2
+        m.infoBlocks()[25] = details;
+        m.status().errorBits = 0x05;
+        return 0;
+    });
+    StatusRound();
+    StatusRound();
+    EXPECT_EQ(Bar()->PanelText(0), "2* " + Qzr(3) + " [33]");
+    EXPECT_EQ(StatusMessageList, ToU16(Qzr(1) + " [11]\n" + Qzr(3) + " [33]\n"));
 }
 
 }  // namespace

@@ -185,3 +185,33 @@ TEST_F(OpenConfiguration, FromTheDeviceOnlyWhileItIsAvailable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NewConfiguration, SettingsDialogIsShownInPlaceOfTheMainWindowAfterASuccessfulNew)
+{
+    int shown = 0;
+    int modeWhileShown = 0;
+    bool mainHidden = false;
+    MainCommands.ShowProgramDialog = [&] {
+        ++shown;
+        modeWhileShown = WindowMode;
+        mainHidden = !Frm_Main->isVisible();
+    };
+    Frm_Main->show();
+    prompts->AnswerChoice(0);
+    prompts->AnswerChoice(0);
+    Frm_Main->New1Click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(modeWhileShown, 2);
+    EXPECT_TRUE(mainHidden);
+    EXPECT_TRUE(Frm_Main->isVisible());
+    EXPECT_EQ(WindowMode, 1);
+    EXPECT_EQ(ActiveStatusBar, Frm_Main->StatusBar1);
+    // Abandoned: no dialog, and the window mode stays until the next switch.
+    Frm_Main->New1Click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(WindowMode, 2);
+}
+
+}  // namespace
