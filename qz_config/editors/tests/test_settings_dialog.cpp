@@ -551,3 +551,31 @@ TEST_F(SettingsDialog, ANewConfigurationIsUnchangedRightAfterActivation)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsDialog, ProfibusPageByProtocolAndProfinetDevice)
+{
+    CurrentImage.Header.ProfibusOptions = 0;
+    Activate();
+    EXPECT_TRUE(program->CB_PB_UserData->isHidden());
+    EXPECT_TRUE(program->L_PB_UserData->isHidden());
+    CurrentImage.Header.ProfibusOptions = 1 << 8;
+    Activate();
+    EXPECT_FALSE(program->CB_PB_UserData->isHidden());
+    EXPECT_FALSE(program->EB_GS_ProfibusAddr->isHidden());
+    EXPECT_TRUE(program->L_PN_NameOfStation->isHidden());
+
+    std::strncpy(ProfinetStationName, "station-7", PROFINET_STATION_NAME_SIZE);
+    DeviceTypeByte = 0x24;
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    Activate();
+    EXPECT_EQ(program->L_ProfibusAddress->text(), "Name Of Station:");
+    EXPECT_TRUE(program->EB_GS_ProfibusAddr->isHidden());
+    EXPECT_FALSE(program->L_PN_NameOfStation->isHidden());
+    EXPECT_EQ(program->L_PN_NameOfStation->text(), "station-7");
+    EXPECT_EQ(program->L_PN_NameOfStation->toolTip(), "station-7");
+    ProfinetStationName[0] = '\0';
+}
+
+}  // namespace
