@@ -18,12 +18,13 @@ void ScriptedPrompts::Clear()
     opened.clear();
     answers_.clear();
     files_.clear();
+    choices_.clear();
 }
 
 MsgResult ScriptedPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                                       MsgButtons buttons)
 {
-    shown.push_back({kind, caption, text, buttons});
+    shown.push_back({kind, caption, text, buttons, {}});
     if (!answers_.empty()) {
         MsgResult r = answers_.front();
         answers_.pop_front();
@@ -55,4 +56,14 @@ bool ScriptedPrompts::ShellOpen(const std::string& target)
 {
     opened.push_back(target);
     return shellOpenResult;
+}
+
+int ScriptedPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                                  const std::vector<std::u16string>& buttons)
+{
+    shown.push_back({kind, caption, text, MsgButtons::Ok, buttons});
+    if (choices_.empty()) return -1;
+    const int r = choices_.front();
+    choices_.pop_front();
+    return r;
 }

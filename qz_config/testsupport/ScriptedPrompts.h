@@ -13,6 +13,7 @@ public:
         std::u16string caption;
         std::u16string text;
         MsgButtons buttons;
+        std::vector<std::u16string> choices;  // the button captions of a ChooseButton question
     };
 
     ScriptedPrompts();            // installs itself
@@ -23,6 +24,9 @@ public:
     void Answer(MsgResult result) { answers_.push_back(result); }
     // Paths for the next file dialogs; an empty path means the user cancelled.
     void AnswerFile(const std::string& path) { files_.push_back(path); }
+    // Button indexes for the next ChooseButton questions; with none left, the box is closed
+    // without a button (-1).
+    void AnswerChoice(int index) { choices_.push_back(index); }
 
     std::vector<Shown> shown;                   // every message box, in order
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
@@ -37,10 +41,13 @@ public:
     bool OpenFileName(const FileDialogRequest& request, std::string& path) override;
     bool SaveFileName(const FileDialogRequest& request, std::string& path) override;
     bool ShellOpen(const std::string& target) override;
+    int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                     const std::vector<std::u16string>& buttons) override;
 
 private:
     bool NextFile(const FileDialogRequest& request, std::string& path);
     std::deque<MsgResult> answers_;
     std::deque<std::string> files_;
+    std::deque<int> choices_;
     Prompts* previous_;
 };

@@ -26,6 +26,13 @@ Prompts* current = &unattended;
 
 }  // namespace
 
+int Prompts::ChooseButton(MsgKind, const std::u16string& caption, const std::u16string& text,
+                          const std::vector<std::u16string>&)
+{
+    std::fprintf(stderr, "%s: %s\n", Utf16ToUtf8(caption).c_str(), Utf16ToUtf8(text).c_str());
+    return -1;
+}
+
 Prompts& GetPrompts() { return *current; }
 
 Prompts* SetPrompts(Prompts* prompts)

@@ -15,6 +15,7 @@ struct FileDialogRequest {
     std::string fileName;          // proposed file name
     std::u16string filter;         // Qt filter text, e.g. u"Configuration (*.CDX)"
     std::string defaultExtension;  // appended by a save dialog when the name has none
+    bool overwritePrompt = true;   // a save dialog asks before it names an existing file
 };
 
 class Prompts {
@@ -28,6 +29,11 @@ public:
     virtual bool SaveFileName(const FileDialogRequest& request, std::string& path) = 0;
     // Opens a document or a web link (http and https only) with the desktop's program.
     virtual bool ShellOpen(const std::string& target) = 0;
+    // A question whose buttons carry captions of their own (left to right): the index of the
+    // chosen button, or -1 when the box was closed without one (Escape, close box). Without an
+    // implementation of its own a prompt cannot answer it and gives -1.
+    virtual int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                             const std::vector<std::u16string>& buttons);
 };
 
 // The installed implementation; never null once the program or a test has set one.

@@ -1,6 +1,8 @@
 #include "texts/ui/QtPrompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -83,7 +85,9 @@ bool QtPrompts::OpenFileName(const FileDialogRequest& request, std::string& path
 bool QtPrompts::SaveFileName(const FileDialogRequest& request, std::string& path)
 {
     QString chosen = QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
-                                                  ToQString(request.filter));
+                                                  ToQString(request.filter), nullptr,
+                                                  request.overwritePrompt ? QFileDialog::Options()
+                                                                          : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return false;
     if (!request.defaultExtension.empty() && QFileInfo(chosen).suffix().isEmpty())
         chosen += "." + QString::fromStdString(request.defaultExtension);
@@ -98,4 +102,26 @@ bool QtPrompts::ShellOpen(const std::string& target)
     QFileInfo info(QString::fromStdString(target));
     if (!info.exists()) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+int QtPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                            const std::vector<std::u16string>& buttons)
+{
+    QMessageBox box(ActiveParent());
+    box.setIcon(kind == MsgKind::Question ? QMessageBox::Question
+                : kind == MsgKind::Warning ? QMessageBox::Warning
+                : kind == MsgKind::Error   ? QMessageBox::Critical
+                                           : QMessageBox::Information);
+    box.setWindowTitle(caption.empty() ? QStringLiteral("Confirm") : ToQString(caption));
+    box.setText(ToQString(text));
+    std::vector<QAbstractButton*> added;
+    for (const auto& b : buttons) added.push_back(box.addButton(ToQString(b), QMessageBox::AcceptRole));
+    // Escape and the close box end the question without a button.
+    QAbstractButton* none = box.addButton(QMessageBox::Cancel);
+    none->hide();
+    box.setEscapeButton(none);
+    box.exec();
+    for (size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i]) return int(i);
+    return -1;
 }

@@ -13,6 +13,8 @@ public:
     bool OpenFileName(const FileDialogRequest& request, std::string& path) override;
     bool SaveFileName(const FileDialogRequest& request, std::string& path) override;
     bool ShellOpen(const std::string& target) override;
+    int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
+                     const std::vector<std::u16string>& buttons) override;
 };
 
 inline QString ToQString(const std::u16string& s) { return QString::fromStdU16String(s); }

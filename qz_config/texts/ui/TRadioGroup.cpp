@@ -21,7 +21,13 @@ void TRadioGroup::setItems(const QStringList& items)
         auto* b = new QRadioButton(items[i], this);
         b->setAutoExclusive(true);
         layout_->addWidget(b);
-        connect(b, &QRadioButton::clicked, this, [this, i] { emit itemClicked(i); });
+        connect(b, &QRadioButton::clicked, this, [this, i] {
+            emit itemClicked(i);
+            if (last_ != i) {
+                last_ = i;
+                emit changed(i);
+            }
+        });
         buttons_.push_back(b);
     }
     setItemIndex(chosen < itemCount() ? chosen : -1);
@@ -30,6 +36,16 @@ void TRadioGroup::setItems(const QStringList& items)
 void TRadioGroup::setItemText(int index, const QString& text)
 {
     if (index >= 0 && index < itemCount()) buttons_[size_t(index)]->setText(text);
+}
+
+void TRadioGroup::setItemEnabled(int index, bool enabled)
+{
+    if (index >= 0 && index < itemCount()) buttons_[size_t(index)]->setEnabled(enabled);
+}
+
+bool TRadioGroup::itemEnabled(int index) const
+{
+    return index >= 0 && index < itemCount() && buttons_[size_t(index)]->isEnabled();
 }
 
 int TRadioGroup::itemIndex() const
@@ -46,5 +62,10 @@ void TRadioGroup::setItemIndex(int index)
         buttons_[i]->setAutoExclusive(false);
         buttons_[i]->setChecked(int(i) == index);
         buttons_[i]->setAutoExclusive(true);
+    }
+    const int now = itemIndex();
+    if (now != last_) {
+        last_ = now;
+        emit changed(now);
     }
 }

@@ -16,14 +16,21 @@ public:
     void setItems(const QStringList& items);  // keeps the item index when it still exists
     int itemCount() const { return int(buttons_.size()); }
     void setItemText(int index, const QString& text);
+    // Enables or disables the button of one item (the others keep their state).
+    void setItemEnabled(int index, bool enabled);
+    bool itemEnabled(int index) const;
     int itemIndex() const;
     void setItemIndex(int index);  // -1 clears the choice; emits nothing
 
 signals:
     // The user chose an item (never emitted for setItemIndex).
     void itemClicked(int index);
+    // The item index changed, by the user or by setItemIndex (as the class library reports a
+    // change of its radio group's item index); -1 when the choice was cleared.
+    void changed(int index);
 
 private:
     std::vector<QRadioButton*> buttons_;
+    int last_ = -1;  // the item index at the last report of `changed`
     QVBoxLayout* layout_;
 };

@@ -1,0 +1,145 @@
+// New and Open of a configuration, and the window switch to the settings dialog.
+#include "config/ConfigFile.h"
+#include "config/ConfigImage.h"
+#include "config/ConfigState.h"
+#include "config/FamilyState.h"
+#include "link/MainLoopState.h"
+#include "link/VersionCheck.h"
+#include "main/MainState.h"
+#include "main/PrgFrm_Main.h"
+#include "main/UDlg_SrcAuswahl.h"
+#include "texts/DatenPfad.h"
+#include "texts/Prompts.h"
+#include "texts/ShowError.h"
+#include "texts/Texts.h"
+#include "transfer/Transfer.h"
+
+int AskNewFileVariant(int* variant)
+{
+    const int chosen = GetPrompts().ChooseButton(MsgKind::Question, u"", DiskText(188, true),
+                                                 {DiskText(189, true), u"Light", DiskText(190, true)});
+    switch (chosen) {
+    case -1: return 0;
+    case 1: *variant = 4; break;
+    case 2: *variant = 1; break;
+    default: *variant = 0; break;
+    }
+    return 1;
+}
+
+int AskNewFileOptions(int* options)
+{
+    const int chosen = GetPrompts().ChooseButton(MsgKind::Question, u"", DiskText(206, true),
+                                                 {DiskText(204, true), DiskText(205, true), u"WZ5LIN"});
+    switch (chosen) {
+    case -1: return 0;
+    case 1: *options = 1; break;
+    case 2: *options = 3; break;
+    default: *options = 0; break;
+    }
+    return 1;
+}
+
+namespace {
+
+// The questions of a new configuration and what they write into CurrentImage.
+int AskNewConfiguration()
+{
+    ConfigHeader& h = CurrentImage.Header;
+    h.Variant = 0;
+    int variant = 0;
+    if (!AskNewFileVariant(&variant)) return 0;
+    h.Variant = variant;
+    FamilyFlag10 = variant == 1 ? 1 : 0;
+    FamilyFlag30 = (variant & 0x02) ? 1 : 0;
+    FamilyFlag40 = (variant & 0x04) ? 1 : 0;
+    if (variant == 1) {
+        h.SetupFlag = 0;
+        for (int i = 0; i < 4; ++i) InitFunctionRecord(h, CurrentImage.Functions[i]);
+        CurrentImage.Functions[2].TeachAngle = -CurrentImage.Functions[2].TeachAngle;
+        CurrentImage.Functions[0].Used = 1;
+        return 1;
+    }
+    if (variant == 4) {
+        h.DefaultOut3Funktion = 8;
+        h.DefaultOut4Funktion = 0;
+        h.InFunc1 = 1;
+        h.InFunc3 = 6;
+    }
+    int options = 0;
+    if (!AskNewFileOptions(&options)) return 0;
+    h.SetupFlag = options & 1;
+    if (options == 1) {
+        h.DefaultAngle = 100;
+        h.DefaultTolerance = 1000;
+    } else if (options == 3) {
+        h.Position1 = 2500;
+        h.Position2 = 10000;
+        h.DefaultAngle = 10000;
+        h.DefaultTolerance = 100;
+        h.Scanner = 7;
+        h.RotDir = 1;
+        MainFlags.LinearPreset = 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int SelectAndLoadConfiguration(int newFlag)
+{
+    CurrentDataPath.UserSetNumber = 0;
+    SaveToFileBarred = 0;
+    MainFlags.LinearPreset = 0;
+    if (newFlag) {
+        CurrentDataPath.SourceKind = SOURCE_FILE;
+        CurrentDataPath.FilePath = "NEWFILE";
+        CurrentDataPath.NewFile = 1;
+    } else {
+        CurrentDataPath.SourceKind = SOURCE_NONE;
+        SourceDialogMode = 0;
+        if (Dlg_SrcAuswahl) Dlg_SrcAuswahl->exec();
+    }
+    if (CurrentDataPath.SourceKind == SOURCE_FILE) {
+        if (!LoadConfigFile(newFlag, &GlobalErrorInfo)) return 0;
+        if (WindowMode == 2 && MainCommands.BuildScannerList && !MainCommands.BuildScannerList(&GlobalErrorInfo))
+            return 0;
+        if (CurrentDataPath.NewFile == 1) return AskNewConfiguration();
+        DeriveVariantFlags();
+        return 1;
+    }
+    if (CurrentDataPath.SourceKind == SOURCE_DEVICE) {
+        if (!UploadConfiguration(&GlobalErrorInfo)) return 0;
+        if (WindowMode == 2 && MainCommands.BuildScannerList && !MainCommands.BuildScannerList(&GlobalErrorInfo))
+            return 0;
+        return 1;
+    }
+    return 0;
+}
+
+void ShowProgramDialog(TFrm_Main* mainWindow)
+{
+    if (MainCommands.ShowProgramDialog) {
+        mainWindow->hide();
+        MainCommands.ShowProgramDialog();
+        ActiveStatusBar = mainWindow->StatusBar1;
+        mainWindow->show();
+    }
+    WindowMode = 1;
+}
+
+void TFrm_Main::New1Click()
+{
+    WindowMode = 2;
+    if (SelectAndLoadConfiguration(1)) ShowProgramDialog(this);
+}
+
+void TFrm_Main::Open1Click()
+{
+    WindowMode = 2;
+    if (SelectAndLoadConfiguration(0)) ShowProgramDialog(this);
+    VersionFlags &= ~(VF_CONTENT_DROPPED | VF_DOWNLOAD_REFUSED);
+    StatusRefreshRequest = 1;
+    SaveToDeviceBarred = 0;
+    SaveToFileBarred = 0;
+}

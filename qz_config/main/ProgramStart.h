@@ -1,0 +1,53 @@
+#pragma once
+// The start of QZ_Config: its command line, the forms in their fixed order, the application-
+// wide key hook, and the run of the event loop.
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <string>
+
+class QApplication;
+class QWidget;
+
+// The folder of the running program (set by the entry routine; tests set it to a copy of the
+// staged program folder).
+const std::string& ProgramFolder();
+void SetProgramFolder(const std::string& folder);
+
+// The forms of the program in the order of their creation; a form whose subsystem is not part
+// of this build has no creator and stays empty.
+constexpr int kFormInstanceCount = 21;
+struct TFormInstance {
+    const char* name;
+    QWidget* form;
+};
+extern std::array<TFormInstance, kFormInstanceCount> FormInstances;
+// The names of the forms in the order in which they were created by the last CreateForms.
+extern QStringList FormCreationOrder;
+
+// Stores the command line (arguments after the program name, as the application left them).
+void TakeCommandLine(const QStringList& arguments);
+// Creates the forms in their order (the main window first) and installs the key hook.
+void CreateForms();
+// Destroys them in reverse order (the application's end; tests).
+void DestroyForms();
+
+// Ends a held jog step when its key is released: installed on the application.
+class TAppMessageHook : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The entry routine behind main(): returns the process's exit code.
+int QzConfigMain(int argc, char** argv);
+// The program on an existing application: takes its command line, creates the forms and, unless
+// the start was refused (a second instance), runs the event loop when `runLoop` is set.
+// Returns 0; `started` tells whether the main window was left running.
+int RunQzConfig(QApplication& app, bool runLoop, bool* started = nullptr);
+
+// Releases the single-instance lock (the end of the process; tests).
+void ReleaseInstanceLock();

@@ -1,0 +1,179 @@
+#include "MainFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "LinkFixture.h"
+#include "config/ConfigImage.h"
+#include "config/ConfigState.h"
+#include "config/FunctionRows.h"
+#include "link/C_thrrcv.h"
+#include "link/DeviceMessage.h"
+#include "link/HidTransport.h"
+#include "main/MainState.h"
+#include "main/PrgFrm_Main.h"
+#include "main/ProgramStart.h"
+#include "texts/DatenPfad.h"
+#include "texts/KonfigCfg.h"
+#include "texts/ShowError.h"
+#include "transfer/LinkAccess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One application for the whole executable, destroyed at its end so that Qt releases its fonts.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_main_window";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
+
+QApplication& TestApp() { return *qApp; }
+
+void ResetProgramState()
+{
+    CurrentImage = ConfigImage{};
+    SavedImage = ConfigImage{};
+    FunctionCount = 512;
+    LongOperationActive = 0;
+    SaveResetState = 0;
+    SaveToFileBarred = 0;
+    SaveToDeviceBarred = 0;
+    ErrorParamIndex = -1;
+    ErrorEntryNumber = -1;
+    GlobalErrorInfo = ErrorInfo{};
+    FunctionRows.clear();
+    CurrentDataPath = TDatenPfad{};
+    TeachResultTarget = -1;
+    LanguageIndex = 0;
+    CommandLineFile.clear();
+    OneClickCloneMode = 0;
+    MainCommands = TMainCommands{};
+    MessageHintHeading.clear();
+}
+
+namespace {
+std::string MakeTempFolder(const char* stem)
+{
+    std::string tmpl = (fs::temp_directory_path() / (std::string(stem) + "_XXXXXX")).string();
+    const char* dir = ::mkdtemp(tmpl.data());
+    return dir ? std::string(dir) : std::string();
+}
+}  // namespace
+
+void MainFixture::SetUp()
+{
+    TestApp();
+    ResetLinkState();
+    ResetMainState();
+    ResetProgramState();
+    prompts = std::make_unique<ScriptedPrompts>();
+    const char* staged = std::getenv("QZ_APP_DIR");
+    const fs::path source = staged ? staged : QZ_STAGED_APP_DIR;
+    appDir = MakeTempFolder("qz_main_app");
+    lockDir = MakeTempFolder("qz_main_lock");
+    ASSERT_FALSE(appDir.empty());
+    for (const char* folder : {"TEXTE_UNI", "Documents"})
+        fs::copy(source / folder, fs::path(appDir) / folder, fs::copy_options::recursive);
+    fs::create_directories(fs::path(appDir) / "CD_DATA");
+    ::setenv("QZ_INSTANCE_LOCK_DIR", lockDir.c_str(), 1);
+    SetTickSource([this] { return now.load(); });
+    HidReconnectPauseMs = 20;
+    if (WithDevice()) {
+        model = std::make_unique<qzsim::DeviceModel>(Profile());
+        config = std::make_unique<qzsim::ConfigService>(*model);
+        server = std::make_unique<qzsim::DevsimServer>(*model, qzsim::DevsimServer::DefaultSocketPath());
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+        ::setenv("QZ_DEVSIM", server->path().c_str(), 1);
+    } else {
+        ::setenv("QZ_DEVSIM", (lockDir + "/no-device.sock").c_str(), 1);
+    }
+    SetProgramFolder(appDir);
+    CreateForms();
+    Frm_Main->Timer1.stop();
+}
+
+void MainFixture::TearDown()
+{
+    DestroyForms();
+    ReleaseInstanceLock();
+    HidConnected = 0;
+    if (server) server->Stop();
+    server.reset();
+    config.reset();
+    model.reset();
+    prompts.reset();
+    ::unsetenv("QZ_DEVSIM");
+    ::unsetenv("QZ_INSTANCE_LOCK_DIR");
+    SetTickSource(nullptr);
+    HidReconnectPauseMs = 1000;
+    std::error_code ec;
+    fs::remove_all(appDir, ec);
+    fs::remove_all(lockDir, ec);
+    ResetLinkState();
+    ResetMainState();
+    ResetProgramState();
+}
+
+void MainFixture::Tick() { Frm_Main->Timer1Timer(); }
+
+bool MainFixture::WaitReport(int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        HidWaitForActivity(20);
+        int error = 0;
+        if (UsbPoll(&error)) return true;
+    }
+    return false;
+}
+
+void MainFixture::StatusRound()
+{
+    Tick();  // sends the status request (its own poll finds nothing yet)
+    WaitReport();
+    Tick();  // fetches and decodes it, and sends the next request
+}
+
+void MainFixture::GoOnline()
+{
+    Tick();  // opens the device and sends the first status request
+    WaitReport();
+    Tick();  // decodes the first status answer
+}
+
+std::vector<uint8_t> MainFixture::ReceivedCommands()
+{
+    return model->Locked([](qzsim::DeviceModel& m) {
+        std::vector<uint8_t> commands;
+        for (const auto& message : m.receivedMessages()) commands.push_back(message.command());
+        return commands;
+    });
+}
+
+void MainFixture::ClearReceived()
+{
+    model->Locked([](qzsim::DeviceModel& m) {
+        m.receivedMessages().clear();
+        return 0;
+    });
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The program's forms created as at start-up, on a copy of the staged program folder, with the
+// main timer stopped and its tick driven by hand; a simulated device served in-process (or
+// none), scripted prompts, and the link's clock under the test's control.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "DevsimServer.h"
+#include "config/ConfigService.h"
+#include "testsupport/ScriptedPrompts.h"
+
+class TFrm_Main;
+
+QApplication& TestApp();
+
+// Resets the state of the configuration and the transfer to the program's start.
+void ResetProgramState();
+
+class MainFixture : public ::testing::Test {
+protected:
+    std::atomic<uint32_t> now{1000};
+    std::unique_ptr<qzsim::DeviceModel> model;
+    std::unique_ptr<qzsim::DevsimServer> server;
+    std::unique_ptr<qzsim::ConfigService> config;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::string appDir;   // the program folder of the test
+    std::string lockDir;  // where the single-instance lock lives
+
+    // Serve a simulated device (the default) or none.
+    virtual bool WithDevice() { return true; }
+    virtual qzsim::DeviceProfile Profile() { return qzsim::MakeProfile("standard"); }
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // One tick of the main loop.
+    void Tick();
+    // Waits (real time, bounded) until the device's answer is in the receive slot.
+    static bool WaitReport(int ms = 2000);
+    // Ticks until the device is online and a status answer was decoded.
+    void GoOnline();
+    // Ticks through one status request and its answer.
+    void StatusRound();
+    // Changes the simulated device's status record.
+    template <class F>
+    void SetStatus(F f)
+    {
+        model->Locked([&](qzsim::DeviceModel& m) {
+            f(m.status());
+            return 0;
+        });
+    }
+    // Command bytes of the requests the device received, in order, since the last ClearReceived.
+    std::vector<uint8_t> ReceivedCommands();
+    void ClearReceived();
+};

@@ -1,0 +1,206 @@
+// The small dialogs: system information, language, password, About and help.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "MainFixture.h"
+#include "link/DeviceIdentity.h"
+#include "main/MainState.h"
+#include "main/PrgFrm_Main.h"
+#include "main/ServiceCodes.h"
+#include "main/UDlg_About.h"
+#include "main/UDlg_Language.h"
+#include "main/UDlg_SystemInfo.h"
+#include "main/UPasswordDlg.h"
+#include "texts/DatenPfad.h"
+#include "texts/KonfigCfg.h"
+#include "texts/Texts.h"
+#include "texts/ui/QtPrompts.h"
+#include "texts/ui/TRadioGroup.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class SystemInfo : public MainFixture {};
+
+TEST_F(SystemInfo, LabelsFromTheDeviceIdentity)
+{
+    GoOnline();
+    Dlg_SystemInfo->FormActivate();
+    EXPECT_EQ(Dlg_SystemInfo->windowTitle(), ToQString(DiskText(429, false)));
+    EXPECT_EQ(Dlg_SystemInfo->Label2->text(), ToQString(DiskText(92, false)));
+    EXPECT_EQ(Dlg_SystemInfo->L_QZR9_Family->text(), "QZ Talvo9 standard");
+    EXPECT_EQ(Dlg_SystemInfo->L_FirmSoftwareVersion->text(), "V01.15.13.007 13.05.2012");
+    EXPECT_EQ(Dlg_SystemInfo->L_FirmLoaderVersion->text(), "V01.03.02.000 02.03.2011");
+    EXPECT_EQ(Dlg_SystemInfo->L_QZR9_ArticleNr->text(), "5300619 / 1234567.089 / QZ9-Station / L2.50");
+    EXPECT_EQ(Dlg_SystemInfo->L_Scanner_ArticleNr->text(), "5300700 / 3654321.001 ");
+    EXPECT_EQ(Dlg_SystemInfo->L_IO_Module->text(), ToQString(DiskText(424, false)));
+    EXPECT_EQ(Dlg_SystemInfo->L_TPS1_Version->text(), "----------");
+    EXPECT_EQ(Dlg_SystemInfo->Label4->text(), "TPS1-Profinet:");
+}
+
+class SmallDialogs : public MainFixture {
+protected:
+    bool WithDevice() override { return false; }
+};
+
+TEST_F(SmallDialogs, SystemInfoWithoutDeviceShowsDashes)
+{
+    Dlg_SystemInfo->FormActivate();
+    EXPECT_EQ(Dlg_SystemInfo->L_FirmSoftwareVersion->text(), "");
+    EXPECT_EQ(Dlg_SystemInfo->L_QZR9_Family->text(), "----------");
+    EXPECT_EQ(Dlg_SystemInfo->L_IO_Module->text(), "--------");
+}
+
+TEST_F(SmallDialogs, LanguageChangeIsWrittenToKonfigCfg)
+{
+    const std::string cfg = AppFolder + "Konfig.Cfg";
+    std::filesystem::remove(cfg);
+    QTimer::singleShot(0, [] {
+        Dlg_Language->RadioGroup1->setItemIndex(1);
+        Dlg_Language->BN_Close->click();
+    });
+    Frm_Main->Language1Click();
+    EXPECT_EQ(LanguageIndex, 1);
+    EXPECT_EQ(TextFolder, AppFolder + "TEXTE_UNI/DEUTSCH/");
+    EXPECT_NE(ReadFile(cfg).find("L:1"), std::string::npos);
+    // A message looked up now is German.
+    EXPECT_EQ(DiskText(1, false), u"&Datei");
+
+    // The same language again, or Cancel: nothing is written.
+    std::filesystem::remove(cfg);
+    QTimer::singleShot(0, [] { Dlg_Language->BN_Close->click(); });
+    Frm_Main->Language1Click();
+    QTimer::singleShot(0, [] {
+        Dlg_Language->RadioGroup1->setItemIndex(0);
+        Dlg_Language->BN_Cancel->click();
+    });
+    Frm_Main->Language1Click();
+    EXPECT_FALSE(std::filesystem::exists(cfg));
+    EXPECT_EQ(LanguageIndex, 1);
+}
+
+TEST_F(SmallDialogs, LanguageNotOfferedStaysWhenNothingIsChosen)
+{
+    LanguageIndex = 3;
+    BuildTextFolder();
+    QTimer::singleShot(0, [] {
+        EXPECT_EQ(Dlg_Language->RadioGroup1->itemIndex(), -1);
+        Dlg_Language->BN_Close->click();
+    });
+    Frm_Main->Language1Click();
+    EXPECT_EQ(LanguageIndex, 3);
+    EXPECT_FALSE(std::filesystem::exists(AppFolder + "Konfig.Cfg"));
+}
+
+TEST_F(SmallDialogs, HelpFileOfTheLanguageOpensThroughTheShell)
+{
+    for (int language : {0, 1, 2, 4}) {
+        LanguageIndex = language;
+        Frm_Main->Help1Click();
+    }
+    ASSERT_EQ(prompts->opened.size(), 4u);
+    EXPECT_EQ(prompts->opened[0], AppFolder + "Documents/QZKonfig9HelpEn.html");
+    EXPECT_EQ(prompts->opened[1], AppFolder + "Documents/QZKonfig9HelpDt.html");
+    EXPECT_EQ(prompts->opened[2], AppFolder + "Documents/QZKonfig9HelpEn.html");
+    EXPECT_TRUE(std::filesystem::exists(prompts->opened[1]));
+    EXPECT_TRUE(std::filesystem::exists(prompts->opened[3]));
+}
+
+TEST_F(SmallDialogs, AboutOpensOnlyWebLinks)
+{
+    Dlg_About->OpenLink(Dlg_About->L_HL_KRD);
+    Dlg_About->L_HL_KRD_QZR->setText("file:///etc/passwd");
+    Dlg_About->OpenLink(Dlg_About->L_HL_KRD_QZR);
+    Dlg_About->L_HL_KRD_QZR->setText("");
+    Dlg_About->OpenLink(Dlg_About->L_HL_KRD_QZR);
+    Dlg_About->L_HL_KRD_QZR->setText("http://www.example.com/qz");
+    Dlg_About->OpenLink(Dlg_About->L_HL_KRD_QZR);
+    EXPECT_EQ(prompts->opened,
+              (std::vector<std::string>{Dlg_About->L_HL_KRD->text().toStdString(), "http://www.example.com/qz"}));
+    EXPECT_EQ(Dlg_About->VersStr->text(), "1.32.01");
+}
+
+TEST_F(SmallDialogs, PasswordWithoutCodesIsAlwaysWrong)
+{
+    QTimer::singleShot(0, [] {
+        PasswordDlg->Password->setText("anything");
+        PasswordDlg->OKBtn->click();
+    });
+    EXPECT_EQ(AskServicePassword(), 0);
+    QTimer::singleShot(0, [] {
+        PasswordDlg->Password->setText("");
+        PasswordDlg->OKBtn->click();
+    });
+    EXPECT_EQ(AskServicePassword(), 0);
+}
+
+TEST_F(SmallDialogs, PasswordMatchesTheStoredCodesAndIsNeverKept)
+{
+    std::string error;
+    ASSERT_TRUE(SetServiceCode(1, "first-code", &error, 1000)) << error;
+    ASSERT_TRUE(SetServiceCode(2, "second-code", &error, 1000)) << error;
+    const std::string file = ReadFile(ServiceCodeFile());
+    EXPECT_EQ(file.find("first-code"), std::string::npos);
+    EXPECT_EQ(file.find("second-code"), std::string::npos);
+    EXPECT_NE(file.find("1:pbkdf2-sha256:1000:"), std::string::npos);
+
+    auto ask = [](const char* typed, bool ok) {
+        QTimer::singleShot(0, [typed, ok] {
+            PasswordDlg->Password->setText(typed);
+            (ok ? PasswordDlg->OKBtn : PasswordDlg->CancelBtn)->click();
+        });
+        return AskServicePassword();
+    };
+    EXPECT_EQ(ask("first-code", true), 2);
+    EXPECT_TRUE(PasswordDlg->Password->text().isEmpty());
+    EXPECT_EQ(ask("second-code", true), 3);
+    EXPECT_EQ(ask("second-code ", true), 0);
+    EXPECT_EQ(ask("first-code", false), 1);
+    // A second showing starts empty.
+    QTimer::singleShot(0, [] {
+        EXPECT_TRUE(PasswordDlg->Password->text().isEmpty());
+        PasswordDlg->CancelBtn->click();
+    });
+    EXPECT_EQ(AskServicePassword(), 1);
+    // Removing the first code: it no longer opens anything.
+    ASSERT_TRUE(SetServiceCode(1, "", &error));
+    EXPECT_EQ(ask("first-code", true), 0);
+    EXPECT_EQ(ask("second-code", true), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RadioGroup, AllowsNoChoiceAndReportsChangesByCodeAndByTheUser)
+{
+    TRadioGroup group;
+    group.setItems({"a", "b", "c"});
+    std::vector<int> changes, clicks;
+    QObject::connect(&group, &TRadioGroup::changed, [&](int i) { changes.push_back(i); });
+    QObject::connect(&group, &TRadioGroup::itemClicked, [&](int i) { clicks.push_back(i); });
+    EXPECT_EQ(group.itemIndex(), -1);
+    group.setItemIndex(1);
+    group.setItemIndex(1);  // no change, no report
+    group.setItemIndex(-1);
+    EXPECT_EQ(group.itemIndex(), -1);
+    group.findChildren<QRadioButton*>()[2]->click();
+    EXPECT_EQ(group.itemIndex(), 2);
+    EXPECT_EQ(changes, (std::vector<int>{1, -1, 2}));
+    EXPECT_EQ(clicks, std::vector<int>{2});
+}
+
+}  // namespace
