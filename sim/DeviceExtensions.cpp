@@ -3,6 +3,7 @@
 #include "DeviceModel.h"
 #include "DevsimBootLoader.h"
 #include "config/ConfigService.h"
+#include "setup/SetupTeachService.h"
 
 namespace qzsim {
 
@@ -11,6 +12,7 @@ void InstallDeviceExtensions(DeviceModel& model)
     // One call per command set.
     devsim::AttachBootLoader(model, std::make_shared<devsim::BootLoaderServer>());
     model.SetExtension(std::make_shared<ConfigService>(model));
+    model.SetExtension(std::make_shared<SetupTeachService>(model));
 }
 
 }  // namespace qzsim

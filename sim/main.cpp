@@ -14,6 +14,7 @@
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultSpec.h"
+#include "setup/SetupTeachService.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void Usage()
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
                 "                 [--refuse-param ID]... [--fault SPEC]...\n"
                 "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
+                "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
     devsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
+    long setupAngle = 9000;
+    bool setupNoTool = false;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
@@ -84,6 +88,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             refused.push_back(id);
+        } else if (a == "--setup-angle") {
+            if (!number(value(), -36000, 36000, &setupAngle)) {
+                std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000)\n");
+                return 2;
+            }
+        } else if (a == "--setup-no-tool") {
+            setupNoTool = true;
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -140,6 +151,11 @@ int main(int argc, char** argv)
 
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
+    model.Locked([&](qzsim::DeviceModel& m) {
+        auto* setup = m.Extension<qzsim::SetupTeachService>();
+        setup->measuredAngle() = int32_t(setupAngle);
+        setup->toolPresent() = !setupNoTool;
+    });
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;

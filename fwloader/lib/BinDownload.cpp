@@ -84,22 +84,6 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
   fwl::ConnectPending = true;
   r.timer.Start(fwl::TransferTimeout);
 
-  auto start = [&](uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags) {
-    short result = r.sdo->StartDownload(this, nullptr, r.node, index, sub, size, data, flags);
-    if (result != 0) {
-      error = result;
-    } else {
-      r.timer.Start(fwl::TransferTimeout);
-      ++r.step;
-    }
-  };
-  auto finished = [&](uint32_t* count) {
-    short e = 0;
-    int busy = r.sdo->Poll(&e, count);
-    if (r.statusError) e = r.statusError, r.statusError = 0;
-    error = e;
-    return !busy;
-  };
   auto connect = [&](const char* text) {
     if (fwl::ConnectPending) {
       HandleApplStrt();
@@ -117,13 +101,13 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
       case 18:
         if (rParam != 0) {
           PutU32(r.recRequest, static_cast<uint32_t>(rParam));
-          start(0x30FC, 0, 4, r.recRequest, 0);
+          error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
         } else {
           r.step = 20;
         }
         break;
       case 19:
-        if (finished(&count)) {
+        if (r.PollFinished(&error, &count)) {
           connect("\r\nDevice connected ....");
           r.timer.Start(fwl::TransferTimeout);
           r.step = 20;
@@ -204,10 +188,10 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
           r.recParams[2] = 3;
           r.recParams[3] = 2;
         }
-        start(0x30F4, r.paramSubindex, 4, r.recParams, 0);
+        error = r.StartObject(this, 0x30F4, r.paramSubindex, 4, r.recParams, 0);
         break;
       case 2:
-        if (finished(&count)) {
+        if (r.PollFinished(&error, &count)) {
           connect(".. Device Connected\r\n");
           r.timer.Start(fwl::TransferTimeout);
           r.step = 3;
@@ -224,7 +208,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         r.recAddress[3] = static_cast<uint8_t>(seg >> 8);
         if (slot != 0) {
           PutU32(r.recSlot, slot);
-          start(0x30FB, 0, 4, r.recSlot, 0);
+          error = r.StartObject(this, 0x30FB, 0, 4, r.recSlot, 0);
         } else {
           r.step = 5;
         }
@@ -233,29 +217,24 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
       case 4:
       case 6:
       case 8:
-        if (finished(&count)) {
+        if (r.PollFinished(&error, &count)) {
           r.timer.Start(fwl::TransferTimeout);
           ++r.step;
         }
         break;
       case 5:
-        start(0x30F5, 0, 4, r.recLength, 0);
+        error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0);
         break;
       case 7:
-        start(0x30F6, 0, 4, r.recAddress, 0);
+        error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0);
         break;
       case 9:
         fwl::SavedTransferTimeout = fwl::TransferTimeout;
         if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-        start(0x30F7, 0, kDomainBufferSize, r.domain, 3);
+        error = r.StartObject(this, 0x30F7, 0, kDomainBufferSize, r.domain, 3);
         break;
       case 10:
-        if (finished(&count)) {
-          r.step = 24;
-        } else if (count != r.lastCount) {
-          r.lastCount = count;
-          r.timer.Start(fwl::TransferTimeout);
-        }
+        if (r.PollDomain(&error, &r.lastCount)) r.step = 24;
         break;
       case 24:
         r.step = r.lastBlock ? 30 : 25;
@@ -270,13 +249,11 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         break;
     }
     error = fwl::CheckTimeout(r.timer, error, true);
+    if (blocking && error == 0) r.WaitForAnswer();
   } while (blocking && error == 0 && r.step < 30);
 
   if (error != 0) r.sdo->Reset();
   if (error == 0 && r.step < 30) return 0;
-  r.CloseFile();
-  r.mode = 0;
-  r.step = 0;
-  r.kind = SndHexRun::kNone;
+  r.EndSequence();
   return error;
 }

@@ -24,25 +24,9 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
   fwl::ConnectPending = true;
   r.timer.Start(fwl::TransferTimeout);
 
-  auto start = [&](uint16_t index, uint32_t size, uint8_t* data) {
-    short result = r.sdo->StartDownload(this, nullptr, r.node, index, 0, size, data, 0);
-    if (result != 0) {
-      error = result;
-    } else {
-      r.timer.Start(fwl::TransferTimeout);
-      ++r.step;
-    }
-  };
-  auto finished = [&](uint32_t* count) {
-    short e = 0;
-    int busy = r.sdo->Poll(&e, count);
-    if (r.statusError) e = r.statusError, r.statusError = 0;
-    error = e;
-    return !busy;
-  };
   auto polled = [&](const char* connectText) {
     uint32_t count = 0;
-    if (!finished(&count)) return;
+    if (!r.PollFinished(&error, &count)) return;
     if (connectText && fwl::ConnectPending) {
       HandleApplStrt();
       fwl::GetConsole().Print(connectText);
@@ -69,7 +53,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         if (rParam != 0) {
           uint32_t v = static_cast<uint32_t>(rParam);
           for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-          start(0x30FC, 4, r.recRequest);
+          error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
         } else {
           r.step = 3;
         }
@@ -85,7 +69,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         if (zorb5) r.recParams[0] |= 0x10;
         if (stayInLoader) r.recParams[0] |= 0x40;
         r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
-        start(0x30F8, 4, r.recParams);
+        error = r.StartObject(this, 0x30F8, 0, 4, r.recParams, 0);
         break;
       case 4:
         polled("\r\nDevice connected ....");
@@ -94,7 +78,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         if (mbSlot != 0) {
           r.recSlot[0] = static_cast<uint8_t>(mbSlot);
           r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
-          start(0x30FB, 2, r.recSlot);
+          error = r.StartObject(this, 0x30FB, 0, 2, r.recSlot, 0);
         } else {
           r.step = 7;
         }
@@ -107,7 +91,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
       case 7: {
         uint32_t v = static_cast<uint32_t>(byteCount);
         for (int i = 0; i < 4; ++i) r.recLength[i] = static_cast<uint8_t>(v >> (8 * i));
-        start(0x30F5, 4, r.recLength);
+        error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0);
         break;
       }
       case 9:
@@ -115,7 +99,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         r.recAddress[1] = static_cast<uint8_t>(offset >> 8);
         r.recAddress[2] = static_cast<uint8_t>(segment);
         r.recAddress[3] = static_cast<uint8_t>(segment >> 8);
-        start(0x30F6, 4, r.recAddress);
+        error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0);
         break;
       case 11: {
         short result = r.sdo->StartUpload(this, nullptr, r.node, 0x30F9, 0, kDomainBufferSize, r.domain, 3);
@@ -127,16 +111,9 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         }
         break;
       }
-      case 12: {
-        uint32_t count = 0;
-        if (finished(&count)) {
-          r.step = 13;
-        } else if (count != r.lastCount) {
-          r.lastCount = count;
-          r.timer.Start(fwl::TransferTimeout);
-        }
+      case 12:
+        if (r.PollDomain(&error, &r.lastCount)) r.step = 13;
         break;
-      }
       default:
         error = static_cast<short>(SNDHEX_ERR_STEP);
         break;
@@ -147,14 +124,12 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
       error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
     }
     error = fwl::CheckTimeout(r.timer, error, false);
+    if (blocking && error == 0) r.WaitForAnswer();
   } while (blocking && error == 0 && r.step <= 12);
 
   if (error != 0) r.sdo->Reset();
   if (error == 0 && r.step <= 12) return 0;
-  r.CloseFile();  // the one place the file is closed; a failed flush fails the run
+  r.EndSequence();  // the one place the file is closed; a failed flush fails the run
   if (error == 0 && r.writeFailed) error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
-  r.mode = 0;
-  r.step = 0;
-  r.kind = SndHexRun::kNone;
   return error;
 }

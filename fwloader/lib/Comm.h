@@ -47,6 +47,9 @@ class C_Comm {
   }
   virtual void ReadMsg(uint8_t* data, uint16_t* length) { (void)data, (void)length; }
   virtual void Reset() {}
+  // Waits at most ms for something to receive, and returns as soon as it has come. A channel
+  // that cannot wait (or whose RcvReady waits itself) returns at once.
+  virtual void WaitForData(uint32_t ms) { (void)ms; }
   // Channels that need per-transfer objects (CAN) open them here with the request and
   // response identifiers; 0 = open.
   virtual short OpenObjects(uint16_t requestId, uint16_t responseId) {

@@ -87,6 +87,11 @@ void SetClock(ClockFn clock) {
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+uint32_t AnswerWaitMs() {
+  std::lock_guard<std::mutex> lock(g_clockMutex);
+  return g_clock ? 0 : 2;
+}
+
 Console& GetConsole() { return *g_console; }
 void SetConsole(Console* console) { g_console = console ? console : &g_processConsole; }
 

@@ -12,6 +12,9 @@ using ClockFn = std::function<uint64_t()>;
 uint64_t NowMs();
 void SetClock(ClockFn clock);  // an empty function restores the steady clock
 void SleepMs(uint32_t ms);     // real sleep, unaffected by the test clock
+// How long a blocking sequence waits for the device's answer per pass (it wakes as soon as the
+// answer is there): 2 ms on the steady clock, 0 under a test clock, whose time passes by looking.
+uint32_t AnswerWaitMs();
 
 // The console of the calling process: output, a waiting key, reading a key without echo.
 class Console {

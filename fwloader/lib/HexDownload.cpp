@@ -64,23 +64,6 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
   r.timer.Start(fwl::TransferTimeout);
   fwl::GetConsole().Print("\r\nConnectRequest ....");
 
-  auto start = [&](uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags) {
-    short result = r.sdo->StartDownload(this, nullptr, r.node, index, sub, size, data, flags);
-    if (result != 0) {
-      error = result;
-    } else {
-      r.timer.Start(fwl::TransferTimeout);
-      ++r.step;
-    }
-  };
-  // Polls the running transfer; true when it has finished.
-  auto finished = [&](uint32_t* count) {
-    short e = 0;
-    int busy = r.sdo->Poll(&e, count);
-    if (r.statusError) e = r.statusError, r.statusError = 0;
-    error = e;
-    return !busy;
-  };
   auto connected = [&]() {
     if (fwl::ConnectPending) {
       HandleApplStrt();
@@ -129,14 +112,14 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
         if (rParam != 0) {
           uint32_t v = static_cast<uint32_t>(rParam);
           for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-          start(0x30FC, 0, 4, r.recRequest, 0);
+          error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
         } else {
           r.step = 3;
         }
         break;
       }
       case 2:
-        if (finished(&count)) connected();
+        if (r.PollFinished(&error, &count)) connected();
         break;
       case 3:
         r.mode = 2;
@@ -149,23 +132,23 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
           r.recParams[2] = static_cast<uint8_t>(firstSector);
           r.recParams[3] = static_cast<uint8_t>(lastSector);
         }
-        start(0x30F0, ram ? 1 : 0, 4, r.recParams, 0);
+        error = r.StartObject(this, 0x30F0, ram ? 1 : 0, 4, r.recParams, 0);
         break;
       case 4:
-        if (finished(&count)) connected();
+        if (r.PollFinished(&error, &count)) connected();
         break;
       case 5:
         if (mbSlot != 0) {
           r.recSlot[0] = static_cast<uint8_t>(mbSlot);
           r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
           r.recSlot[2] = r.recSlot[3] = 0;
-          start(0x30FB, 0, 4, r.recSlot, 0);
+          error = r.StartObject(this, 0x30FB, 0, 4, r.recSlot, 0);
         } else {
           r.step = 7;
         }
         break;
       case 6:
-        if (finished(&count)) {
+        if (r.PollFinished(&error, &count)) {
           r.timer.Start(fwl::TransferTimeout);
           r.step = 7;
         }
@@ -173,15 +156,10 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
       case 7:
         fwl::SavedTransferTimeout = fwl::TransferTimeout;
         if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-        start(0x30F1, 0, kDomainBufferSize, r.domain, 3);
+        error = r.StartObject(this, 0x30F1, 0, kDomainBufferSize, r.domain, 3);
         break;
       case 8:
-        if (finished(&count)) {
-          r.step = 9;
-        } else if (count != lastCount) {
-          lastCount = count;
-          r.timer.Start(fwl::TransferTimeout);
-        }
+        if (r.PollDomain(&error, &lastCount)) r.step = 9;
         break;
       default:
         error = static_cast<short>(SNDHEX_ERR_STEP);
@@ -192,13 +170,11 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
       error = static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
     }
     error = fwl::CheckTimeout(r.timer, error, true);
+    if (blocking && error == 0) r.WaitForAnswer();
   } while (blocking && error == 0 && r.step <= 8);
 
   if (error != 0) r.sdo->Reset();
   if (error == 0 && r.step <= 8) return 0;
-  r.CloseFile();
-  r.mode = 0;
-  r.step = 0;
-  r.kind = SndHexRun::kNone;
+  r.EndSequence();
   return error;
 }

@@ -68,11 +68,7 @@ C_SdoMast::~C_SdoMast() {
   if (channelOpen_) CloseChannel();
 }
 
-short C_SdoMast::StartDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint16_t node, uint16_t index,
-                               uint8_t subindex, uint32_t size, uint8_t* data, uint32_t flags) {
-  if (errorCode != 0) return errorCode;
-  channel_->Reset();
-  if (state_ >= SDO_SEND_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) return static_cast<short>(SDO_ERR_BUSY);
+void C_SdoMast::SetTarget(uint16_t node, uint16_t index, uint8_t subindex) {
   if (protocol_ == PROT_CAN_ALTID) {
     requestCobId_ = static_cast<uint16_t>(0x107 + 8 * node);
     responseCobId_ = static_cast<uint16_t>(0x302 + 8 * node);
@@ -82,16 +78,28 @@ short C_SdoMast::StartDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint1
   }
   index_ = index;
   subindex_ = subindex;
+}
+
+void C_SdoMast::UseCallback(C_VT_Xld* owner, T_PLAIN_CALLBACK callback) {
+  callbackMode_ = 1;
+  if (callback) {
+    callback_ = callback;
+    useOwner_ = 0;
+  } else {
+    this->owner = owner;
+    useOwner_ = 1;
+  }
+}
+
+short C_SdoMast::StartDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint16_t node, uint16_t index,
+                               uint8_t subindex, uint32_t size, uint8_t* data, uint32_t flags) {
+  if (errorCode != 0) return errorCode;
+  channel_->Reset();
+  if (state_ >= SDO_SEND_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) return static_cast<short>(SDO_ERR_BUSY);
+  SetTarget(node, index, subindex);
   short result = 0;
   if (((flags & SDO_FLAG_CALLBACK) || size == 0) && (callback || owner)) {
-    callbackMode_ = 1;
-    if (callback) {
-      callback_ = callback;
-      useOwner_ = 0;
-    } else {
-      this->owner = owner;
-      useOwner_ = 1;
-    }
+    UseCallback(owner, callback);
     buffer_ = data;
     state_ = SDO_SEND_INIT_DOWNLOAD;
   } else if (data && size <= 4) {
@@ -115,26 +123,11 @@ short C_SdoMast::StartUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint16_
   if (errorCode != 0) return errorCode;
   channel_->Reset();
   if (state_ >= SDO_SEND_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) return static_cast<short>(SDO_ERR_BUSY);
-  if (protocol_ == PROT_CAN_ALTID) {
-    requestCobId_ = static_cast<uint16_t>(0x107 + 8 * node);
-    responseCobId_ = static_cast<uint16_t>(0x302 + 8 * node);
-  } else {
-    requestCobId_ = static_cast<uint16_t>(0x600 + node);
-    responseCobId_ = static_cast<uint16_t>(0x580 + node);
-  }
-  index_ = index;
-  subindex_ = subindex;
+  SetTarget(node, index, subindex);
   position_ = 0;
   size_ = 0;
   if ((flags & SDO_FLAG_CALLBACK) && (callback || owner)) {
-    callbackMode_ = 1;
-    if (callback) {
-      callback_ = callback;
-      useOwner_ = 0;
-    } else {
-      this->owner = owner;
-      useOwner_ = 1;
-    }
+    UseCallback(owner, callback);
   } else if (buffer) {
     callbackMode_ = 0;
   } else {
@@ -195,6 +188,11 @@ int C_SdoMast::Poll(short* error, uint32_t* count) {
   if (error) *error = error_;
   error_ = 0;
   return busy;
+}
+
+void C_SdoMast::WaitForAnswer(uint32_t ms) {
+  if (ms == 0 || !channel_) return;
+  if (state_ >= SDO_WAIT_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) channel_->WaitForData(ms);
 }
 
 bool C_SdoMast::GetAbortCode(uint32_t* code) {
@@ -465,6 +463,9 @@ void C_SdoMast::HandleUploadSegment() {
   }
   responseToggle_ ^= 1;
   uint32_t count = large_ ? receivedLength_ - 1u : 7u - ((cmd >> 1) & 7);
+  // A short message (a CAN message may carry fewer than 8 bytes) brings no more data than it
+  // holds: the rest of the receive buffer is left from an earlier frame.
+  if (count > receivedLength_ - 1u) count = receivedLength_ - 1u;
   if (size_ != 0 && position_ + count > size_) {
     PrepareAbort(SDO_ABORT_TOO_LONG);
     return;

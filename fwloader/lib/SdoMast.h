@@ -93,6 +93,9 @@ class C_SdoMast : public C_SdoBase {
   int Poll(short* error, uint32_t* count) override;
 
   bool GetAbortCode(uint32_t* code);
+  // While an answer of the device is awaited, waits at most ms for the channel to receive
+  // something; otherwise returns at once.
+  void WaitForAnswer(uint32_t ms);
   int State() const { return state_; }
   uint16_t BlockSize() const { return blockSize_; }
   uint16_t RequestCobId() const { return requestCobId_; }
@@ -102,6 +105,10 @@ class C_SdoMast : public C_SdoBase {
 
  private:
   void Init(T_PROTOCOL protocol, unsigned char large);
+  // The identifiers of the node and the object of a new transfer.
+  void SetTarget(uint16_t node, uint16_t index, uint8_t subindex);
+  // Callback mode: a given plain callback wins over the owner's CallBack.
+  void UseCallback(C_VT_Xld* owner, T_PLAIN_CALLBACK callback);
   void Step();
   void OpenChannel();
   void CloseChannel();

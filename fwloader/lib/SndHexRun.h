@@ -73,6 +73,53 @@ struct SndHexRun {
 
   C_Timer timer;
 
+  // Starts the download of one object of the sequence; on success restarts the timer and moves
+  // to the next step. 0 or the client's code.
+  short StartObject(C_VT_Xld* self, uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags) {
+    const short result = sdo->StartDownload(self, nullptr, node, index, sub, size, data, flags);
+    if (result == 0) {
+      timer.Start(fwl::TransferTimeout);
+      ++step;
+    }
+    return result;
+  }
+
+  // Polls the running transfer. The error it hands out (or one that StatusBusy took from the
+  // client for the sequence) goes to *error; true when the transfer has finished.
+  bool PollFinished(short* error, uint32_t* count) {
+    short e = 0;
+    const int busy = sdo->Poll(&e, count);
+    if (statusError) e = statusError, statusError = 0;
+    *error = e;
+    return !busy;
+  }
+
+  // Polls the data domain; true when it has finished. While it runs, every new byte count
+  // restarts the timer: the time-out is the longest time without progress.
+  bool PollDomain(short* error, uint32_t* lastCount) {
+    uint32_t count = 0;
+    if (PollFinished(error, &count)) return true;
+    if (count != *lastCount) {
+      *lastCount = count;
+      timer.Start(fwl::TransferTimeout);
+    }
+    return false;
+  }
+
+  // The sequence has ended, with or without an error: the object is idle again.
+  void EndSequence() {
+    CloseFile();
+    mode = 0;
+    step = 0;
+    kind = kNone;
+  }
+
+  // Between the passes of a blocking sequence: a short wait for the device's answer, so that
+  // the loop does not keep a core busy while the device works.
+  void WaitForAnswer() {
+    if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
+  }
+
   void CloseFile() {
     if (file) {
       if (std::fclose(file) != 0) writeFailed = true;

@@ -17,6 +17,7 @@ namespace {
 struct Driver {
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable arrived;  // a report or a receive error was recorded
   std::shared_ptr<HidBackend> backend;
   UsbTimings timings;
   std::string savedName;
@@ -165,10 +166,13 @@ bool DeviceLost() {
     for (int cycle = 1;; ++cycle) {
       if (WaitOrStop(d, timings.reconnectApplStartMs)) return false;
       if (cycle > timings.silentAttempts) {
-        std::lock_guard<std::mutex> lock(d.mutex);
-        d.receiveError = USB_ERR_NOT_FOUND;
-        d.connected = false;
-        if (d.applStartFlag) std::atomic_ref<int>(*d.applStartFlag).store(0);
+        {
+          std::lock_guard<std::mutex> lock(d.mutex);
+          d.receiveError = USB_ERR_NOT_FOUND;
+          d.connected = false;
+          if (d.applStartFlag) std::atomic_ref<int>(*d.applStartFlag).store(0);
+        }
+        d.arrived.notify_all();
       }
       if (Reconnect()) {
         ClearApplStart(d);
@@ -181,6 +185,7 @@ bool DeviceLost() {
     d.receiveError = USB_ERR_NOT_FOUND;
     d.connected = false;
   }
+  d.arrived.notify_all();
   for (;;) {
     if (WaitOrStop(d, timings.reconnectLostMs)) return false;
     if (Reconnect()) return true;
@@ -207,15 +212,21 @@ void ReceiveLoop() {
     }
     int n = connection ? connection->ReadReport(report, length, pollMs) : HidConnection::kLost;
     if (n > 0) {
-      std::lock_guard<std::mutex> lock(d.mutex);
-      std::memcpy(d.input, report, static_cast<size_t>(n) > sizeof d.input ? sizeof d.input : n);
-      d.receivedCount = n;
-      d.connected = true;
+      {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        std::memcpy(d.input, report, static_cast<size_t>(n) > sizeof d.input ? sizeof d.input : n);
+        d.receivedCount = n;
+        d.connected = true;
+      }
+      d.arrived.notify_all();
     } else if (n == HidConnection::kLost) {
       if (!DeviceLost()) return;
     } else if (n < 0) {
-      std::lock_guard<std::mutex> lock(d.mutex);
-      d.receiveError = USB_ERR_RECEIVE;
+      {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.receiveError = USB_ERR_RECEIVE;
+      }
+      d.arrived.notify_all();
     }
   }
 }
@@ -285,6 +296,12 @@ bool HidPoll(int* error) {
     return true;
   }
   return d.receivedCount != 0;
+}
+
+void HidWaitForReport(uint32_t ms) {
+  Driver& d = D();
+  std::unique_lock<std::mutex> lock(d.mutex);
+  d.arrived.wait_for(lock, std::chrono::milliseconds(ms), [&] { return d.receivedCount != 0 || d.receiveError != 0; });
 }
 
 bool HidFetch(uint8_t* buffer, uint16_t* length, int* error) {
@@ -364,6 +381,8 @@ bool C_CommUsb::RcvReady(short* error) {
 }
 
 void C_CommUsb::Reset() { fwl::HidDropPending(); }
+
+void C_CommUsb::WaitForData(uint32_t ms) { fwl::HidWaitForReport(ms); }
 
 void C_CommUsb::ReadMsg(uint8_t* data, uint16_t* length) {
   int error = 0;

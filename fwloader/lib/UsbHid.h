@@ -82,6 +82,8 @@ void SetUsbTimings(const UsbTimings& timings);
 short UsbOpen(const char* productName);
 bool HidSend(const uint8_t* data, uint16_t length, int* error);
 bool HidPoll(int* error);
+// Waits at most ms until a report or a receive error is pending.
+void HidWaitForReport(uint32_t ms);
 bool HidFetch(uint8_t* buffer, uint16_t* length, int* error);
 void HidDropPending();
 // Closes the device and stops the receive thread.
@@ -100,6 +102,7 @@ class C_CommUsb : public C_Comm {
   short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
   bool RcvReady(short* error) override;
   void ReadMsg(uint8_t* data, uint16_t* length) override;
+  void WaitForData(uint32_t ms) override;
   // Drops a report that is still waiting: it answers an earlier request.
   void Reset() override;
 

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "editors/UDlg_AdvancedOptions.h"
+#include "editors/UDlg_Program.h"
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
@@ -80,6 +82,11 @@ void CreateForms()
 {
     FormCreationOrder.clear();
     Create("Frm_Main", Frm_Main, nullptr);
+    Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
+    Create("Dlg_Program", Dlg_Program, Frm_Main);
+    MainCommands.ShowProgramDialog = [] {
+        if (Dlg_Program) Dlg_Program->ShowModal();
+    };
     Create("Dlg_SrcAuswahl", Dlg_SrcAuswahl, Frm_Main);
     Create("Dlg_About", Dlg_About, Frm_Main);
     Create("Dlg_ProgressBar", Dlg_ProgressBar, Frm_Main);
@@ -107,6 +114,9 @@ void DestroyForms()
         if (it->form && std::string_view(it->name) != "Frm_Main") delete it->form;
         it->form = nullptr;
     }
+    MainCommands.ShowProgramDialog = nullptr;
+    Dlg_Program = nullptr;
+    Dlg_AdvancedOptions = nullptr;
     Dlg_SrcAuswahl = nullptr;
     Dlg_About = nullptr;
     Dlg_ProgressBar = nullptr;

@@ -11,41 +11,25 @@
 #include "CanBusServer.h"
 #include "DriverStandin.h"
 #include "IcmpResponder.h"
+#include "LockedBootLoader.h"
 #include "PtyServer.h"
 
 namespace qz::sim {
 
 namespace {
 
-// One boot loader behind a lock, in the frame form of its transport.
-class LockedDevice {
- public:
-  LockedDevice(bool largeForm, uint16_t blockSize, bool running) : server_(Options(largeForm, blockSize, running)) {}
-  FrameHandler Handler() {
-    return [this](const Frame& request) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto answers = server_.OnFrame(request.data(), request.size());
-      server_.TakeLeave();
-      return answers.empty() ? Frame{} : answers.front();
-    };
-  }
-
- private:
-  static devsim::BootLoaderServer::Options Options(bool largeForm, uint16_t blockSize, bool running) {
-    devsim::BootLoaderServer::Options o;
-    o.applicationRunning = running;
-    o.largeForm = largeForm;
-    o.blockSize = blockSize;
-    return o;
-  }
-  std::mutex mutex_;
-  devsim::BootLoaderServer server_;
-};
+devsim::BootLoaderServer::Options DeviceOptions(bool largeForm, uint16_t blockSize, bool running) {
+  devsim::BootLoaderServer::Options o;
+  o.applicationRunning = running;
+  o.largeForm = largeForm;
+  o.blockSize = blockSize;
+  return o;
+}
 
 }  // namespace
 
 struct BootServe::Impl {
-  std::vector<std::unique_ptr<LockedDevice>> devices;
+  std::vector<std::unique_ptr<LockedBootLoader>> devices;
   std::unique_ptr<PtyServer> pty;
   std::unique_ptr<CanBusServer> can;
   std::unique_ptr<IcmpResponder> icmp;
@@ -102,7 +86,7 @@ BootServe::~BootServe() { Stop(); }
 
 bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& announce, std::string& error) {
   auto device = [this, &o](bool large, uint16_t block) {
-    impl_->devices.push_back(std::make_unique<LockedDevice>(large, block, o.applicationRunning));
+    impl_->devices.push_back(std::make_unique<LockedBootLoader>(DeviceOptions(large, block, o.applicationRunning)));
     return impl_->devices.back()->Handler();
   };
   if (!o.serial.empty()) {

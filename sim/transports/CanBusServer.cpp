@@ -4,11 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "CanBusPacket.h"
@@ -16,45 +13,17 @@
 namespace qz::sim {
 
 CanBusServer::CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler)
-    : path_(std::move(socketPath)), requestId_(requestId), responseId_(responseId), handler_(std::move(handler)) {}
+    : path_(std::move(socketPath)),
+      requestId_(requestId),
+      responseId_(responseId),
+      handler_(std::move(handler)),
+      server_(path_) {}
 
 CanBusServer::~CanBusServer() { Stop(); }
 
-int CanBusServer::Start() {
-  if (listen_ >= 0) return EBUSY;
-  sockaddr_un sa {};
-  sa.sun_family = AF_UNIX;
-  if (path_.empty() || path_.size() >= sizeof sa.sun_path) return ENAMETOOLONG;
-  std::memcpy(sa.sun_path, path_.c_str(), path_.size() + 1);
-  unlink(path_.c_str());
-  listen_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (listen_ < 0) return errno;
-  // Only this user may connect.
-  if (bind(listen_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || chmod(path_.c_str(), 0600) != 0 ||
-      listen(listen_, 4) != 0 ||
-      pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    const int err = errno;
-    Stop();
-    return err;
-  }
-  stop_ = false;
-  thread_ = std::thread([this] { Run(); });
-  return 0;
-}
+int CanBusServer::Start() { return server_.Start(SOCK_SEQPACKET, [this] { Run(); }); }
 
-void CanBusServer::Stop() {
-  stop_ = true;
-  if (wake_[1] >= 0) {
-    const char c = 0;
-    [[maybe_unused]] auto r = write(wake_[1], &c, 1);
-  }
-  if (thread_.joinable()) thread_.join();
-  for (int* fd : {&listen_, &wake_[0], &wake_[1]}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
-  if (!path_.empty()) unlink(path_.c_str());
-}
+void CanBusServer::Stop() { server_.Stop(); }
 
 void CanBusServer::InjectFault(Fault fault) {
   std::lock_guard lock(mutex_);
@@ -68,15 +37,15 @@ std::vector<size_t> CanBusServer::RequestLengths() const {
 
 void CanBusServer::Run() {
   std::vector<int> clients;
-  while (!stop_) {
+  while (!server_.Stopping()) {
     std::vector<pollfd> pfds;
-    pfds.push_back({wake_[0], POLLIN, 0});
-    pfds.push_back({listen_, POLLIN, 0});
+    pfds.push_back({server_.WakeFd(), POLLIN, 0});
+    pfds.push_back({server_.ListenFd(), POLLIN, 0});
     for (int fd : clients) pfds.push_back({fd, POLLIN, 0});
     if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
     if (pfds[0].revents) break;
     if (pfds[1].revents & POLLIN) {
-      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) clients.push_back(fd);
     }
     for (size_t i = 2; i < pfds.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FrameHandler.h"
+#include "ServerThread.h"
 
 namespace qz::sim {
 
@@ -46,10 +47,7 @@ class CanBusServer {
   const uint16_t requestId_;
   const uint16_t responseId_;
   FrameHandler handler_;
-  int listen_ = -1;
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  UnixSocketServer server_;
   mutable std::mutex mutex_;
   std::deque<Fault> faults_;
   std::vector<size_t> requestLengths_;

@@ -5,16 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace qz::sim {
 
-DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPath)) {}
+DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPath)), server_(path_) {}
 
 DriverStandin::~DriverStandin() { Stop(); }
 
@@ -41,41 +38,9 @@ int DriverStandin::Stops(const std::string& name) const {
   return it == services_.end() ? 0 : it->second.stops;
 }
 
-int DriverStandin::Start() {
-  if (listen_ >= 0) return EBUSY;
-  sockaddr_un sa {};
-  sa.sun_family = AF_UNIX;
-  if (path_.empty() || path_.size() >= sizeof sa.sun_path) return ENAMETOOLONG;
-  std::memcpy(sa.sun_path, path_.c_str(), path_.size() + 1);
-  unlink(path_.c_str());
-  listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_ < 0) return errno;
-  // Only this user may connect.
-  if (bind(listen_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || chmod(path_.c_str(), 0600) != 0 ||
-      listen(listen_, 4) != 0 ||
-      pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    const int err = errno;
-    Stop();
-    return err;
-  }
-  stop_ = false;
-  thread_ = std::thread([this] { Run(); });
-  return 0;
-}
+int DriverStandin::Start() { return server_.Start(SOCK_STREAM, [this] { Run(); }); }
 
-void DriverStandin::Stop() {
-  stop_ = true;
-  if (wake_[1] >= 0) {
-    const char c = 0;
-    [[maybe_unused]] auto r = write(wake_[1], &c, 1);
-  }
-  if (thread_.joinable()) thread_.join();
-  for (int* fd : {&listen_, &wake_[0], &wake_[1]}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
-  if (!path_.empty()) unlink(path_.c_str());
-}
+void DriverStandin::Stop() { server_.Stop(); }
 
 std::string DriverStandin::Answer(const std::string& request) {
   const auto space = request.find(' ');
@@ -109,10 +74,10 @@ void DriverStandin::Run() {
     std::string pending;
   };
   std::vector<Client> clients;
-  while (!stop_) {
+  while (!server_.Stopping()) {
     std::vector<pollfd> pfds;
-    pfds.push_back({wake_[0], POLLIN, 0});
-    pfds.push_back({listen_, POLLIN, 0});
+    pfds.push_back({server_.WakeFd(), POLLIN, 0});
+    pfds.push_back({server_.ListenFd(), POLLIN, 0});
     for (const Client& c : clients) pfds.push_back({c.fd, POLLIN, 0});
     if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
     if (pfds[0].revents) break;
@@ -140,7 +105,7 @@ void DriverStandin::Run() {
       clients.erase(std::find_if(clients.begin(), clients.end(), [fd](const Client& c) { return c.fd == fd; }));
     }
     if (pfds[1].revents & POLLIN) {
-      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) clients.push_back({fd, {}});
     }
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "ServerThread.h"
+
 namespace qz::sim {
 
 class DriverStandin {
@@ -39,10 +41,7 @@ class DriverStandin {
   std::string Answer(const std::string& request);
 
   const std::string path_;
-  int listen_ = -1;
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  UnixSocketServer server_;
   mutable std::mutex mutex_;
   std::map<std::string, Service> services_;
 };

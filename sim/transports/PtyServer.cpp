@@ -51,24 +51,16 @@ int PtyServer::Start() {
   cfmakeraw(&tio);
   tcsetattr(slave_, TCSANOW, &tio);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    const int err = errno;
+  if (const int err = server_.Start([this] { Run(); })) {
     Stop();
     return err;
   }
-  stop_ = false;
-  thread_ = std::thread([this] { Run(); });
   return 0;
 }
 
 void PtyServer::Stop() {
-  stop_ = true;
-  if (wake_[1] >= 0) {
-    const char c = 0;
-    [[maybe_unused]] auto r = write(wake_[1], &c, 1);
-  }
-  if (thread_.joinable()) thread_.join();
-  for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
+  server_.Stop();
+  for (int* fd : {&master_, &slave_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -80,8 +72,8 @@ void PtyServer::InjectFault(Fault fault) {
 }
 
 void PtyServer::Run() {
-  while (!stop_) {
-    struct pollfd pfd[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  while (!server_.Stopping()) {
+    struct pollfd pfd[2] = {{master_, POLLIN, 0}, {server_.WakeFd(), POLLIN, 0}};
     const int ready = poll(pfd, 2, static_cast<int>(kInterByteGapMs));
     if (ready == 0) {
       // The line stayed quiet: a frame begun before is abandoned.
@@ -184,7 +176,7 @@ void PtyServer::Serve(const Frame& payload) {
 
 void PtyServer::WriteAll(const Frame& bytes) {
   size_t done = 0;
-  while (done < bytes.size() && !stop_) {
+  while (done < bytes.size() && !server_.Stopping()) {
     const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "FrameHandler.h"
+#include "ServerThread.h"
 
 namespace qz::sim {
 
@@ -51,10 +52,8 @@ class PtyServer {
   FrameHandler handler_;
   int master_ = -1;
   int slave_ = -1;
-  int wake_[2] = {-1, -1};
   std::string slavePath_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  ServerThread server_;
 
   std::mutex faultMutex_;
   std::deque<Fault> faults_;

@@ -79,13 +79,17 @@ TEST(KeyWait, PipeTakesOneByte) {
 
 TEST(KeyWait, ClosedInputEndsTheWait) {
   NullOut out;
+  char c = 0;
   LoaderConsole con(-1, out.get());
+  EXPECT_FALSE(con.InputIsTerminal());
   con.WaitKey();
+  EXPECT_EQ(con.ReadChar(c), Read::End) << "no input at all: the wait ended at its end";
   int devnull = open("/dev/null", O_RDONLY);
+  ASSERT_GE(devnull, 0);
   LoaderConsole con2(devnull, out.get());
   con2.WaitKey();
+  EXPECT_EQ(con2.ReadChar(c), Read::End) << "an empty input: the wait ended at its end";
   close(devnull);
-  SUCCEED();
 }
 
 TEST(KeyWait, TerminalIsRawWithoutEchoAndRestored) {

@@ -58,6 +58,10 @@ short C_CommCan::Send(const uint8_t* data, uint16_t length, short* sent, uint32_
   const CanEntryPoints& e = fwl::CanEntries;
   uint16_t count = 0;
   short error = 0;
+  if (length == kCommRepeatLastFrame) {  // CAN cannot send its last frame again
+    *sent = 0;
+    return 0;
+  }
   while (count < length && error == 0) {
     const uint8_t piece = static_cast<uint8_t>(std::min<uint16_t>(length - count, kMaxData));
     C_Timer timer;

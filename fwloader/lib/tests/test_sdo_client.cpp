@@ -21,6 +21,7 @@ struct Script {
   int repeats = 0;
   std::vector<std::pair<uint16_t, uint16_t>> opened;
   int closes = 0;
+  std::vector<uint32_t> waits;  // the bounds of the waits for something to receive
 };
 
 class ScriptedChannel : public C_Comm {
@@ -52,6 +53,7 @@ class ScriptedChannel : public C_Comm {
   }
   void Reset() override { ++s_->resets; }
   void Close() override { ++s_->closes; }
+  void WaitForData(uint32_t ms) override { s_->waits.push_back(ms); }
   short OpenObjects(uint16_t req, uint16_t rsp) override {
     s_->opened.emplace_back(req, rsp);
     return 0;
@@ -491,3 +493,39 @@ TEST_F(SdoClientTest, RepeatRequestAndOwnerAbort) {
 }
 
 }  // namespace
+
+TEST_F(SdoClientTest, WaitsForTheChannelOnlyWhileAnAnswerIsAwaited) {
+  auto c = Make(PROT_USB, 1);
+  c->WaitForAnswer(2);
+  EXPECT_TRUE(script.waits.empty()) << "idle: nothing to wait for";
+  uint8_t v[4] = {1, 0, 0, 0};
+  ASSERT_EQ(c->StartDownload(nullptr, nullptr, 1, 0x30FC, 0, 4, v, 0), 0);
+  c->WaitForAnswer(2);
+  EXPECT_TRUE(script.waits.empty()) << "the request is not sent yet";
+  short e = 0;
+  uint32_t n = 0;
+  ASSERT_EQ(c->Poll(&e, &n), 1);
+  c->WaitForAnswer(0);
+  EXPECT_TRUE(script.waits.empty()) << "a bound of 0 does not wait";
+  c->WaitForAnswer(2);
+  EXPECT_EQ(script.waits, (std::vector<uint32_t>{2}));
+  script.answers.push_back(Frame({0x60, 0xFC, 0x30, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(c->Poll(&e, &n), 0);
+  c->WaitForAnswer(2);
+  EXPECT_EQ(script.waits.size(), 1u) << "done: nothing to wait for";
+}
+
+TEST_F(SdoClientTest, AShortEightByteSegmentDeliversOnlyTheBytesThatCame) {
+  // A CAN message may carry fewer than 8 bytes: the data it lacks did not arrive and is not
+  // taken from the frame before it.
+  auto c = Make(PROT_CANOPEN, 0);
+  uint8_t sink[32];
+  std::fill(std::begin(sink), std::end(sink), 0xEE);
+  ASSERT_EQ(c->StartUpload(nullptr, nullptr, 1, 0x30F9, 0, sizeof sink, sink, 0), 0);
+  script.answers.push_back(Frame({0x40, 0xF9, 0x30, 0, 0x11, 0x22, 0x33, 0x44}));  // segmented, no size
+  script.answers.push_back(Frame({0x01, 0xAA, 0xBB}));  // n = 0 and c = 1, but two data bytes only
+  uint32_t count = 0;
+  EXPECT_EQ(Run(*c, &count), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(Bytes(sink, sink + 3), Frame({0xAA, 0xBB, 0xEE}));
+}

@@ -1,44 +1,20 @@
 // Test support for the transports that reach the simulated boot loader through a real
-// mechanism (a pty, ICMP in a private network, the simulated CAN bus): the boot loader behind
-// a lock, as the simulator's transports call it from their own threads, and Intel HEX text of
+// mechanism (a pty, ICMP in a private network, the simulated CAN bus): the simulator's boot
+// loader behind a lock, as its transports call it from their own threads, and Intel HEX text of
 // an image.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "BootLoaderServer.h"
-#include "FrameHandler.h"
+#include "LockedBootLoader.h"
 
 namespace fwltest {
 
-class LockedBootLoader {
- public:
-  explicit LockedBootLoader(const devsim::BootLoaderServer::Options& options) : server_(options) {}
-
-  // The frame handler for a transport of the simulator: the first answer of the boot loader.
-  qz::sim::FrameHandler Handler() {
-    return [this](const qz::sim::Frame& request) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto answers = server_.OnFrame(request.data(), request.size());
-      server_.TakeLeave();  // leaving the bus means nothing on these transports
-      return answers.empty() ? qz::sim::Frame{} : answers.front();
-    };
-  }
-  void With(const std::function<void(devsim::BootLoaderServer&)>& fn) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fn(server_);
-  }
-
- private:
-  std::mutex mutex_;
-  devsim::BootLoaderServer server_;
-};
+using qz::sim::LockedBootLoader;
 
 // Intel HEX text of an image at a linear address: data records of 32 bytes, extended linear
 // address records where the upper 16 bits change, the end record.

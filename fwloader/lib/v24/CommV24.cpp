@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <poll.h>
+
 #include "FwlCore.h"
 #include "V24Driver.h"
 
@@ -28,6 +30,10 @@ short C_CommV24::WriteFrame(const uint8_t* frame, uint16_t length, short* sent) 
 }
 
 short C_CommV24::Send(const uint8_t* data, uint16_t length, short* sent, uint32_t) {
+  if (length == kCommRepeatLastFrame) {  // the serial link cannot send its last frame again
+    *sent = 0;
+    return 0;
+  }
   return WriteFrame(data, length, sent);
 }
 
@@ -191,6 +197,13 @@ void C_CommV24Chk::ReadMsg(uint8_t* data, uint16_t* length) {
 }
 
 void C_CommV24Chk::Reset() { rxIndex = 0; }
+
+void C_CommV24Chk::WaitForData(uint32_t ms) {
+  qz::platform::SerialPort* port = fwl::v24CurHandle;
+  if (!port || !port->IsOpen()) return;
+  struct pollfd pfd {port->Fd(), POLLIN, 0};
+  poll(&pfd, 1, static_cast<int>(ms));
+}
 
 // ---- fast frame --------------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@ class C_CommV24Chk : public C_CommV24 {
   bool RcvReady(short* error) override;
   void ReadMsg(uint8_t* data, uint16_t* length) override;
   void Reset() override;
+  void WaitForData(uint32_t ms) override;
 
  protected:
   // Reads one byte of a frame from the port without waiting; false when none came.

@@ -2,15 +2,19 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "TextEdit.h"
+
 #include "MainFixture.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
+#include "editors/UDlg_Program.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "texts/DatenPfad.h"
+#include "texts/Conversions.h"
 #include "texts/Texts.h"
 #include "transfer/Transfer.h"
 
@@ -112,7 +116,23 @@ TEST_F(OpenConfiguration, FromAFileChosenInTheSourceDialog)
     prompts->AnswerFile(path);
     SaveToDeviceBarred = 1;
     QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_File->click(); });
+    // The settings dialog is shown modally with the configuration: closed as soon as it shows.
+    bool settingsShown = false;
+    int32_t shownDefaultAngle = 0;
+    QTimer closeSettings;
+    closeSettings.setInterval(5);
+    QObject::connect(&closeSettings, &QTimer::timeout, [&] {
+        if (Dlg_Program && Dlg_Program->isVisible()) {
+            settingsShown = true;
+            shownDefaultAngle = DoubleToHundredths(Dlg_Program->EB_DS_DefaultAngle->GetValue());
+            Dlg_Program->BN_Close->click();
+        }
+    });
+    closeSettings.start();
     Frm_Main->Open1Click();
+    closeSettings.stop();
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(shownDefaultAngle, 12345);
     EXPECT_EQ(CurrentDataPath.SourceKind, SOURCE_FILE);
     EXPECT_EQ(CurrentDataPath.FilePath, path);
     EXPECT_EQ(CurrentImage.Header.DefaultAngle, 12345);

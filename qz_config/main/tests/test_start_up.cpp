@@ -7,6 +7,7 @@
 
 #include "InstanceLock.h"
 #include "MainFixture.h"
+#include "editors/UDlg_Program.h"
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
@@ -25,9 +26,9 @@ protected:
 
 TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
-    const QStringList expected = {"Frm_Main",      "Dlg_SrcAuswahl", "Dlg_About", "Dlg_ProgressBar",
-                                  "Dlg_StatusBox", "Dlg_Language",   "PasswordDlg", "Frm_Message",
-                                  "Dlg_SystemInfo"};
+    const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
+                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_Language",
+                                  "PasswordDlg",   "Frm_Message",         "Dlg_SystemInfo"};
     EXPECT_EQ(FormCreationOrder, expected);
     // The table keeps every form's place; those of subsystems not in this build stay empty.
     ASSERT_EQ(kFormInstanceCount, 21);
@@ -36,7 +37,8 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
     EXPECT_STREQ(FormInstances[10].name, "Dlg_ScannerFull");
     EXPECT_STREQ(FormInstances[20].name, "Dlg_Area");
     EXPECT_EQ(FormInstances[4].form, Dlg_About);
-    EXPECT_EQ(FormInstances[2].form, nullptr);
+    EXPECT_EQ(FormInstances[2].form, Dlg_Program);
+    EXPECT_EQ(FormInstances[7].form, nullptr);  // the cluster editor
 }
 
 TEST_F(StartUp, MainWindowStartsOfflineWithLocalisedMenuAndTimerAt700)

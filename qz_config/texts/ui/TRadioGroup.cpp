@@ -38,6 +38,16 @@ void TRadioGroup::setItemText(int index, const QString& text)
     if (index >= 0 && index < itemCount()) buttons_[size_t(index)]->setText(text);
 }
 
+void TRadioGroup::setItemEnabled(int index, bool enabled)
+{
+    if (index >= 0 && index < itemCount()) buttons_[size_t(index)]->setEnabled(enabled);
+}
+
+bool TRadioGroup::itemEnabled(int index) const
+{
+    return index >= 0 && index < itemCount() && buttons_[size_t(index)]->isEnabled();
+}
+
 int TRadioGroup::itemIndex() const
 {
     for (size_t i = 0; i < buttons_.size(); ++i)

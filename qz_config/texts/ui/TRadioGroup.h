@@ -16,6 +16,9 @@ public:
     void setItems(const QStringList& items);  // keeps the item index when it still exists
     int itemCount() const { return int(buttons_.size()); }
     void setItemText(int index, const QString& text);
+    // Enables or disables the button of one item (the others keep their state).
+    void setItemEnabled(int index, bool enabled);
+    bool itemEnabled(int index) const;
     int itemIndex() const;
     void setItemIndex(int index);  // -1 clears the choice; emits nothing
 

@@ -8,8 +8,7 @@
 
 #include <unistd.h>
 
-#include "../../testsupport/SimTransport.h"
-#include "../../testsupport/TestEnv.h"
+#include "../../testsupport/TransportTransfer.h"
 #include "CanBusPacket.h"
 #include "CanBusServer.h"
 #include "CanDriver.h"
@@ -21,7 +20,7 @@ namespace {
 
 using qz::sim::CanBusServer;
 
-class CanTransfer : public ::testing::Test {
+class CanTransfer : public TransportTransfer<> {
  protected:
   void SetUp() override {
     devsim::BootLoaderServer::Options o;
@@ -45,18 +44,7 @@ class CanTransfer : public ::testing::Test {
     sndHex = std::make_unique<C_SndHex>(PROT_CANOPEN, 0, 0);
     return result;
   }
-  short Hex(const std::string& file) {
-    return sndHex->HexDownload(nullptr, nullptr, 1, file.c_str(), 0x8000, 2, 0, 15, 0, 0, 1, 0, 0, -1, 0, 1);
-  }
-  short Upload(const std::string& file, unsigned short segment, unsigned short offset, unsigned long count) {
-    return sndHex->BinUpload(nullptr, nullptr, 1, file.c_str(), 0, segment, offset, count, 0, 1, 0, 0, 1);
-  }
-
-  RecordingConsole console;
-  TempDir dir;
-  std::unique_ptr<LockedBootLoader> device;
   std::unique_ptr<CanBusServer> bus;
-  std::unique_ptr<C_SndHex> sndHex;
 };
 
 TEST_F(CanTransfer, HexDownloadLandsInFlashAndUploadReadsItBack) {

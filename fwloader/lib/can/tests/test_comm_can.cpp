@@ -246,3 +246,14 @@ TEST_F(CanChannel, FramesAreReadWithTheirLengthAndAtMostEightBytes) {
   EXPECT_EQ(frame[7], 0x67);
   EXPECT_EQ(frame[8], 0xCC) << "a long length field is cut to 8 data bytes";
 }
+
+TEST_F(CanChannel, ARepeatRequestIsIgnoredNotReadPastTheFrame) {
+  // CAN cannot send its last frame again: the request to do so writes nothing.
+  C_CommCan ch;
+  ASSERT_EQ(ch.Open(0x605, 0x585), 0);
+  uint8_t frame[8] = {0x80, 0xF1, 0x30, 0, 0, 0, 0, 0};
+  short sent = -1;
+  EXPECT_EQ(ch.Send(frame, kCommRepeatLastFrame, &sent, 0), 0);
+  EXPECT_EQ(sent, 0);
+  EXPECT_TRUE(fake.written.empty());
+}

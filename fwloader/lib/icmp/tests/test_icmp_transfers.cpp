@@ -7,8 +7,7 @@
 
 #include <arpa/inet.h>
 
-#include "../../testsupport/SimTransport.h"
-#include "../../testsupport/TestEnv.h"
+#include "../../testsupport/TransportTransfer.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "IcmpResponder.h"
@@ -21,7 +20,7 @@ using qz::sim::IcmpResponder;
 
 constexpr const char* kDevice = "10.77.0.2";
 
-class EthernetTransfer : public ::testing::Test {
+class EthernetTransfer : public TransportTransfer<> {
  protected:
   void SetUp() override {
     const std::string why = qz::sim::EnterPrivateNetwork(kDevice);
@@ -41,20 +40,10 @@ class EthernetTransfer : public ::testing::Test {
     C_SndHex::DrvCloseEthernet();
     if (responder) responder->Stop();
   }
-  short Hex(const std::string& file) {
-    return sndHex->HexDownload(nullptr, nullptr, 1, file.c_str(), 0x8000, 2, 0, 15, 0, 0, 1, 0, 0, -1, 0, 1);
-  }
-  short Upload(const std::string& file, unsigned short segment, unsigned short offset, unsigned long count) {
-    return sndHex->BinUpload(nullptr, nullptr, 1, file.c_str(), 0, segment, offset, count, 0, 1, 0, 0, 1);
-  }
   // A time-out that a test can wait out.
   void ShortTimeOut() { fwl::TransferTimeout = fwl::SavedTransferTimeout = 1000; }
 
-  RecordingConsole console;
-  TempDir dir;
-  std::unique_ptr<LockedBootLoader> device;
   std::unique_ptr<IcmpResponder> responder;
-  std::unique_ptr<C_SndHex> sndHex;
 };
 
 TEST_F(EthernetTransfer, HexDownloadLandsInFlashAndUploadReadsItBack) {

@@ -84,6 +84,11 @@ TEST_F(SerialChannel, FramesGoOutWithTheirSums) {
   C_CommV24 raw;
   ASSERT_EQ(raw.Send(abc, 3, &sent, 0), 0);
   EXPECT_EQ(Drain(3), (Bytes{0x61, 0x62, 0x63}));
+  // A request to repeat the last frame writes nothing (and reads nothing past the data).
+  ASSERT_EQ(raw.Send(abc, kCommRepeatLastFrame, &sent, 0), 0);
+  EXPECT_EQ(sent, 0);
+  ASSERT_EQ(raw.Send(abc + 2, 1, &sent, 0), 0);
+  EXPECT_EQ(Drain(1), (Bytes{0x63}));
 
   // What does not fit a frame is not sent.
   uint8_t big[2048] = {};

@@ -5,8 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "../../testsupport/SimTransport.h"
-#include "../../testsupport/TestEnv.h"
+#include "../../testsupport/TransportTransfer.h"
 #include "Fwldrdll.h"
 #include "FwlCore.h"
 #include "PtyServer.h"
@@ -23,7 +22,7 @@ struct Link {
   unsigned char fast;
 };
 
-class SerialTransfer : public ::testing::TestWithParam<Link> {
+class SerialTransfer : public TransportTransfer<::testing::TestWithParam<Link>> {
  protected:
   void SetUp() override {
     devsim::BootLoaderServer::Options o;
@@ -42,18 +41,7 @@ class SerialTransfer : public ::testing::TestWithParam<Link> {
     if (pty) pty->Stop();
     qz::platform::SetComPortPath(2, "");
   }
-  short Hex(const std::string& file) {
-    return sndHex->HexDownload(nullptr, nullptr, 1, file.c_str(), 0x8000, 2, 0, 15, 0, 0, 1, 0, 0, -1, 0, 1);
-  }
-  short Upload(const std::string& file, unsigned short segment, unsigned short offset, unsigned long count) {
-    return sndHex->BinUpload(nullptr, nullptr, 1, file.c_str(), 0, segment, offset, count, 0, 1, 0, 0, 1);
-  }
-
-  RecordingConsole console;
-  TempDir dir;
-  std::unique_ptr<LockedBootLoader> device;
   std::unique_ptr<PtyServer> pty;
-  std::unique_ptr<C_SndHex> sndHex;
 };
 
 TEST_P(SerialTransfer, HexDownloadLandsInFlashAndUploadReadsItBack) {

@@ -1,0 +1,6 @@
+#include "editors/ProgramState.h"
+
+FunctionRecord EditBuffer[kEditBufferRecords] = {};
+int32_t EditFunctionNumber = -1;
+int32_t EditorStoredFlag = 0;
+int32_t LastSettingsPage = 0;

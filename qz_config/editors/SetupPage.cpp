@@ -1,0 +1,50 @@
+// The setup page of the settings dialog: teach or edit the geometry, the test scan, and the
+// small model's input setting.
+#include <QLabel>
+#include <QLocale>
+
+#include "TextEdit.h"
+#include "editors/SetupTeach.h"
+#include "editors/UDlg_Program.h"
+#include "setup/SetupGeometry.h"
+#include "texts/ui/TPanel.h"
+#include "texts/ui/TRadioGroup.h"
+
+#include <QComboBox>
+
+void ShowSetupMode(TDlg_Program* d)
+{
+    const bool teach = d->RBG_SetUp->itemIndex() == 0;
+    d->PN_SU_Teach->setVisible(teach);
+    d->EB_VertDistance->setEnabled(!teach);
+    d->EB_RefAngle90->setEnabled(!teach);
+    d->EB_RefToolLength->setEnabled(!teach);
+}
+
+void QueueSetupTeach(int32_t code)
+{
+    // The intensity that the settings dialog shows, rather than the stored default.
+    const int32_t intensity = Dlg_Program ? Dlg_Program->CB_DS_DefaultIntensity->currentIndex() : -1;
+    QueueSetupTeachWith(code, intensity);
+}
+
+void ClearSetupWizards()
+{
+    if (ProgramDialogServices.ResetSetupM1) ProgramDialogServices.ResetSetupM1();
+    if (ProgramDialogServices.ResetSetupM2) ProgramDialogServices.ResetSetupM2();
+    if (ProgramDialogServices.ResetSetup3Tool) ProgramDialogServices.ResetSetup3Tool();
+}
+
+void ShowBasicInputSetting(int32_t in1, int32_t in3, TDlg_Program* d)
+{
+    d->RBG_BasicInput->setItemIndex(in1 == 4 && in3 == 4 ? 1 : 0);
+    d->RBG_BasicInput->setVisible(true);
+}
+
+void TDlg_Program::ShowTestScanResult(int32_t objectAngle)
+{
+    L_ScanObjAngle->setText(QLocale().toString(double(objectAngle) / 100.0, 'g', QLocale::FloatingPointShortest));
+    const double length = CalcToolLength(objectAngle, EB_VertDistance->GetValue(), EB_RefAngle90->GetValue(),
+                                         EB_RefToolLength->GetValue());
+    L_ScanToolLength->setText(QString::asprintf("%3.2f", length));
+}

@@ -1,0 +1,274 @@
+#pragma once
+// TDlg_Program: the settings dialog. Its pages map onto the configuration header (and, on the
+// small model, onto the first four function records); its controls are the working copy of
+// those values while it is open. It also holds the function list with its commands and the
+// setup page.
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "config/ConfigImage.h"
+#include "texts/StatusPanels.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class TDlg_AdvancedOptions;
+class TExtendEdit;
+class TPanel;
+class TRadioGroup;
+class TStatusBar;
+
+// Page indexes of PGC_Settings.
+enum : int {
+    PAGE_TOOL_SETTINGS = 0,
+    PAGE_GLOBAL_SETTINGS = 1,
+    PAGE_OUTPUT_SETTINGS = 2,
+    PAGE_INPUT_SETTINGS = 3,
+    PAGE_FIELDBUS = 4,
+    PAGE_DEFAULT_SETTINGS = 5,
+    PAGE_SETUP = 6,
+    PAGE_FULL_EXTENSIONS = 7,
+    PAGE_CUSTOM_SETTINGS = 8,
+    PAGE_COUNT = 9,
+};
+
+// What the settings dialog needs of the editors and wizards that it opens or resets. Each of
+// them installs its entries when it is created; an empty entry means that form is not there.
+struct TProgramDialogServices {
+    // The function editor, shown modally (it stores into CurrentImage and sets EditorStoredFlag).
+    QDialog* FunctionEditor = nullptr;
+    TStatusBar* FunctionEditorStatusBar = nullptr;
+    // The cluster editor, likewise.
+    QDialog* ClusterEditor = nullptr;
+    TStatusBar* ClusterEditorStatusBar = nullptr;
+    // The three setup wizards' resets (1 tool mode 1, 1 tool mode 2, 3 tools).
+    std::function<void()> ResetSetupM1;
+    std::function<void()> ResetSetupM2;
+    std::function<void()> ResetSetup3Tool;
+};
+extern TProgramDialogServices ProgramDialogServices;
+
+class TDlg_Program : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDlg_Program(QWidget* owner = nullptr);
+    ~TDlg_Program() override;
+
+    // Runs the activation and shows the dialog modally; the code that shows the dialog calls this.
+    int ShowModal();
+
+    // ---- the form ----
+    QTabWidget* PGC_Settings;
+    QWidget* TS_ToolSettings;
+    QWidget* TS_GlobalSettings;
+    QWidget* TS_OutputSettings;
+    QWidget* TS_InputSettings;
+    QWidget* TS_Fieldbus;
+    QWidget* TS_DefaultSettings;
+    QWidget* TS_Setup;
+    QWidget* TS_FullExtensions;
+    QWidget* TS_CustomSettings;
+    QFrame* Bevel1;
+
+    // Page 0.
+    QTableWidget* STG_FuncTab;
+    QPushButton* BN_Teach;
+    QPushButton* BN_Start;
+    QPushButton* BN_Stop;
+    QPushButton* BN_ClearCounters;
+    QGroupBox* GB_Globals;
+    QLabel* L_TS_Scanner;
+    QLabel* L_IO_Module;
+    QLabel* L_ToolAnz;
+    QLabel* L_TS_RL_Block;
+    QPushButton* BN_Delete;
+    QPushButton* BN_New;
+    QPushButton* BN_New_RL;
+    QPushButton* BN_Change;
+    TPanel* PN_TS_Basic;
+    QComboBox* CB_TS_Mode;
+    QCheckBox* CHB_TS_RL_Mode;
+    TRadioGroup* RBG_BasicInput;
+    QLabel* L_R_FuncBasic;
+    QLabel* L_L_FuncBasic;
+    TExtendEdit* EB_TS_Counter;
+    TExtendEdit* EB_TS_AlarmCounter;
+    TExtendEdit* EB_TS_ObjectAngle;
+    TExtendEdit* EB_TS_Angle;
+    TExtendEdit* EB_TS_Tolerance;
+    QComboBox* CB_TS_Intensity;
+    TExtendEdit* EB_TS_CounterX;
+    TExtendEdit* EB_TS_AlarmCounterX;
+    TExtendEdit* EB_TS_ObjectAngleX;
+    TExtendEdit* EB_TS_AngleX;
+    TExtendEdit* EB_TS_ToleranceX;
+    QComboBox* CB_TS_IntensityX;
+    TPanel* P_TS_BASIC_RL;
+    QPushButton* BN_Start_R;
+    QPushButton* BN_Teach_R;
+    QPushButton* BN_Start_L;
+    QPushButton* BN_Teach_L;
+    QPushButton* BN_Clear;
+    QPushButton* BN_ClearX;
+
+    // Page 1.
+    QComboBox* CB_GS_Scanner;
+    QLabel* L_ScanUnit;
+    TRadioGroup* RBG_GS_RotDir;
+    TRadioGroup* RBG_GS_PowerOnMove;
+    TRadioGroup* RBG_GS_ReturnTrvMon;
+    QPushButton* BN_GS_AdvancedSettings;
+    QPushButton* BN_Test;
+
+    // Page 2.
+    TRadioGroup* RBG_GS_Out1;
+    TRadioGroup* RBG_GS_Out2;
+    TRadioGroup* RBG_GS_Out3;
+    TRadioGroup* RBG_GS_Out4;
+    TRadioGroup* RBG_GS_SignalMode;
+    TRadioGroup* RBG_GS_OutPulseTime;
+    TExtendEdit* EB_GS_OutputsTime;
+    TRadioGroup* RBG_TS_AlarmOut;
+
+    // Page 3.
+    TRadioGroup* RBG_InFunc1;
+    TRadioGroup* RBG_InFunc3;
+    QPushButton* BN_SetDefault;
+
+    // Page 4.
+    TRadioGroup* RBG_Fieldbus;
+    TPanel* P_PB_Options;
+    QLabel* L_ProfibusAddress;
+    TExtendEdit* EB_GS_ProfibusAddr;
+    QLabel* L_PN_NameOfStation;
+    TRadioGroup* RBG_GS_PB_Format;
+    TRadioGroup* RBG_GS_PB_EnableNegVals;
+    TRadioGroup* RBG_GS_PB_ValRange;
+    QComboBox* CB_PB_Protocol;
+    QLabel* L_PB_UserData;
+    QComboBox* CB_PB_UserData;
+    QComboBox* CB_PB_BankShifting;
+    TPanel* P_Devicenet_Options;
+    TExtendEdit* EB_GS_MacId;
+    QComboBox* CB_GS_DN_Baudrate;
+    TRadioGroup* RBG_GS_DN_Protocol;
+    TRadioGroup* RBG_GS_DN_Format;
+
+    // Page 5.
+    QComboBox* CB_DS_Mode;
+    QLabel* L_DS_BackMode;
+    QComboBox* CB_DS_BackMode;
+    QLabel* L_DS_BackAngle;
+    TExtendEdit* EB_DS_BackAngle;
+    TExtendEdit* EB_DS_DefaultAngle;
+    TExtendEdit* EB_DS_DefaultTolerance;
+    QComboBox* CB_DS_DefaultIntensity;
+    TPanel* P_DS_OutputSettings;
+    QComboBox* CB_DS_Out1_Funktion;
+    QComboBox* CB_DS_Out2_Funktion;
+    QComboBox* CB_DS_Out3_Funktion;
+    QComboBox* CB_DS_Out4_Funktion;
+    TPanel* P_DS_Area;
+    QComboBox* CB_DS_AreaRel;
+    TExtendEdit* EB_DS_Area_1a;
+    TExtendEdit* EB_DS_Area_1b;
+    TExtendEdit* EB_DS_Area_2a;
+    TExtendEdit* EB_DS_Area_2b;
+
+    // Page 6.
+    TRadioGroup* RBG_SetUp;
+    TPanel* PN_SU_Teach;
+    TRadioGroup* RBG_SU_SelectMode;
+    QPushButton* BN_SU_Activate;
+    TExtendEdit* EB_VertDistance;
+    TExtendEdit* EB_RefAngle90;
+    TExtendEdit* EB_RefToolLength;
+    QPushButton* BN_TestScan;
+    QLabel* L_ScanObjAngle;
+    QLabel* L_ScanToolLength;
+
+    // Page 7.
+    TExtendEdit* EB_ParNumber;
+    TExtendEdit* EB_ParValue;
+    QPushButton* BN_Write;
+    QPushButton* BN_Read;
+
+    // Page 8.
+    TExtendEdit* EB_CS_DIP_Tolerance_1;
+    TExtendEdit* EB_CS_DIP_Tolerance_2;
+    TExtendEdit* EB_CS_DIP_Tolerance_3;
+    TExtendEdit* EB_CS_DIP_Tolerance_4;
+    TRadioGroup* RBG_CS_RelaySwitch;
+
+    // Bottom row.
+    QPushButton* BN_Print;
+    QPushButton* BN_Save;
+    QPushButton* BN_SaveAs;
+    QPushButton* BN_ManualMode;
+    QPushButton* BN_Close;
+    TStatusBar* StatusBar1;
+
+    // ---- event handlers ----
+    void FormCreate();
+    void FormActivate();
+    void BN_NewClick();
+    void BN_GS_AdvancedSettingsClick();
+    void RBG_FieldbusClick();
+    void CHB_TS_RL_ModeClick();
+    void RBG_SetUpClick();
+    void BN_TestScanClick();
+    void CB_PB_ProtocolChange();
+    void StatusBar1Resize();
+
+    // The measured angle of a test scan (hundredths of a degree) into the setup page.
+    void ShowTestScanResult(int32_t objectAngle);
+
+    StatusPanelWidths SavedPanelWidths{};
+    int32_t SavedStatusBarWidth = 0;
+
+protected:
+    // The dialog has no cancel button: Escape does not close it.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildToolPage();
+    void BuildGlobalPage();
+    void BuildOutputPage();
+    void BuildInputPage();
+    void BuildFieldbusPage();
+    void BuildDefaultPage();
+    void BuildSetupPage();
+    void BuildExtensionPages();
+    void BuildBottomRow();
+    void BindEvents();
+};
+
+extern TDlg_Program* Dlg_Program;
+
+// Header (and, on the small model, function records) between the image and the form.
+void CopyImageToForm(TDlg_Program* dialog);
+void CopyFormToImage(TDlg_Program* dialog, ConfigImage* record);
+int IsHeaderChanged(TDlg_Program* dialog);
+void ShowSetupGeometry(TDlg_Program* dialog);
+void SetProgramEditRanges(TDlg_Program* dialog);
+
+// The list buttons by the list, the data source and the family.
+void EnableListButtons(TDlg_Program* dialog);
+// Place an editor over the settings dialog's client area and choose the status bar.
+void PlaceFunctionEditor();
+void PlaceClusterEditor();
+
+// The setup page.
+void ShowSetupMode(TDlg_Program* dialog);
+void QueueSetupTeach(int32_t code);
+void ClearSetupWizards();
+void ShowBasicInputSetting(int32_t in1, int32_t in3, TDlg_Program* dialog);

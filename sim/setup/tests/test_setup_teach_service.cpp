@@ -1,0 +1,115 @@
+// The simulated device's setup teach, spoken to with raw messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DeviceModel.h"
+#include "setup/SetupTeachService.h"
+
+using namespace qzsim;
+
+namespace {
+
+std::vector<uint8_t> Request(uint8_t command, std::vector<uint8_t> payload)
+{
+    std::vector<uint8_t> r(64, 0);
+    r[0] = 63;
+    r[2] = 0xBB;
+    r[3] = command;
+    r[4] = uint8_t(payload.size());
+    if (!payload.empty()) std::memcpy(r.data() + 5, payload.data(), payload.size());
+    return r;
+}
+
+std::vector<uint8_t> Ask(DeviceModel& m, uint8_t command, std::vector<uint8_t> payload)
+{
+    auto req = Request(command, std::move(payload));
+    auto out = m.HandleReport(req.data(), req.size(), nullptr);
+    EXPECT_EQ(out.size(), 1u);
+    std::vector<uint8_t> msg(63, 0);
+    if (out.empty()) return msg;
+    const uint8_t n = out[0].report[0];
+    std::memcpy(msg.data(), out[0].report.data() + 1, std::min<size_t>(n, 63));
+    return msg;
+}
+
+std::vector<uint8_t> SetupTeach(uint8_t length = 55)
+{
+    std::vector<uint8_t> p(length, 0);
+    p[0] = 8;
+    if (length > 2) p[1] = p[2] = 0xFF;
+    if (length > 16) p[16] = 1;  // mode
+    return p;
+}
+
+int32_t ObjectAngle(const std::vector<uint8_t>& status)
+{
+    return int32_t(uint32_t(status[10]) | (uint32_t(status[11]) << 8) | (uint32_t(status[12]) << 16) |
+                   (uint32_t(status[13]) << 24));
+}
+
+TEST(SimSetupTeach, AcknowledgedThenScanningThenOkWithTheAngle)
+{
+    DeviceModel m;
+    m.Locked([](DeviceModel& d) {
+        d.Extension<SetupTeachService>()->measuredAngle() = -4321;
+        d.Extension<SetupTeachService>()->pollsUntilResult() = 2;
+    });
+    const auto ack = Ask(m, 0x02, SetupTeach());
+    EXPECT_EQ(ack[2], 0x02);
+    EXPECT_EQ(ack[4], 8);
+
+    for (int i = 0; i < 2; ++i) {
+        const auto s = Ask(m, 0x21, {});
+        EXPECT_EQ(s[4] & 0x02, 0x02) << i;  // scanning
+        EXPECT_EQ(s[4] & 0x18, 0) << i;
+    }
+    const auto done = Ask(m, 0x21, {});
+    EXPECT_EQ(done[4] & 0x02, 0);
+    EXPECT_EQ(done[4] & 0x08, 0x08);
+    EXPECT_EQ(ObjectAngle(done), -4321);
+    // The result stays.
+    EXPECT_EQ(Ask(m, 0x21, {})[4] & 0x08, 0x08);
+
+    m.Locked([](DeviceModel& d) {
+        const auto& got = d.Extension<SetupTeachService>()->received();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0][0], 8);
+        EXPECT_EQ(got[0][16], 1);
+    });
+}
+
+TEST(SimSetupTeach, NoToolGivesKoAndANewTeachClearsTheLastResult)
+{
+    DeviceModel m;
+    m.Locked([](DeviceModel& d) {
+        d.Extension<SetupTeachService>()->toolPresent() = false;
+        d.Extension<SetupTeachService>()->pollsUntilResult() = 0;
+    });
+    Ask(m, 0x02, SetupTeach());
+    const auto s = Ask(m, 0x21, {});
+    EXPECT_EQ(s[4] & 0x18, 0x10);
+
+    Ask(m, 0x02, SetupTeach());
+    m.Locked([](DeviceModel& d) { EXPECT_EQ(d.status().stateBits & 0x18, 0); });
+}
+
+TEST(SimSetupTeach, MessageWithoutTheRecordIsRefused)
+{
+    DeviceModel m;
+    const auto answer = Ask(m, 0x02, SetupTeach(10));
+    EXPECT_EQ(answer[2] & 0x80, 0x80);
+    EXPECT_EQ(answer[4], kErrBadRequest);
+    m.Locked([](DeviceModel& d) { EXPECT_TRUE(d.Extension<SetupTeachService>()->received().empty()); });
+}
+
+TEST(SimSetupTeach, OtherDirectCommandsStillServed)
+{
+    DeviceModel m;
+    const auto ack = Ask(m, 0x02, {7, 0xFF, 0xFF});
+    EXPECT_EQ(ack[2], 0x02);
+    EXPECT_EQ(ack[4], 7);
+    m.Locked([](DeviceModel& d) { EXPECT_TRUE(d.Extension<SetupTeachService>()->received().empty()); });
+}
+
+}  // namespace

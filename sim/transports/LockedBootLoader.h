@@ -1,0 +1,36 @@
+// The boot loader behind a lock, as the simulator's transports call it from their own threads,
+// in the frame form of its transport. Leaving the bus means nothing on these transports.
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "BootLoaderServer.h"
+#include "FrameHandler.h"
+
+namespace qz::sim {
+
+class LockedBootLoader {
+ public:
+  explicit LockedBootLoader(const devsim::BootLoaderServer::Options& options) : server_(options) {}
+
+  // The frame handler for a transport: the first answer of the boot loader.
+  FrameHandler Handler() {
+    return [this](const Frame& request) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto answers = server_.OnFrame(request.data(), request.size());
+      server_.TakeLeave();
+      return answers.empty() ? Frame{} : answers.front();
+    };
+  }
+  void With(const std::function<void(devsim::BootLoaderServer&)>& fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fn(server_);
+  }
+
+ private:
+  std::mutex mutex_;
+  devsim::BootLoaderServer server_;
+};
+
+}  // namespace qz::sim
