@@ -3,6 +3,7 @@
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
 #include "config/FamilyState.h"
+#include "editors/UDlg_Program.h"
 #include "link/MainLoopState.h"
 #include "link/VersionCheck.h"
 #include "main/MainState.h"
@@ -120,9 +121,15 @@ int SelectAndLoadConfiguration(int newFlag)
 void ShowProgramDialog(TFrm_Main* mainWindow)
 {
     if (MainCommands.ShowProgramDialog) {
+        // The settings dialog takes the main window's place and window state, and hands it back.
+        if (Dlg_Program) {
+            Dlg_Program->move(mainWindow->pos());
+            Dlg_Program->setWindowState(mainWindow->windowState());
+        }
         mainWindow->hide();
         MainCommands.ShowProgramDialog();
         ActiveStatusBar = mainWindow->StatusBar1;
+        if (Dlg_Program) mainWindow->setWindowState(Dlg_Program->windowState());
         mainWindow->show();
     }
     WindowMode = 1;

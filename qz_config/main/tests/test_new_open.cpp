@@ -12,6 +12,7 @@
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
+#include "editors/UDlg_Program.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "texts/DatenPfad.h"
 #include "texts/Conversions.h"
@@ -212,6 +213,30 @@ TEST_F(NewConfiguration, SettingsDialogIsShownInPlaceOfTheMainWindowAfterASucces
     Frm_Main->New1Click();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(WindowMode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NewConfiguration, TheSettingsDialogTakesTheStatusWhileItIsInFront)
+{
+    ASSERT_NE(Dlg_Program, nullptr);
+    Frm_Main->show();
+    prompts->AnswerChoice(0);
+    prompts->AnswerChoice(0);
+    bool shown = false, statusThere = false;
+    QTimer::singleShot(0, [&] {
+        shown = Dlg_Program->isVisible() && !Frm_Main->isVisible();
+        statusThere = ActiveStatusBar != Frm_Main->StatusBar1 && ActiveStatusBar != nullptr;
+        Dlg_Program->done(QDialog::Rejected);
+    });
+    Frm_Main->New1Click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(statusThere);
+    EXPECT_EQ(ActiveStatusBar, Frm_Main->StatusBar1);
+    EXPECT_TRUE(Frm_Main->isVisible());
+    EXPECT_EQ(WindowMode, 1);
 }
 
 }  // namespace
