@@ -1,4 +1,5 @@
 // The small dialogs: system information, language, password, About and help.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,6 +206,33 @@ TEST(RadioGroup, AllowsNoChoiceAndReportsChangesByCodeAndByTheUser)
     EXPECT_EQ(group.itemIndex(), 2);
     EXPECT_EQ(changes, (std::vector<int>{1, -1, 2}));
     EXPECT_EQ(clicks, std::vector<int>{2});
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own message box for questions with captioned buttons: Escape closes it without a
+// button, a click gives that button's index.
+TEST(QtChoiceBox, EscapeGivesNoButtonAndAClickItsIndex)
+{
+    QtPrompts qt;
+    auto escape = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &key);
+            }
+        });
+    };
+    escape();
+    EXPECT_EQ(qt.ChooseButton(MsgKind::Question, u"", u"Which?", {u"A", u"Light", u"C"}), -1);
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            for (auto* b : box->findChildren<QPushButton*>())
+                if (b->text() == "Light") b->click();
+    });
+    EXPECT_EQ(qt.ChooseButton(MsgKind::Question, u"", u"Which?", {u"A", u"Light", u"C"}), 1);
 }
 
 }  // namespace
