@@ -22,32 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One application for the whole executable, destroyed at its end so that Qt releases its fonts.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_main_window";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 }  // namespace
-
-QApplication& TestApp() { return *qApp; }
 
 void ResetProgramState()
 {

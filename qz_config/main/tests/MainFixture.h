@@ -11,11 +11,11 @@
 
 #include "DevsimServer.h"
 #include "config/ConfigService.h"
+#include "testsupport/QtTestApp.h"
 #include "testsupport/ScriptedPrompts.h"
 
 class TFrm_Main;
 
-QApplication& TestApp();
 
 // Resets the state of the configuration and the transfer to the program's start.
 void ResetProgramState();

@@ -5,36 +5,11 @@
 #include <QProgressBar>
 
 #include "main/UDlg_Progress.h"
-
-namespace {
-// One application for the executable, destroyed at its end so that Qt releases its fonts.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_progress_dialog";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
-}  // namespace
+#include "testsupport/QtTestApp.h"
 
 TEST(ProgressDialog, DrivenThroughTheSeam)
 {
-    App();
+    TestApp();
     QWidget owner;
     owner.resize(800, 600);
     TDlg_ProgressBar dialog(&owner);

@@ -4,32 +4,9 @@
 
 #include "TransferFixture.h"
 #include "main/UDlg_Progress.h"
+#include "testsupport/QtTestApp.h"
 
 namespace {
-
-// One application for the executable, destroyed at its end so that Qt releases its fonts.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "test_transfer_ui";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 // Records what the window shows whenever the bar moves.
 class WatchedProgressBar : public TDlg_ProgressBar {
@@ -50,7 +27,7 @@ class UploadWindow : public TransferFixture {};
 
 TEST_F(UploadWindow, ShownWhileReadingAndHiddenBeforeTheMessage)
 {
-    App();
+    TestApp();
     WatchedProgressBar window;
     SetProgressWindow(&window);
     StoreFunction(3, MakePackedFunction(3));

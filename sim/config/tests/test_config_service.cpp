@@ -5,34 +5,13 @@
 
 #include "DeviceModel.h"
 #include "config/ConfigService.h"
+#include "tests/RawMessages.h"
 
 using namespace qzsim;
+using qzsim::test::Ask;
+using qzsim::test::Request;
 
 namespace {
-
-std::vector<uint8_t> Request(uint8_t command, std::vector<uint8_t> payload)
-{
-    std::vector<uint8_t> r(64, 0);
-    r[0] = 63;
-    r[2] = 0xBB;
-    r[3] = command;
-    r[4] = uint8_t(payload.size());
-    if (!payload.empty()) std::memcpy(r.data() + 5, payload.data(), payload.size());
-    return r;
-}
-
-// The 63 message bytes of the single answer (zero behind its length).
-std::vector<uint8_t> Ask(DeviceModel& m, uint8_t command, std::vector<uint8_t> payload)
-{
-    auto req = Request(command, std::move(payload));
-    auto out = m.HandleReport(req.data(), req.size(), nullptr);
-    EXPECT_EQ(out.size(), 1u);
-    std::vector<uint8_t> msg(63, 0);
-    if (out.empty()) return msg;
-    const uint8_t n = out[0].report[0];
-    std::memcpy(msg.data(), out[0].report.data() + 1, std::min<size_t>(n, 63));
-    return msg;
-}
 
 std::vector<uint8_t> Number(uint16_t n) { return {uint8_t(n), uint8_t(n >> 8)}; }
 
