@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "BootFaultSpec.h"
+#include "BootFaultOptions.h"
 #include "BootServe.h"
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
-#include "FaultSpec.h"
+#include "FaultOptions.h"
 #include "setup/SetupTeachService.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "DeviceModel.h"
-#include "FaultSpec.h"
+#include "FaultOptions.h"
 
 using namespace qzsim;
 
@@ -161,7 +161,7 @@ TEST(DeviceModel, FaultsApplyToTheirRequestsAfterSkipAndCount)
     EXPECT_EQ(action.replugAfter.count(), 500);
 }
 
-TEST(DeviceModel, FaultSpecsAreCheckedStrictly)
+TEST(DeviceModel, FaultOptionsAreCheckedStrictly)
 {
     Fault f;
     std::string error;

@@ -149,11 +149,11 @@ TEST(BootServer, InjectedFaults) {
 
 }  // namespace
 
-#include "BootFaultSpec.h"
+#include "BootFaultOptions.h"
 
 namespace {
 
-TEST(BootFaultSpec, ParsesAndRefuses) {
+TEST(BootFaultOptions, ParsesAndRefuses) {
   devsim::BootFaultPlan plan;
   std::string error;
   ASSERT_TRUE(devsim::ParseBootFault("abort,index=0x30F7,after=3,reason=13", plan, &error)) << error;

@@ -1,4 +1,4 @@
-#include "BootFaultSpec.h"
+#include "BootFaultOptions.h"
 
 #include <cstdlib>
 #include <sstream>

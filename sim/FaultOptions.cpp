@@ -1,4 +1,4 @@
-#include "FaultSpec.h"
+#include "FaultOptions.h"
 
 #include <cstdlib>
 #include <map>
