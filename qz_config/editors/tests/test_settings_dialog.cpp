@@ -2,6 +2,7 @@
 // and data source, and the setup page with the test scan.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -503,6 +504,30 @@ TEST_F(SettingsDialog, TestScanMessageAndItsResultFromTheDevice)
     EXPECT_EQ(program->L_ScanObjAngle->text(), QLocale().toString(80.0, 'g', QLocale::FloatingPointShortest));
     EXPECT_EQ(program->L_ScanToolLength->text(), "108.82");
     EXPECT_EQ(TeachResultTarget, -1);
+}
+
+TEST_F(SettingsDialog, TestScanAngleIsAPlainNumberInTheUsersLocale)
+{
+    // The measured angle as a plain decimal number: no thousands separators, no exponent.
+    struct Case {
+        QLocale locale;
+        int32_t angle;
+        const char* shown;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 8000, "80"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 29, "0.29"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 123456, "1234.56"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1000000, "10000"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), -1000050, "-10000.5"},
+        {QLocale(QLocale::German, QLocale::Germany), 123456, "1234,56"},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        program->ShowTestScanResult(c.angle);
+        EXPECT_EQ(program->L_ScanObjAngle->text(), QString::fromLatin1(c.shown)) << c.angle;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(SettingsDialog, EscapeDoesNotCloseTheDialog)
