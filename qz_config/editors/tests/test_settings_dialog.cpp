@@ -124,6 +124,15 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
     }
 }
 
+TEST_F(SettingsDialog, DetectedScannerNameIsReadAsWindows1252)
+{
+    // The name comes from the device in its code page: 0x80 is the euro sign, 0x8C an OE.
+    DetectedScannerName = "SET\x80\x8C*";
+    CurrentImage.Header.Scanner = 0;
+    CopyImageToForm(program.get());
+    EXPECT_EQ(program->L_TS_Scanner->text(), QString::fromUtf8("SET\u20AC\u0152*"));
+}
+
 TEST_F(SettingsDialog, ScanUnitFollowsTheSetupFlagAndALinearHead)
 {
     struct Case {
