@@ -20,6 +20,17 @@ QChar DecimalSeparator()
     return point.isEmpty() ? QLatin1Char('.') : point.front();
 }
 
+// A setting of the range or alert object: a changed value is stored and the
+// owning edit told; an equal value changes nothing.
+template <typename Owner, typename T>
+void StoreSetting(Owner& owner, T& field, T value)
+{
+    if (value != field) {
+        field = value;
+        owner.UpdateParent();
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TAlertData
@@ -37,18 +48,12 @@ void TAlertData::Assign(const TAlertData& Source)
 
 void TAlertData::SetActive(bool Value)
 {
-    if (Value != FActive) {
-        FActive = Value;
-        UpdateParent();
-    }
+    StoreSetting(*this, FActive, Value);
 }
 
 void TAlertData::SetColor(TColor Value)
 {
-    if (Value != FColor) {
-        FColor = Value;
-        UpdateParent();
-    }
+    StoreSetting(*this, FColor, Value);
 }
 
 void TAlertData::UpdateParent()
@@ -74,18 +79,12 @@ void TRangeData::Assign(const TRangeData& Source)
 
 void TRangeData::SetEnforce(bool Value)
 {
-    if (Value != FEnforce) {
-        FEnforce = Value;
-        UpdateParent();
-    }
+    StoreSetting(*this, FEnforce, Value);
 }
 
 void TRangeData::SetColor(TColor Value)
 {
-    if (Value != FColor) {
-        FColor = Value;
-        UpdateParent();
-    }
+    StoreSetting(*this, FColor, Value);
 }
 
 void TRangeData::SetValue(int Index, double Value)

@@ -138,7 +138,7 @@ void CopyImageToForm(TDlg_Program* d)
     for (const std::u16string& name : ScannerNames) d->CB_GS_Scanner->addItem(ToQString(name));
     SetIndex(d->CB_GS_Scanner, ScannerCodeToIndex(h.Scanner));
     if (h.Scanner > 0) d->L_TS_Scanner->setText(d->CB_GS_Scanner->currentText());
-    else if (h.Scanner == 0) d->L_TS_Scanner->setText(QString::fromLatin1(DetectedScannerName.c_str()));
+    else if (h.Scanner == 0) d->L_TS_Scanner->setText(ToQString(AnsiToWide(DetectedScannerName)));
     else d->L_TS_Scanner->setText(ToQString(GetDiskText(144, false)));
     const bool linear = ScannerIsLinear(d->CB_GS_Scanner->currentIndex());
     d->L_ScanUnit->setText(ToQString(h.SetupFlag == 1 || linear ? GetDiskText(432, false) : GetDiskText(431, false)));

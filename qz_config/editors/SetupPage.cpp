@@ -43,7 +43,11 @@ void ShowBasicInputSetting(int32_t in1, int32_t in3, TDlg_Program* d)
 
 void TDlg_Program::ShowTestScanResult(int32_t objectAngle)
 {
-    L_ScanObjAngle->setText(QLocale().toString(double(objectAngle) / 100.0, 'g', QLocale::FloatingPointShortest));
+    // A plain number in the user's locale: its decimal separator, no thousands separators and
+    // no exponent, however large the measured value.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    L_ScanObjAngle->setText(locale.toString(double(objectAngle) / 100.0, 'f', QLocale::FloatingPointShortest));
     const double length = CalcToolLength(objectAngle, EB_VertDistance->GetValue(), EB_RefAngle90->GetValue(),
                                          EB_RefToolLength->GetValue());
     L_ScanToolLength->setText(QString::asprintf("%3.2f", length));

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstring>
+#include <string>
 
 #include "TextEdit.h"
 #include "config/ConfigState.h"
@@ -94,6 +95,22 @@ TExtendEdit* Edit(QWidget* parent, const char* name, int x, int y, int decimals,
     e->SetValue(0.0);
     e->setGeometry(x, y, w, 22);
     return e;
+}
+
+// One row of the basic panel at height `y`: the counter (read-only), alarm level, object angle,
+// teach angle, tolerance and intensity of one function; `suffix` ends the controls' names.
+void BasicRowEdits(QWidget* panel, const int* colX, int y, const char* suffix, TExtendEdit*& counter,
+                   TExtendEdit*& alarm, TExtendEdit*& objectAngle, TExtendEdit*& angle, TExtendEdit*& tolerance,
+                   QComboBox*& intensity)
+{
+    auto name = [suffix](const char* base) { return std::string(base) + suffix; };
+    counter = Edit(panel, name("EB_TS_Counter").c_str(), colX[0], y, 0, -100, 200000);
+    counter->setEnabled(false);
+    alarm = Edit(panel, name("EB_TS_AlarmCounter").c_str(), colX[1], y, 0, -100, 200000);
+    objectAngle = Edit(panel, name("EB_TS_ObjectAngle").c_str(), colX[2], y, 2, -100, 360);
+    angle = Edit(panel, name("EB_TS_Angle").c_str(), colX[3], y, 2, -100, 360);
+    tolerance = Edit(panel, name("EB_TS_Tolerance").c_str(), colX[4], y, 2, -100, 360);
+    intensity = Combo(panel, name("CB_TS_Intensity").c_str(), {"Low", "Medium", "High", "Very High"}, colX[5], y, 110);
 }
 
 TPanel* Panel(QWidget* parent, const char* name, int x, int y, int w, int h, bool bordered = true)
@@ -247,26 +264,15 @@ void TDlg_Program::BuildToolPage()
     Label(b, "L_TS_Angle", "Teach Angle", colX[3], 72, 85)->setProperty("tag", 57);
     Label(b, "L_TS_Tolerance", "Tolerance", colX[4], 72, 85)->setProperty("tag", 58);
     Label(b, "L_TS_Intensity", "Intensity", colX[5], 72, 85)->setProperty("tag", 59);
-    const QStringList intensities = {"Low", "Medium", "High", "Very High"};
     L_R_FuncBasic = Label(b, "L_R_FuncBasic", "R", 8, 96, 28);
-    EB_TS_Counter = Edit(b, "EB_TS_Counter", colX[0], 94, 0, -100, 200000);
-    EB_TS_Counter->setEnabled(false);
-    EB_TS_AlarmCounter = Edit(b, "EB_TS_AlarmCounter", colX[1], 94, 0, -100, 200000);
-    EB_TS_ObjectAngle = Edit(b, "EB_TS_ObjectAngle", colX[2], 94, 2, -100, 360);
-    EB_TS_Angle = Edit(b, "EB_TS_Angle", colX[3], 94, 2, -100, 360);
-    EB_TS_Tolerance = Edit(b, "EB_TS_Tolerance", colX[4], 94, 2, -100, 360);
-    CB_TS_Intensity = Combo(b, "CB_TS_Intensity", intensities, colX[5], 94, 110);
+    BasicRowEdits(b, colX, 94, "", EB_TS_Counter, EB_TS_AlarmCounter, EB_TS_ObjectAngle, EB_TS_Angle, EB_TS_Tolerance,
+                  CB_TS_Intensity);
     BN_Start_R = Button(b, "BN_Start_R", "Start R", 40, 124);
     BN_Teach_R = Button(b, "BN_Teach_R", "Teach R", 130, 124);
     BN_Clear = Button(b, "BN_Clear", "Clear", 220, 124);
     L_L_FuncBasic = Label(b, "L_L_FuncBasic", "L", 8, 170, 28);
-    EB_TS_CounterX = Edit(b, "EB_TS_CounterX", colX[0], 168, 0, -100, 200000);
-    EB_TS_CounterX->setEnabled(false);
-    EB_TS_AlarmCounterX = Edit(b, "EB_TS_AlarmCounterX", colX[1], 168, 0, -100, 200000);
-    EB_TS_ObjectAngleX = Edit(b, "EB_TS_ObjectAngleX", colX[2], 168, 2, -100, 360);
-    EB_TS_AngleX = Edit(b, "EB_TS_AngleX", colX[3], 168, 2, -100, 360);
-    EB_TS_ToleranceX = Edit(b, "EB_TS_ToleranceX", colX[4], 168, 2, -100, 360);
-    CB_TS_IntensityX = Combo(b, "CB_TS_IntensityX", intensities, colX[5], 168, 110);
+    BasicRowEdits(b, colX, 168, "X", EB_TS_CounterX, EB_TS_AlarmCounterX, EB_TS_ObjectAngleX, EB_TS_AngleX,
+                  EB_TS_ToleranceX, CB_TS_IntensityX);
     BN_Start_L = Button(b, "BN_Start_L", "Start L", 40, 198);
     BN_Teach_L = Button(b, "BN_Teach_L", "Teach L", 130, 198);
     BN_ClearX = Button(b, "BN_ClearX", "Clear", 220, 198);

@@ -2,6 +2,7 @@
 // and data source, and the setup page with the test scan.
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -121,6 +122,15 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
         CopyFormToImage(program.get(), &out);
         EXPECT_EQ(out.Header.Scanner, c.stored) << c.code;
     }
+}
+
+TEST_F(SettingsDialog, DetectedScannerNameIsReadAsWindows1252)
+{
+    // The name comes from the device in its code page: 0x80 is the euro sign, 0x8C an OE.
+    DetectedScannerName = "SET\x80\x8C*";
+    CurrentImage.Header.Scanner = 0;
+    CopyImageToForm(program.get());
+    EXPECT_EQ(program->L_TS_Scanner->text(), QString::fromUtf8("SET\u20AC\u0152*"));
 }
 
 TEST_F(SettingsDialog, ScanUnitFollowsTheSetupFlagAndALinearHead)
@@ -503,6 +513,30 @@ TEST_F(SettingsDialog, TestScanMessageAndItsResultFromTheDevice)
     EXPECT_EQ(program->L_ScanObjAngle->text(), QLocale().toString(80.0, 'g', QLocale::FloatingPointShortest));
     EXPECT_EQ(program->L_ScanToolLength->text(), "108.82");
     EXPECT_EQ(TeachResultTarget, -1);
+}
+
+TEST_F(SettingsDialog, TestScanAngleIsAPlainNumberInTheUsersLocale)
+{
+    // The measured angle as a plain decimal number: no thousands separators, no exponent.
+    struct Case {
+        QLocale locale;
+        int32_t angle;
+        const char* shown;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 8000, "80"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 29, "0.29"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 123456, "1234.56"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1000000, "10000"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), -1000050, "-10000.5"},
+        {QLocale(QLocale::German, QLocale::Germany), 123456, "1234,56"},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        program->ShowTestScanResult(c.angle);
+        EXPECT_EQ(program->L_ScanObjAngle->text(), QString::fromLatin1(c.shown)) << c.angle;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(SettingsDialog, EscapeDoesNotCloseTheDialog)
