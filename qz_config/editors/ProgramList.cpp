@@ -89,4 +89,5 @@ void EnableListButtons(TDlg_Program* d)
         d->BN_Start_L->setEnabled(device);
     }
     d->BN_Stop->setVisible(!FamilyFlag10);
+    d->KeepUnbuiltCommandsDisabled();
 }

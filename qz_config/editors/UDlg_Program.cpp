@@ -508,6 +508,15 @@ void TDlg_Program::BindEvents()
     StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
     // The Close button's modal result ends the modal showing.
     connect(BN_Close, &QPushButton::clicked, this, [this] { done(1); });
+
+    // Every other button belongs to a command that is not built yet; New needs the function editor.
+    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_Close};
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
+        if (b == BN_New && ProgramDialogServices.FunctionEditor) continue;
+        UnbuiltCommandButtons.append(b);
+    }
+    KeepUnbuiltCommandsDisabled();
 }
 
 void TDlg_Program::FormCreate()
@@ -580,7 +589,13 @@ void TDlg_Program::keyPressEvent(QKeyEvent* event)
 int TDlg_Program::ShowModal()
 {
     FormActivate();
+    KeepUnbuiltCommandsDisabled();
     return exec();
+}
+
+void TDlg_Program::KeepUnbuiltCommandsDisabled()
+{
+    for (QPushButton* b : UnbuiltCommandButtons) b->setEnabled(false);
 }
 
 void TDlg_Program::FormActivate()

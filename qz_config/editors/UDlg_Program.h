@@ -66,6 +66,12 @@ public:
     // Runs the activation and shows the dialog modally; the code that shows the dialog calls this.
     int ShowModal();
 
+    // Buttons of commands that this program does not carry yet (their handlers come with the
+    // function-list commands and the editors): kept disabled whatever the enabling rules say,
+    // so that nothing on the form pretends to work.
+    QList<QPushButton*> UnbuiltCommandButtons;
+    void KeepUnbuiltCommandsDisabled();
+
     // ---- the form ----
     QTabWidget* PGC_Settings;
     QWidget* TS_ToolSettings;

@@ -10,8 +10,14 @@
 
 namespace {
 
+// The enabling rules of the list buttons, for the time their commands are all there.
 class ListButtons : public ProgramFixture {
 protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        program->UnbuiltCommandButtons.clear();
+    }
     void UseFunctions(int count)
     {
         for (int n = 0; n < FUNCTION_RECORD_COUNT; ++n) CurrentImage.Functions[n].Used = 0;
@@ -19,6 +25,26 @@ protected:
         RebuildFunctionRows();
     }
 };
+
+// As the program carries it now: the buttons of commands not built yet stay disabled whatever the
+// rules say, and New stays disabled while there is no function editor to open.
+TEST_F(ProgramFixture, ButtonsOfCommandsNotBuiltStayDisabled)
+{
+    ProgramDialogServices.FunctionEditor = nullptr;
+    program.reset();
+    program = std::make_unique<TDlg_Program>();
+    for (int n = 0; n < 3; ++n) CurrentImage.Functions[n] = UsedRecord(CurrentImage);
+    RebuildFunctionRows();
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    program->FormActivate();
+    EnableListButtons(program.get());
+    for (QPushButton* b : {program->BN_New, program->BN_Change, program->BN_Delete, program->BN_Start,
+                           program->BN_Teach, program->BN_Save, program->BN_SaveAs, program->BN_Print,
+                           program->BN_Write, program->BN_Read, program->BN_SetDefault})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(program->BN_Close->isEnabled());
+    EXPECT_TRUE(program->BN_GS_AdvancedSettings->isEnabled());
+}
 
 TEST_F(ListButtons, ByListLengthAndSource)
 {
