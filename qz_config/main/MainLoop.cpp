@@ -40,6 +40,15 @@ void ResetLink()
     MessageQueue.Count = 0;
 }
 
+// The end of a tick: what is still queued while the device is offline is dropped.
+void DropQueueWhileOffline()
+{
+    if (LinkState.DeviceOnline || MessageQueue.Count == 0) return;
+    MessageQueue.Count = 0;
+    LinkState.AckPending = 0;
+    LinkState.NoAckSent = 0;
+}
+
 }  // namespace
 
 void TFrm_Main::EnableFactoryDefaultsByVersion()
@@ -188,11 +197,7 @@ void TFrm_Main::Timer1Timer()
     // 10. Offline edge; 16. a queue left while offline is dropped.
     if (!alive && LinkState.DeviceOnline) GoOffline();
     if (!alive) {
-        if (!LinkState.DeviceOnline && MessageQueue.Count != 0) {
-            MessageQueue.Count = 0;
-            LinkState.AckPending = 0;
-            LinkState.NoAckSent = 0;
-        }
+        DropQueueWhileOffline();
         return;
     }
 
@@ -220,17 +225,22 @@ void TFrm_Main::Timer1Timer()
 
     // 13. Blinking.
     LinkState.BlinkPeriod = 8;
-    if (!answered) return;
+    if (!answered) {
+        DropQueueWhileOffline();
+        return;
+    }
     LinkState.BlinkPhase = uint16_t((LinkState.BlinkPhase + 1) % LinkState.BlinkPeriod);
     if ((LinkState.BlinkPhase == 0 || LinkState.BlinkPhase == LinkState.BlinkPeriod / 2) &&
         std::memcmp(answer + 4, LastDeviceStatus.Bytes().data(), DeviceStatusRecord::kSize) == 0) {
         if (ActiveStatusBar) ActiveStatusBar->Invalidate();
     }
 
-    // 14. Second dispatch: acknowledges and ignored answers end the tick here.
-    if (type == 3) return;
+    // 14. Second dispatch: acknowledges and ignored answers go to the end of the tick.
+    if (type == 3 || (type == 2 && !(answer[2] & kAnswerErrorBit))) {
+        DropQueueWhileOffline();
+        return;
+    }
     if (type == 2) {
-        if (!(answer[2] & kAnswerErrorBit)) return;
         ErrorParamIndex = -1;
         ErrorEntryNumber = -1;
         ErrorInfo info{};

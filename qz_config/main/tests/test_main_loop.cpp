@@ -234,6 +234,35 @@ TEST_F(MainLoop, TeachResultOfAStatusAnswerReachesItsTarget)
     EXPECT_EQ(TeachResultTarget, -1);
 }
 
+TEST_F(MainLoop, AcknowledgeWhileOfflineStillDropsTheRestOfTheQueue)
+{
+    GoOnline();
+    StatusRound();
+    model->AddFault(Fault(qzsim::FaultKind::NoAnswer, 0x21, -1));
+    for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+    ASSERT_EQ(LinkState.DeviceOnline, 0);
+    model->ClearFaults();
+    ClearReceived();
+    QueueMessage(Command(6));
+    QueueMessage(Command(7));
+    Tick();  // offline, the older command still goes out
+    WaitReport();
+    Tick();  // its acknowledge: the device is back, but the queue left from offline is dropped
+    EXPECT_EQ(MessageQueue.Count, 0);
+    EXPECT_EQ(LinkState.AckPending, 0);
+    for (int i = 0; i < 4; ++i) {
+        Tick();
+        WaitReport(300);
+    }
+    std::vector<uint8_t> subCommands;
+    model->Locked([&](qzsim::DeviceModel& m) {
+        for (const auto& message : m.receivedMessages())
+            if (message.command() == 0x02) subCommands.push_back(message.bytes[4]);
+        return 0;
+    });
+    EXPECT_EQ(subCommands, std::vector<uint8_t>{6});
+}
+
 TEST_F(MainLoop, PolledWhileHeldDoesNothing)
 {
     GoOnline();
