@@ -49,6 +49,27 @@ void DropQueueWhileOffline()
     LinkState.NoAckSent = 0;
 }
 
+// The settings dialog's labels of the I/O module, the home position and the R/L block.
+void ShowModuleLabels()
+{
+    if (StatusTargets.ProgramModuleLabels)
+        StatusTargets.ProgramModuleLabels(ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
+                                          ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
+                                          ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
+    LastIoModuleFlags = IoModuleFlags;
+}
+
+// An answer that is no status answer carries no record: a new status bar, or a refresh, is
+// served from the last decoded record, which delivers no teach result. The refresh request
+// stays for the next status answer.
+void RedrawLastStatus()
+{
+    ApplyStatusRecord(ActiveStatusBar, LastDeviceStatus, false);
+    ShowDeviceStatusText(ActiveStatusBar, LastDeviceStatus.ErrorBits, LastDeviceStatus.StatusFlags);
+    ShowAngles(ActiveStatusBar, LastDeviceStatus);
+    ShowModuleLabels();
+}
+
 }  // namespace
 
 void TFrm_Main::EnableFactoryDefaultsByVersion()
@@ -335,15 +356,11 @@ void TFrm_Main::Timer1Timer()
                 record.ObjectValue != LastDeviceStatus.ObjectValue || redraw)
                 ShowAngles(ActiveStatusBar, record);
             IoModuleFlags = record.ModuleFlags;
-            if (IoModuleFlags != LastIoModuleFlags || redraw) {
-                if (StatusTargets.ProgramModuleLabels)
-                    StatusTargets.ProgramModuleLabels(ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
-                                                      ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
-                                                      ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
-                LastIoModuleFlags = IoModuleFlags;
-            }
+            if (IoModuleFlags != LastIoModuleFlags || redraw) ShowModuleLabels();
             LastDeviceStatus = record;
             StatusRefreshRequest = 0;
+        } else if (type != 1 && StatusShownOnce && (statusBarChanged || StatusRefreshRequest)) {
+            RedrawLastStatus();
         }
     }
     LastStatusBar = ActiveStatusBar;
