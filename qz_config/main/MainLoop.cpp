@@ -40,6 +40,36 @@ void ResetLink()
     MessageQueue.Count = 0;
 }
 
+// The end of a tick: what is still queued while the device is offline is dropped.
+void DropQueueWhileOffline()
+{
+    if (LinkState.DeviceOnline || MessageQueue.Count == 0) return;
+    MessageQueue.Count = 0;
+    LinkState.AckPending = 0;
+    LinkState.NoAckSent = 0;
+}
+
+// The settings dialog's labels of the I/O module, the home position and the R/L block.
+void ShowModuleLabels()
+{
+    if (StatusTargets.ProgramModuleLabels)
+        StatusTargets.ProgramModuleLabels(ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
+                                          ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
+                                          ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
+    LastIoModuleFlags = IoModuleFlags;
+}
+
+// An answer that is no status answer carries no record: a new status bar, or a refresh, is
+// served from the last decoded record, which delivers no teach result. The refresh request
+// stays for the next status answer.
+void RedrawLastStatus()
+{
+    ApplyStatusRecord(ActiveStatusBar, LastDeviceStatus, false);
+    ShowDeviceStatusText(ActiveStatusBar, LastDeviceStatus.ErrorBits, LastDeviceStatus.StatusFlags);
+    ShowAngles(ActiveStatusBar, LastDeviceStatus);
+    ShowModuleLabels();
+}
+
 }  // namespace
 
 void TFrm_Main::EnableFactoryDefaultsByVersion()
@@ -188,11 +218,7 @@ void TFrm_Main::Timer1Timer()
     // 10. Offline edge; 16. a queue left while offline is dropped.
     if (!alive && LinkState.DeviceOnline) GoOffline();
     if (!alive) {
-        if (!LinkState.DeviceOnline && MessageQueue.Count != 0) {
-            MessageQueue.Count = 0;
-            LinkState.AckPending = 0;
-            LinkState.NoAckSent = 0;
-        }
+        DropQueueWhileOffline();
         return;
     }
 
@@ -220,17 +246,22 @@ void TFrm_Main::Timer1Timer()
 
     // 13. Blinking.
     LinkState.BlinkPeriod = 8;
-    if (!answered) return;
+    if (!answered) {
+        DropQueueWhileOffline();
+        return;
+    }
     LinkState.BlinkPhase = uint16_t((LinkState.BlinkPhase + 1) % LinkState.BlinkPeriod);
     if ((LinkState.BlinkPhase == 0 || LinkState.BlinkPhase == LinkState.BlinkPeriod / 2) &&
         std::memcmp(answer + 4, LastDeviceStatus.Bytes().data(), DeviceStatusRecord::kSize) == 0) {
         if (ActiveStatusBar) ActiveStatusBar->Invalidate();
     }
 
-    // 14. Second dispatch: acknowledges and ignored answers end the tick here.
-    if (type == 3) return;
+    // 14. Second dispatch: acknowledges and ignored answers go to the end of the tick.
+    if (type == 3 || (type == 2 && !(answer[2] & kAnswerErrorBit))) {
+        DropQueueWhileOffline();
+        return;
+    }
     if (type == 2) {
-        if (!(answer[2] & kAnswerErrorBit)) return;
         ErrorParamIndex = -1;
         ErrorEntryNumber = -1;
         ErrorInfo info{};
@@ -325,15 +356,11 @@ void TFrm_Main::Timer1Timer()
                 record.ObjectValue != LastDeviceStatus.ObjectValue || redraw)
                 ShowAngles(ActiveStatusBar, record);
             IoModuleFlags = record.ModuleFlags;
-            if (IoModuleFlags != LastIoModuleFlags || redraw) {
-                if (StatusTargets.ProgramModuleLabels)
-                    StatusTargets.ProgramModuleLabels(ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
-                                                      ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
-                                                      ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
-                LastIoModuleFlags = IoModuleFlags;
-            }
+            if (IoModuleFlags != LastIoModuleFlags || redraw) ShowModuleLabels();
             LastDeviceStatus = record;
             StatusRefreshRequest = 0;
+        } else if (type != 1 && StatusShownOnce && (statusBarChanged || StatusRefreshRequest)) {
+            RedrawLastStatus();
         }
     }
     LastStatusBar = ActiveStatusBar;

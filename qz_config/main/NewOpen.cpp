@@ -15,30 +15,34 @@
 #include "texts/Texts.h"
 #include "transfer/Transfer.h"
 
+namespace {
+
+// A question of a new configuration with three captioned buttons: 1 and the value of the chosen
+// button (any answer but the second and third counts as the first), or 0 with nothing written
+// when the box was closed without a button.
+int AskNewFileQuestion(const std::u16string& text, const std::vector<std::u16string>& buttons, const int values[3],
+                       int* answer)
+{
+    const int chosen = GetPrompts().ChooseButton(MsgKind::Question, u"", text, buttons);
+    if (chosen == -1) return 0;
+    *answer = values[chosen == 1 || chosen == 2 ? chosen : 0];
+    return 1;
+}
+
+}  // namespace
+
 int AskNewFileVariant(int* variant)
 {
-    const int chosen = GetPrompts().ChooseButton(MsgKind::Question, u"", DiskText(188, true),
-                                                 {DiskText(189, true), u"Light", DiskText(190, true)});
-    switch (chosen) {
-    case -1: return 0;
-    case 1: *variant = 4; break;
-    case 2: *variant = 1; break;
-    default: *variant = 0; break;
-    }
-    return 1;
+    static const int variants[3] = {0, 4, 1};
+    return AskNewFileQuestion(DiskText(188, true), {DiskText(189, true), u"Light", DiskText(190, true)}, variants,
+                              variant);
 }
 
 int AskNewFileOptions(int* options)
 {
-    const int chosen = GetPrompts().ChooseButton(MsgKind::Question, u"", DiskText(206, true),
-                                                 {DiskText(204, true), DiskText(205, true), u"WZ5LIN"});
-    switch (chosen) {
-    case -1: return 0;
-    case 1: *options = 1; break;
-    case 2: *options = 3; break;
-    default: *options = 0; break;
-    }
-    return 1;
+    static const int choices[3] = {0, 1, 3};
+    return AskNewFileQuestion(DiskText(206, true), {DiskText(204, true), DiskText(205, true), u"WZ5LIN"}, choices,
+                              options);
 }
 
 namespace {

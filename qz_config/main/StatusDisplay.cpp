@@ -241,7 +241,7 @@ void DeliverTeachResult(int32_t code, const DeviceStatusRecord& r)
 
 }  // namespace
 
-void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record)
+void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record, bool routeTeachResult)
 {
     StatusLamps.Ok = (record.StateBits >> 3) & 1;
     StatusLamps.Ko = (record.StateBits >> 4) & 1;
@@ -257,7 +257,7 @@ void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record)
     RLTeachReady = DeviceVersionAtLeast(1, 14, 3) ? ((record.ModuleFlags >> 2) & 1) : 1;
     if (RLTeachReady != RLTeachReadyPrevious && StatusTargets.TeachPermissionChanged)
         StatusTargets.TeachPermissionChanged();
-    if (TeachResultTarget != -1 && (StatusLamps.Ok || StatusLamps.Ko)) {
+    if (routeTeachResult && TeachResultTarget != -1 && (StatusLamps.Ok || StatusLamps.Ko)) {
         if (StatusLamps.Ok) DeliverTeachResult(TeachResultTarget, record);
         TeachResultTarget = -1;
     }

@@ -29,7 +29,8 @@ void ShowStatusMessage(TStatusBar* bar, const QString& text);
 int ReadErrorDetails(uint8_t details[8]);
 
 // Carries a processed status record into the lamps, the open dialogs and the teach target.
-void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record);
+// Without `routeTeachResult` the record only redraws (it is not a new answer of the device).
+void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record, bool routeTeachResult = true);
 
 // Draws one owner-drawn panel (OK, KO, device and program compatibility, online mark).
 void DrawStatusPanel(TStatusBar* bar, const TStatusPanel& panel, QPainter& painter, const QRect& rect);

@@ -113,7 +113,8 @@ void TDlg_SrcAuswahl::BN_FileClick()
             request.overwritePrompt = true;
         } else {
             request.fileName = CurrentDataPath.FilePath;
-            request.folder.clear();
+            // A file name of its own names its folder; without one the dialog starts in the data folder.
+            if (!request.fileName.empty()) request.folder.clear();
             request.overwritePrompt = false;
         }
         if (GetPrompts().SaveFileName(request, path)) {

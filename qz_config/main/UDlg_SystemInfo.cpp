@@ -84,12 +84,12 @@ void FillSystemInfoLabels(TDlg_SystemInfo* d)
     d->L_FirmSoftwareVersion->setText(ToQString(FormatVersion(DeviceFirmwareVersion)));
     d->L_FirmLoaderVersion->setText(ToQString(FormatVersion(DeviceLoaderVersion)));
     const std::string name = DeviceName.substr(0, kDeviceNameLength);
-    d->L_QZR9_ArticleNr->setText(QString("%1 / %2 / %3 / L%4.%5")
+    // One pass of substitution: a "%" in the device's texts stays as it is.
+    d->L_QZR9_ArticleNr->setText(QString("%1 / %2 / %3 / %4")
                                      .arg(QString::fromStdString(ControlUnitIdNumbers[0]),
-                                          QString::fromStdString(ControlUnitIdNumbers[1]),
-                                          ToQString(AnsiToWide(name)))
-                                     .arg(int(DeviceHwRevision[0]))
-                                     .arg(int(DeviceHwRevision[1]) * 10, 2, 10, QChar('0')));
+                                          QString::fromStdString(ControlUnitIdNumbers[1]), ToQString(AnsiToWide(name)),
+                                          QString::asprintf("L%d.%02d", int(DeviceHwRevision[0]),
+                                                            int(DeviceHwRevision[1]) * 10)));
     d->L_Scanner_ArticleNr->setText(QString("%1 / %2 ").arg(QString::fromStdString(ScannerIdNumbers[0]),
                                                             QString::fromStdString(ScannerIdNumbers[1])));
 }

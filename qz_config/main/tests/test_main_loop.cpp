@@ -234,6 +234,69 @@ TEST_F(MainLoop, TeachResultOfAStatusAnswerReachesItsTarget)
     EXPECT_EQ(TeachResultTarget, -1);
 }
 
+TEST_F(MainLoop, AcknowledgeWhileOfflineStillDropsTheRestOfTheQueue)
+{
+    GoOnline();
+    StatusRound();
+    model->AddFault(Fault(qzsim::FaultKind::NoAnswer, 0x21, -1));
+    for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+    ASSERT_EQ(LinkState.DeviceOnline, 0);
+    model->ClearFaults();
+    ClearReceived();
+    QueueMessage(Command(6));
+    QueueMessage(Command(7));
+    Tick();  // offline, the older command still goes out
+    WaitReport();
+    Tick();  // its acknowledge: the device is back, but the queue left from offline is dropped
+    EXPECT_EQ(MessageQueue.Count, 0);
+    EXPECT_EQ(LinkState.AckPending, 0);
+    for (int i = 0; i < 4; ++i) {
+        Tick();
+        WaitReport(300);
+    }
+    std::vector<uint8_t> subCommands;
+    model->Locked([&](qzsim::DeviceModel& m) {
+        for (const auto& message : m.receivedMessages())
+            if (message.command() == 0x02) subCommands.push_back(message.bytes[4]);
+        return 0;
+    });
+    EXPECT_EQ(subCommands, std::vector<uint8_t>{6});
+}
+
+TEST_F(MainLoop, AnotherAnswerRedrawsANewStatusBarFromTheLastStatus)
+{
+    SetStatus([](qzsim::SimStatusRecord& s) {
+        s.stateBits = 0x08;
+        s.currentValue = 4512;
+        s.objectValue = 1000;
+        s.statusFlags = 0x0001;
+    });
+    GoOnline();
+    StatusRound();
+    ASSERT_EQ(LinkState.StatusAnswerPending, 0);
+    ASSERT_EQ(Bar()->PanelText(4), " 45.12 \u00B0");
+    // A request of another kind gets an answer that is no status answer.
+    DeviceMessage info = MakeRequest(0x2A, 1);
+    info[4] = 0;
+    QueueMessage(info);
+    Tick();
+    ASSERT_TRUE(WaitReport());
+    // Meanwhile another window's bar takes the status, and a teach waits for its result.
+    TStatusBar other;
+    ActiveStatusBar = &other;
+    double taught = 0;
+    StatusTargets.FunctionEditorObjectAngle = [&](double v) { taught = v; };
+    TeachResultTarget = 0x1000 + 3;
+    Tick();
+    EXPECT_EQ(other.PanelText(4), " 45.12 \u00B0");
+    EXPECT_EQ(other.PanelText(5), " 10.00 \u00B0");
+    EXPECT_EQ(other.PanelText(0), Qzr(8));
+    // The old record is not a teach result.
+    EXPECT_EQ(TeachResultTarget, 0x1003);
+    EXPECT_EQ(taught, 0);
+    ActiveStatusBar = Bar();
+}
+
 TEST_F(MainLoop, PolledWhileHeldDoesNothing)
 {
     GoOnline();

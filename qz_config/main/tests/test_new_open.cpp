@@ -148,6 +148,40 @@ TEST_F(OpenConfiguration, FromAFileChosenInTheSourceDialog)
     EXPECT_EQ(WindowMode, 1);
 }
 
+TEST_F(OpenConfiguration, SaveAsStartsInTheDataFolderUnlessThereIsAFileName)
+{
+    auto saveAs = [this](const std::string& answer) {
+        prompts->AnswerFile(answer);
+        SourceDialogMode = 1;
+        QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_File->click(); });
+        Dlg_SrcAuswahl->exec();
+        return prompts->fileDialogs.back();
+    };
+    const std::string dataFolder = AppFolder + "CD_DATA";
+    const std::string chosen = dataFolder + "/line4.CDX";
+    CurrentDataPath.SourceKind = SOURCE_FILE;
+    CurrentDataPath.FilePath = "NEWFILE";
+    FileDialogRequest request = saveAs(chosen);
+    EXPECT_EQ(request.folder, dataFolder);
+    EXPECT_EQ(request.fileName, "");
+    EXPECT_TRUE(request.overwritePrompt);
+    EXPECT_EQ(request.title, DiskText(154, false));
+    EXPECT_EQ(CurrentDataPath.FilePath, chosen);
+    EXPECT_EQ(FileDialogResult, 1);
+    // The next Save As proposes that file and does not ask before overwriting it.
+    request = saveAs("");
+    EXPECT_EQ(request.fileName, chosen);
+    EXPECT_FALSE(request.overwritePrompt);
+    EXPECT_EQ(FileDialogResult, 0);
+    EXPECT_EQ(CurrentDataPath.FilePath, chosen);
+    // A configuration read from the device has no file name: the dialog starts in the data folder.
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    CurrentDataPath.FilePath.clear();
+    request = saveAs("");
+    EXPECT_EQ(request.folder, dataFolder);
+    EXPECT_EQ(request.fileName, "");
+}
+
 TEST_F(OpenConfiguration, CancelledSourceDialogLoadsNothing)
 {
     CurrentImage.Header.DefaultAngle = 777;

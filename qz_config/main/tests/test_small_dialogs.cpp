@@ -65,6 +65,18 @@ TEST_F(SmallDialogs, SystemInfoWithoutDeviceShowsDashes)
     EXPECT_EQ(Dlg_SystemInfo->L_IO_Module->text(), "--------");
 }
 
+TEST_F(SmallDialogs, DeviceNameIsShownAsItStands)
+{
+    DeviceIdentified = 1;
+    ControlUnitIdNumbers[0] = "5300619";
+    ControlUnitIdNumbers[1] = "1234567.089";
+    DeviceName = "Line%1 50%2";
+    DeviceHwRevision[0] = 2;
+    DeviceHwRevision[1] = 5;
+    FillSystemInfoLabels(Dlg_SystemInfo);
+    EXPECT_EQ(Dlg_SystemInfo->L_QZR9_ArticleNr->text(), "5300619 / 1234567.089 / Line%1 50%2 / L2.50");
+}
+
 TEST_F(SmallDialogs, LanguageChangeIsWrittenToKonfigCfg)
 {
     const std::string cfg = AppFolder + "Konfig.Cfg";
