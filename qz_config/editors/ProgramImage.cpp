@@ -184,6 +184,10 @@ void CopyImageToForm(TDlg_Program* d)
         adv->RBG_AddTeachCycles->setItemIndex(h.AddTeachCycles);
         SetHundredths(adv->EB_GS_MinTeachPos, h.MinTeachPos);
         SetHundredths(adv->EB_GS_PrepositionOffset, h.PrepositionOffset);
+        // The setting's own range, before its value: the field's design range is narrower, and
+        // the advanced options' close check would cut a stored value down to it.
+        adv->EB_GS_ToleranceOffset->SetRangeMinValue(-327.67);
+        adv->EB_GS_ToleranceOffset->SetRangeMaxValue(327.67);
         SetHundredths(adv->EB_GS_ToleranceOffset, h.ToleranceOffset);
     }
 

@@ -104,6 +104,17 @@ TEST_F(AdvancedOptions, CloseBoxAsksOnlyAfterChanges)
     }
 }
 
+TEST_F(AdvancedOptions, AStoredToleranceOffsetSurvivesOpeningAndOk)
+{
+    // -200.00 lies inside the setting's range of +-327.67, outside the field's design range.
+    CurrentImage.Header.ToleranceOffset = -20000;
+    Activate();
+    Open();
+    advanced->BN_Close->click();
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_EQ(CurrentImage.Header.ToleranceOffset, -20000);
+}
+
 TEST_F(AdvancedOptions, AnEditThatKeepsTheStoredValueIsNoChange)
 {
     advanced->EB_GS_Position1->SetValue(1.5);
