@@ -1,5 +1,7 @@
 #include "MainFixture.h"
 
+#include <chrono>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -114,12 +116,15 @@ void MainFixture::Tick() { Frm_Main->Timer1Timer(); }
 
 bool MainFixture::WaitReport(int ms)
 {
-    for (int waited = 0; waited < ms; waited += 20) {
-        HidWaitForActivity(20);
+    // Real time, not a count of waits: a wait can end early when other reports come and go.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
         int error = 0;
         if (UsbPoll(&error)) return true;
-    }
-    return false;
+        HidWaitForActivity(20);
+    } while (std::chrono::steady_clock::now() < deadline);
+    int error = 0;
+    return UsbPoll(&error) != 0;
 }
 
 void MainFixture::StatusRound()

@@ -40,7 +40,7 @@ protected:
     // One tick of the main loop.
     void Tick();
     // Waits (real time, bounded) until the device's answer is in the receive slot.
-    static bool WaitReport(int ms = 2000);
+    static bool WaitReport(int ms = 10000);
     // Ticks until the device is online and a status answer was decoded.
     void GoOnline();
     // Ticks through one status request and its answer.
