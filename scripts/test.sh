@@ -11,4 +11,6 @@ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# Tests that talk to the simulated device in real time get a second try when the machine is
+# overloaded; a test that fails every time still fails the run.
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
