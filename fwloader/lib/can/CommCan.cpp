@@ -21,7 +21,7 @@ C_CommCan::~C_CommCan() { Close(); }
 
 bool C_CommCan::AdapterError() const {
   const CanEntryPoints& e = fwl::CanEntries;
-  return e.CANError ? e.CANError() != 0 : true;
+  return e.CANError ? (e.CANError() & 0xFF) != 0 : true;
 }
 
 short C_CommCan::Open(uint16_t sendId, uint16_t rcvId) {
