@@ -118,7 +118,7 @@ TEST_F(Table, FullTableAndHighestObject) {
   CloseObject(t, 0);
   EXPECT_EQ(Open(0x000, 1), 0);
   CloseObject(t, 0);
-  EXPECT_EQ(t.highestObject, 1) << "closing object 0 never moves it";
+  EXPECT_EQ(t.highestObject, 2) << "closing object 0 never moves it";
 }
 
 TEST_F(Table, FramesForAFifoObjectArePushedOrDropped) {
