@@ -75,6 +75,12 @@ class CanIfUsb : public ::testing::Test {
     bus->Stop();
     unsetenv(kCanBusSocketVariable);
   }
+  // Waits until the adapter's node is on the bus: the probe hears a frame of it.
+  void Join() {
+    const uint8_t hello[1] = {0};
+    ASSERT_EQ(usb.write(0, hello, 1, 0x7FE), 1);
+    ASSERT_TRUE(probe.Next(3000).has_value());
+  }
   // Polls CANRcvReady of the handle until it reports a frame (false after a few seconds).
   bool WaitReady(int16_t handle) {
     for (int i = 0; i < 3000; ++i) {
@@ -143,6 +149,7 @@ TEST_F(CanIfUsb, FramesForOtherObjectsWaitInTheirMailboxes) {
   EXPECT_EQ(h1, 1);
   EXPECT_EQ(h2, 2);
   EXPECT_EQ(usb.error(), 0u) << "an empty receive queue is no error";
+  Join();
 
   probe.Send(0x182, {0x22, 0x22});
   probe.Send(0x181, {0x11}, kCanKindRemote);    // dropped: a remote frame
@@ -190,6 +197,7 @@ TEST_F(CanIfUsb, TheSendObjectTakesObjectZero) {
   EXPECT_EQ(snd, 0);
   EXPECT_EQ(usb.openRcv(&h, 0, nullptr, 0, 1, 0), 0) << "object 0 is the send object now";
   ASSERT_EQ(usb.openRcv(&h, 0x300, nullptr, 0, 0, 0), 1);
+  Join();
   probe.Send(0x555, {1});  // was the diagnostic object's
   probe.Send(0x300, {2});
   ASSERT_TRUE(WaitReady(h));
@@ -223,13 +231,16 @@ TEST_F(CanIfUsb, AdapterFaults) {
   for (const Case& c : cases) {
     ASSERT_EQ(usb.open(8, 0, 0), 1) << "initialising again clears the fault";
     ASSERT_EQ(usb.openRcv(&h, 0x181, nullptr, 0, 0, 0), 1);
+    while (probe.Next(100)) {
+    }
     bus->InjectNodeFault(c.fault, 0);
     ASSERT_EQ(usb.write(snd, data, 1, 0x100), 1) << "the frame that brings the fault";
+    ASSERT_TRUE(probe.Next(3000).has_value()) << "the bus has sent the fault state on by now";
     probe.Send(0x181, {3});
-    for (int i = 0; i < 3000 && usb.error() != c.error; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(usb.error(), c.error) << c.fault;
-    EXPECT_EQ(usb.rcvReady(h), c.receives ? 1 : 0) << c.fault;
+    if (c.receives) EXPECT_TRUE(WaitReady(h)) << c.fault;
+    else EXPECT_EQ(usb.rcvReady(h), 0) << c.fault;
     EXPECT_EQ(usb.write(snd, data, 1, 0x100), c.sendResult) << c.fault;
     EXPECT_EQ(usb.sndReady(snd), c.fault == kCanNodeBusOff ? 0 : 1) << c.fault;
     bus->InjectNodeFault(0, 0);
