@@ -86,21 +86,21 @@ void CanBusServer::SendFrame(const Node& to, const CanBusFrame& frame) {
 void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len) {
   if (auto rate = DecodeWordPacket(kCanPacketBitRate, p, len)) {
     from.bitRate = *rate;
-    return;
+  } else {
+    const auto frame = DecodeFrame(p, len);
+    if (!frame || !Audible(from)) return;
+    ++messages_;
+    ++from.framesSent;
+    for (const Node& n : nodes) {
+      if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
+    }
+    if (frame->IsStandardData() && frame->id == requestId_) ServeBootLoader(*frame, nodes);
   }
-  const auto frame = DecodeFrame(p, len);
-  if (!frame || !Audible(from)) return;
-  ++messages_;
-  ++from.framesSent;
-  for (const Node& n : nodes) {
-    if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
-  }
-  if (frame->IsStandardData() && frame->id == requestId_) ServeBootLoader(*frame, nodes);
 
   uint32_t faults = 0;
   {
     std::lock_guard lock(mutex_);
-    if (nodeFaults_ != 0 && !from.faultSent && from.framesSent > nodeFaultAfter_) faults = nodeFaults_;
+    if (nodeFaults_ != 0 && !from.faultSent && from.framesSent >= nodeFaultAfter_) faults = nodeFaults_;
   }
   if (faults != 0) {
     from.faultSent = true;

@@ -39,7 +39,8 @@ class CanBusServer {
   void Stop();
   const std::string& SocketPath() const { return path_; }
   void InjectFault(Fault fault);
-  // Puts every node into the fault state (CanNodeFault bits) once it has sent afterFrames frames.
+  // Puts every node into the fault state (CanNodeFault bits) once it has sent afterFrames frames;
+  // with 0 from its announcement of a bit rate on.
   void InjectNodeFault(uint32_t faults, size_t afterFrames = 0);
   // Frames heard on the bus (from nodes at the bus's rate).
   size_t MessagesSeen() const { return messages_; }

@@ -233,7 +233,7 @@ TEST_F(CanIfUsb, AdapterFaults) {
     ASSERT_EQ(usb.openRcv(&h, 0x181, nullptr, 0, 0, 0), 1);
     while (probe.Next(100)) {
     }
-    bus->InjectNodeFault(c.fault, 0);
+    bus->InjectNodeFault(c.fault, 1);
     ASSERT_EQ(usb.write(snd, data, 1, 0x100), 1) << "the frame that brings the fault";
     ASSERT_TRUE(probe.Next(3000).has_value()) << "the bus has sent the fault state on by now";
     probe.Send(0x181, {3});

@@ -1,7 +1,9 @@
 #include "CommCan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "CanDriver.h"
 #include "FwlCore.h"
@@ -12,6 +14,11 @@ constexpr uint16_t kMaxData = 8;
 constexpr uint32_t kSendWindowMs = 100;
 // The adapter may copy as many bytes as its 4-bit length field says: room for all of them.
 constexpr size_t kStagingSize = 16;
+// Between polls that found nothing the processor is given up this long: well below the time of
+// one frame at the highest bit rate (about 110 us), so no answer waits noticeably.
+constexpr auto kPollPause = std::chrono::microseconds(20);
+
+void PausePoll() { std::this_thread::sleep_for(kPollPause); }
 
 bool Truth(int value) { return (value & 0xFF) != 0; }
 
@@ -72,6 +79,7 @@ short C_CommCan::Send(const uint8_t* data, uint16_t length, short* sent, uint32_
       ok = e.CANWrMsg && Truth(e.CANWrMsg(sndObj, data + count, piece, sndId));
       adapterError = AdapterError();
       if (ok || adapterError || timer.Expired()) break;
+      PausePoll();
     }
     if (ok) count = static_cast<uint16_t>(count + piece);  // sent, whatever the error says
     else if (adapterError) error = static_cast<short>(CAN_ERR_ADAPTER);
@@ -114,6 +122,7 @@ short C_CommCan::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received,
         adapterError = AdapterError();
       }
       if (taken || adapterError || timer.Expired()) break;
+      PausePoll();
     }
     if (!taken) error = static_cast<short>(adapterError ? uint16_t{CAN_ERR_ADAPTER} : uint16_t{COMM_ERR_RECEIVE_TIMEOUT});
   }
