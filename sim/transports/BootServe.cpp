@@ -151,6 +151,7 @@ bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& annou
   if (!o.driverSocket.empty()) {
     impl_->driver = std::make_unique<DriverStandin>(o.driverSocket);
     impl_->driver->AddService("CANPLXNT");
+    impl_->driver->SetCanBus(o.canSocket);  // the dongle's driver reaches the same bus
     if (int err = impl_->driver->Start()) {
       error = std::string("driver manager: ") + std::strerror(err);
       return false;
