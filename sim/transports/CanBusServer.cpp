@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -77,6 +78,26 @@ void CanBusServer::Run() {
   for (const Node& n : nodes) close(n.fd);
 }
 
+void CanBusServer::Occupy(const CanBusFrame& frame) {
+  const uint32_t rate = bitRate_;
+  if (rate == 0) return;
+  const bool remote = frame.kind & kCanKindRemote;
+  const bool extended = frame.kind & kCanKindExtended;
+  const unsigned bytes = remote ? 0 : std::min<unsigned>(frame.length, 8);
+  const unsigned bits = (extended ? 67 : 47) + 8 * bytes;
+  const double micros = bits * 1e6 / rate;
+  busMicroseconds_ = busMicroseconds_ + micros;
+  if (!frameTiming_) return;
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  busFree_ = std::max(busFree_, now) + duration_cast<steady_clock::duration>(duration<double, std::micro>(micros));
+  // Sleep most of the way, then wait out the rest precisely.
+  const auto coarse = busFree_ - microseconds(100);
+  if (coarse > now) std::this_thread::sleep_until(coarse);
+  while (steady_clock::now() < busFree_) {
+  }
+}
+
 void CanBusServer::SendFrame(const Node& to, const CanBusFrame& frame) {
   uint8_t out[kCanBusPacketSize];
   EncodeFrame(frame, out);
@@ -91,6 +112,7 @@ void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t*
     if (!frame || !Audible(from)) return;
     ++messages_;
     ++from.framesSent;
+    Occupy(*frame);
     for (const Node& n : nodes) {
       if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
     }
@@ -138,6 +160,7 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
     out.length = 15;
     std::memset(out.data + n, 0xEE, kCanBusDataBytes - n);
   }
+  Occupy(out);
   for (const Node& node : nodes) {
     if (Audible(node)) SendFrame(node, out);
   }

@@ -6,6 +6,7 @@
 // announced another bit rate than the bus's hears nothing and is not heard.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,11 @@ class CanBusServer {
 
   // The bus's bit rate in bit/s; 0 (the default) takes every node whatever it announces.
   void SetBitRate(uint32_t bitRate) { bitRate_ = bitRate; }
+  // Each frame then takes the bus for its time at the bus's bit rate (47 bits and 8 per data
+  // byte, without stuff bits), as on a real bus; the next frame waits for it.
+  void SetFrameTiming(bool on) { frameTiming_ = on; }
+  // Time the frames so far have taken the bus, in microseconds, counted at the bus's bit rate.
+  double BusMicroseconds() const { return busMicroseconds_; }
   // 0 or an errno value.
   int Start();
   void Stop();
@@ -59,6 +65,8 @@ class CanBusServer {
   void OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len);
   void ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes);
   static void SendFrame(const Node& to, const CanBusFrame& frame);
+  // Counts the frame's time on the bus and, with frame timing, waits until the frame has passed.
+  void Occupy(const CanBusFrame& frame);
 
   const std::string path_;
   const uint16_t requestId_;
@@ -66,6 +74,9 @@ class CanBusServer {
   FrameHandler handler_;
   UnixSocketServer server_;
   std::atomic<uint32_t> bitRate_{0};
+  std::atomic<bool> frameTiming_{false};
+  std::atomic<double> busMicroseconds_{0};
+  std::chrono::steady_clock::time_point busFree_{};
   mutable std::mutex mutex_;
   std::deque<Fault> faults_;
   uint32_t nodeFaults_ = 0;

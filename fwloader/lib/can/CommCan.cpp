@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/prctl.h>
+
 #include "CanDriver.h"
 #include "FwlCore.h"
 
@@ -18,7 +20,16 @@ constexpr size_t kStagingSize = 16;
 // one frame at the highest bit rate (about 110 us), so no answer waits noticeably.
 constexpr auto kPollPause = std::chrono::microseconds(20);
 
-void PausePoll() { std::this_thread::sleep_for(kPollPause); }
+// The thread's timer slack (50 us by default) would stretch the pause to several times its
+// length: it is narrowed for the pause and given back afterwards.
+constexpr unsigned long kPauseSlackNs = 1000;
+
+void PausePoll() {
+  const int oldSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, kPauseSlackNs, 0, 0, 0);
+  std::this_thread::sleep_for(kPollPause);
+  if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(oldSlack), 0, 0, 0);
+}
 
 bool Truth(int value) { return (value & 0xFF) != 0; }
 
@@ -140,6 +151,8 @@ bool C_CommCan::PollBlock(short* error, short* received) {
     } else if (AdapterError()) {
       *error = static_cast<short>(CAN_ERR_ADAPTER);
       busy = false;
+    } else {
+      PausePoll();
     }
   }
   if (rcvCount >= rcvLen) busy = false;
@@ -150,7 +163,9 @@ bool C_CommCan::PollBlock(short* error, short* received) {
 bool C_CommCan::RcvReady(short* error) {
   *error = 0;
   const CanEntryPoints& e = fwl::CanEntries;
-  return e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
+  const bool ready = e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
+  if (!ready) PausePoll();  // the caller polls again at once
+  return ready;
 }
 
 void C_CommCan::ReadMsg(uint8_t* data, uint16_t* length) {
