@@ -95,6 +95,12 @@ uint8_t CANOpenDevice(int16_t baudIndex, int16_t, uint16_t) {
     close(fd);
     return 0;
   }
+  uint8_t hello[qz::sim::kCanBusWordPacketSize];
+  qz::sim::EncodeWordPacket(qz::sim::kCanPacketBitRate, 0, hello);  // on the bus at any rate
+  if (send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
+    close(fd);
+    return 0;
+  }
   g_socket = fd;
   g_error = 0;
   for (Object& o : g_objects) o = Object{};

@@ -7,8 +7,10 @@
 //                            identifier (4 bytes), length field (1 byte, 0 to 15 as a
 //                            controller's 4-bit field holds), 15 data bytes (only the first
 //                            min(length, 8) travel on a real bus)
-//   bit rate   node  -> bus  type 2, bit rate in bit/s (4 bytes); 0 = fits any bus
-//   state      bus  -> node  type 3, fault bits of the node's controller (4 bytes, CanNodeFault)
+//   bit rate   node  -> bus  type 2, bit rate in bit/s (4 bytes); 0 = fits any bus. A node is
+//                            on the bus from this announcement on.
+//   state      bus  -> node  type 3, fault bits of the node's controller (4 bytes, CanNodeFault);
+//                            the answer to the announcement, and sent again when they change
 
 #include <cstddef>
 #include <cstdint>

@@ -30,7 +30,13 @@ int CanBusProbe::Connect(const std::string& socketPath, uint32_t bitRate) {
   }
   uint8_t p[kCanBusWordPacketSize];
   EncodeWordPacket(kCanPacketBitRate, bitRate, p);
-  return send(fd_, p, sizeof p, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof p) ? 0 : errno;
+  if (send(fd_, p, sizeof p, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof p)) return errno;
+  // On the bus once the bus has answered with the node's state.
+  pollfd pfd{fd_, POLLIN, 0};
+  uint8_t answer[64];
+  if (poll(&pfd, 1, 5000) <= 0) return ETIMEDOUT;
+  const ssize_t n = recv(fd_, answer, sizeof answer, 0);
+  return n > 0 && DecodeWordPacket(kCanPacketState, answer, static_cast<size_t>(n)) ? 0 : EPROTO;
 }
 
 bool CanBusProbe::Send(const CanBusFrame& frame) {
@@ -44,7 +50,7 @@ bool CanBusProbe::Send(uint32_t id, std::initializer_list<uint8_t> data, uint8_t
   f.kind = kind;
   f.id = id;
   f.length = static_cast<uint8_t>(data.size());
-  std::memcpy(f.data, data.begin(), std::min(data.size(), kCanBusDataBytes));
+  if (data.size() > 0) std::memcpy(f.data, data.begin(), std::min(data.size(), kCanBusDataBytes));
   return Send(f);
 }
 

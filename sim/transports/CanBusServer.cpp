@@ -42,7 +42,7 @@ std::vector<size_t> CanBusServer::RequestLengths() const {
 
 bool CanBusServer::Audible(const Node& node) const {
   const uint32_t bus = bitRate_;
-  return bus == 0 || node.bitRate == 0 || node.bitRate == bus;
+  return node.joined && (bus == 0 || node.bitRate == 0 || node.bitRate == bus);
 }
 
 void CanBusServer::Run() {
@@ -105,8 +105,11 @@ void CanBusServer::SendFrame(const Node& to, const CanBusFrame& frame) {
 }
 
 void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len) {
+  bool welcome = false;
   if (auto rate = DecodeWordPacket(kCanPacketBitRate, p, len)) {
     from.bitRate = *rate;
+    welcome = !from.joined;
+    from.joined = true;
   } else {
     const auto frame = DecodeFrame(p, len);
     if (!frame || !Audible(from)) return;
@@ -124,8 +127,8 @@ void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t*
     std::lock_guard lock(mutex_);
     if (nodeFaults_ != 0 && !from.faultSent && from.framesSent >= nodeFaultAfter_) faults = nodeFaults_;
   }
-  if (faults != 0) {
-    from.faultSent = true;
+  if (faults != 0 || welcome) {
+    from.faultSent = faults != 0;
     uint8_t state[kCanBusWordPacketSize];
     EncodeWordPacket(kCanPacketState, faults, state);
     send(from.fd, state, sizeof state, MSG_NOSIGNAL | MSG_DONTWAIT);

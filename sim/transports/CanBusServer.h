@@ -2,8 +2,9 @@
 // The simulated CAN bus: a Unix SOCK_SEQPACKET socket (packets in CanBusPacket.h) to which CAN
 // nodes connect. Every frame a node sends reaches every other node and the device's boot loader,
 // which is a node of the bus too: standard data frames with the request identifier go to its
-// object server, and its answer goes out to every node with the response identifier. A node that
-// announced another bit rate than the bus's hears nothing and is not heard.
+// object server, and its answer goes out to every node with the response identifier. A node joins
+// the bus with the announcement of its bit rate, which the bus answers with the node's state; a
+// node at another bit rate than the bus's hears nothing and is not heard.
 
 #include <atomic>
 #include <chrono>
@@ -57,6 +58,7 @@ class CanBusServer {
   struct Node {
     int fd = -1;
     uint32_t bitRate = 0;
+    bool joined = false;  // announced its bit rate: on the bus from then on
     size_t framesSent = 0;
     bool faultSent = false;
   };
