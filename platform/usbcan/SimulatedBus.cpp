@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "CanBusPacket.h"
 #include "UsbCanBackend.h"
@@ -92,20 +89,8 @@ class SimulatedBus final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> OpenSimulatedBus(const char* socketPath, uint32_t bitRate) {
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  if (std::strlen(socketPath) >= sizeof sa.sun_path) return nullptr;
-  std::strcpy(sa.sun_path, socketPath);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  uint8_t hello[kCanBusWordPacketSize];
-  EncodeWordPacket(kCanPacketBitRate, bitRate, hello);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-      send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<SimulatedBus>(fd);
+  const int fd = ConnectCanBus(socketPath, bitRate);
+  return fd < 0 ? nullptr : std::make_unique<SimulatedBus>(fd);
 }
 
 }  // namespace qz::usbcan

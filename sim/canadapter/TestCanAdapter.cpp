@@ -85,22 +85,8 @@ uint8_t CANOpenDevice(int16_t baudIndex, int16_t, uint16_t) {
   if (g_socket >= 0 || baudIndex < 0 || baudIndex > 8) return 0;
   const char* path = std::getenv(qz::sim::kCanBusSocketVariable);
   if (!path || !*path) return 0;
-  sockaddr_un sa {};
-  sa.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof sa.sun_path) return 0;
-  std::strcpy(sa.sun_path, path);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  const int fd = qz::sim::ConnectCanBus(path, 0);  // on the bus at any rate
   if (fd < 0) return 0;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    close(fd);
-    return 0;
-  }
-  uint8_t hello[qz::sim::kCanBusWordPacketSize];
-  qz::sim::EncodeWordPacket(qz::sim::kCanPacketBitRate, 0, hello);  // on the bus at any rate
-  if (send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
-    close(fd);
-    return 0;
-  }
   g_socket = fd;
   g_error = 0;
   for (Object& o : g_objects) o = Object{};

@@ -45,6 +45,13 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     }
     out = argv[++i];
   };
+  // A number of at most max; false (error set to message) when the text is none.
+  auto number = [&](const std::string& text, unsigned long max, unsigned long& out, const char* message) {
+    char* end = nullptr;
+    out = std::strtoul(text.c_str(), &end, 0);
+    if (error.empty() && (text.empty() || *end || out > max)) error = message;
+    return error.empty();
+  };
   if (a == "--boot-serial") {
     value(o.serial);
     if (error.empty() && o.serial != "normal" && o.serial != "fast") error = "--boot-serial takes normal or fast";
@@ -52,10 +59,9 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     value(o.canSocket);
   } else if (a == "--can-bitrate") {
     std::string n;
+    unsigned long rate = 0;
     value(n);
-    char* end = nullptr;
-    const unsigned long rate = std::strtoul(n.c_str(), &end, 0);
-    if (error.empty() && (n.empty() || *end || rate > 1000000)) error = "--can-bitrate takes 0 to 1000000 (bit/s)";
+    number(n, 1000000, rate, "--can-bitrate takes 0 to 1000000 (bit/s)");
     o.canBitRate = static_cast<uint32_t>(rate);
   } else if (a == "--can-fault") {
     std::string spec;
@@ -69,19 +75,18 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     const auto comma = spec.find(',');
     if (error.empty() && comma != std::string::npos) {
       const std::string rest = spec.substr(comma + 1);
-      char* end = nullptr;
-      const unsigned long after = rest.rfind("after=", 0) == 0 ? std::strtoul(rest.c_str() + 6, &end, 0) : 0;
-      if (!end || *end || rest.size() == 6) error = "--can-fault: after=N expected";
+      unsigned long after = 0;
+      number(rest.rfind("after=", 0) == 0 ? rest.substr(6) : std::string(), 1000000000, after,
+             "--can-fault: after=N expected");
       o.canFaultAfter = after;
     }
   } else if (a == "--boot-can-altid") {
     o.canAltIds = true;
   } else if (a == "--boot-node") {
     std::string n;
+    unsigned long node = 0;
     value(n);
-    char* end = nullptr;
-    const unsigned long node = std::strtoul(n.c_str(), &end, 0);
-    if (error.empty() && (n.empty() || *end || node > 127)) error = "--boot-node takes 0 to 127";
+    number(n, 127, node, "--boot-node takes 0 to 127");
     o.node = static_cast<unsigned>(node);
   } else if (a == "--boot-icmp") {
     value(o.icmpAddress);

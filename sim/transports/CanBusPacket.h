@@ -12,10 +12,16 @@
 //   state      bus  -> node  type 3, fault bits of the node's controller (4 bytes, CanNodeFault);
 //                            the answer to the announcement, and sent again when they change
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qz::sim {
 
@@ -79,6 +85,26 @@ inline void EncodeWordPacket(uint8_t type, uint32_t value, uint8_t (&p)[kCanBusW
 inline std::optional<uint32_t> DecodeWordPacket(uint8_t type, const uint8_t* p, size_t len) {
   if (len != kCanBusWordPacketSize || p[0] != type) return std::nullopt;
   return GetWord(p + 1);
+}
+
+// Connects a node to the bus socket at path and announces its bit rate (0 = any). The connected
+// socket, or -errno. The bus answers the announcement with a state packet.
+inline int ConnectCanBus(const std::string& path, uint32_t bitRate) {
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof sa.sun_path) return -ENAMETOOLONG;
+  std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -errno;
+  uint8_t hello[kCanBusWordPacketSize];
+  EncodeWordPacket(kCanPacketBitRate, bitRate, hello);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+      send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
+    const int err = errno;
+    close(fd);
+    return -err;
+  }
+  return fd;
 }
 
 }  // namespace qz::sim

@@ -16,21 +16,12 @@ CanBusProbe::~CanBusProbe() {
 }
 
 int CanBusProbe::Connect(const std::string& socketPath, uint32_t bitRate) {
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof sa.sun_path) return ENAMETOOLONG;
-  std::memcpy(sa.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  fd_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return errno;
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    const int err = errno;
-    close(fd_);
+  fd_ = ConnectCanBus(socketPath, bitRate);
+  if (fd_ < 0) {
+    const int err = -fd_;
     fd_ = -1;
     return err;
   }
-  uint8_t p[kCanBusWordPacketSize];
-  EncodeWordPacket(kCanPacketBitRate, bitRate, p);
-  if (send(fd_, p, sizeof p, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof p)) return errno;
   // On the bus once the bus has answered with the node's state.
   pollfd pfd{fd_, POLLIN, 0};
   uint8_t answer[64];

@@ -96,19 +96,8 @@ bool CanplxntDevice::OpenHandle() {
 
 bool CanplxntDevice::ConnectBus(int baudIndex) {
   if (busSocket_.empty()) return false;
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  if (busSocket_.size() >= sizeof sa.sun_path) return false;
-  std::memcpy(sa.sun_path, busSocket_.c_str(), busSocket_.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  const int fd = ConnectCanBus(busSocket_, DongleBitRate(baudIndex));
   if (fd < 0) return false;
-  uint8_t hello[kCanBusWordPacketSize];
-  EncodeWordPacket(kCanPacketBitRate, DongleBitRate(baudIndex), hello);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-      send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
-    close(fd);
-    return false;
-  }
   bus_ = fd;
   return true;
 }
