@@ -82,7 +82,7 @@ uint8_t CANWrMsg(int16_t, const uint8_t* data, uint8_t length, uint16_t identifi
 }
 
 uint8_t CANRcvReady(int16_t handle) {
-  if (UsbCanStatus() & kReceiveStop) return 0;
+  if (!canif::ValidHandle(handle) || (UsbCanStatus() & kReceiveStop)) return 0;
   for (int i = 0; i < kMaxReadsPerCall; ++i) {
     UsbCanFrame f{};
     const uint32_t status = UsbCanRead(&f);
