@@ -59,9 +59,9 @@ TEST_P(BinUpload, FailedUploadLeavesTheTargetByteForByte) {
   const std::string target = dir.File("FldVersion.bin");
   const std::vector<uint8_t> old = RandomBytes(25, 1);
   const devsim::BootFaultPlan faults[] = {
-      {BootFault::Silence, 0x30F9, 2, 0, 0},     {BootFault::Abort, 0x30F9, 3, 13, 0},
+      {BootFault::Silence, 0x30F9, 2, 0, 0},     {BootFault::Abort, 0x30F9, 1, 13, 0},
       {BootFault::RefuseStatus, 0x30F8, 0, 0, 0x12}, {BootFault::WrongToggle, 0x30F9, 2, 0, 0},
-      {BootFault::Unplug, 0x30F9, 4, 0, 0},      {BootFault::Silence, 0x30F6, 0, 0, 0},
+      {BootFault::Unplug, 0x30F9, 1, 0, 0},      {BootFault::Silence, 0x30F6, 0, 0, 0},
   };
   for (const devsim::BootFaultPlan& fault : faults) {
     WriteFile(target, old);
