@@ -131,7 +131,7 @@ bool SetServiceCode(int slot, const QString& code, std::string* error, int itera
     }
     Entry entries[2];
     if (ReadEntries(entries).unreadable) {
-        if (error) *error = "the file exists but cannot be read; nothing was changed";
+        if (error) *error = ServiceCodeFile() + ": the file exists but cannot be read; nothing was changed";
         return false;
     }
     Entry& e = entries[slot - 1];
@@ -253,7 +253,7 @@ int RunSetServiceCode(const std::string& slotArgument)
     }
     std::string error;
     if (!SetServiceCode(slot, code, &error)) {
-        std::fprintf(stderr, "%s: %s\n", ServiceCodeFile().c_str(), error.c_str());
+        std::fprintf(stderr, "%s\n", error.c_str());  // the message names the file where it concerns it
         return 1;
     }
     std::fprintf(stderr, code.isEmpty() ? "Access code %d removed.\n" : "Access code %d set.\n", slot);
