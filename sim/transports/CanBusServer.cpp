@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "RecordLimit.h"
+
 namespace qz::sim {
 
 CanBusServer::CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler)
@@ -139,7 +141,7 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
   const size_t dlc = std::min<size_t>(request.length, 8);
   {
     std::lock_guard lock(mutex_);
-    requestLengths_.push_back(dlc);
+    qzsim::AppendBounded(requestLengths_, dlc, 100000);  // bounded: a simulator may serve for days
   }
   Frame answer = handler_ ? handler_(Frame(request.data, request.data + dlc)) : Frame{};
   if (answer.empty()) return;

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "RecordLimit.h"
+
 namespace qz::sim {
 
 namespace {
@@ -143,7 +145,7 @@ uint16_t CanplxntDevice::StatusWord(bool lost) {
 CanplxntDevice::Answer CanplxntDevice::Control(uint32_t code, const std::vector<uint8_t>& input,
                                                uint32_t outputLength) {
   std::lock_guard lock(mutex_);
-  calls_.push_back({code, input, outputLength});
+  qzsim::AppendBounded(calls_, Call{code, input, outputLength}, 100000);  // bounded: the simulator may serve for days
   const uint32_t function = (code >> 2) & 0xFFF;
   const uint32_t method = code & 3;
   const bool direct = function == 13;
