@@ -64,17 +64,17 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     number(n, 1000000, rate, "--can-bitrate takes 0 to 1000000 (bit/s)");
     o.canBitRate = static_cast<uint32_t>(rate);
   } else if (a == "--can-fault") {
-    std::string spec;
-    value(spec);
+    std::string fault;
+    value(fault);
     if (!error.empty()) return true;
-    const std::string kind = spec.substr(0, spec.find(','));
+    const std::string kind = fault.substr(0, fault.find(','));
     if (kind == "bus-off") o.canNodeFault = kCanNodeBusOff;
     else if (kind == "reads-fail") o.canNodeFault = kCanNodeReadsFail;
     else if (kind == "sends-refused") o.canNodeFault = kCanNodeSendsRefused;
     else error = "--can-fault takes bus-off, reads-fail or sends-refused[,after=N]";
-    const auto comma = spec.find(',');
+    const auto comma = fault.find(',');
     if (error.empty() && comma != std::string::npos) {
-      const std::string rest = spec.substr(comma + 1);
+      const std::string rest = fault.substr(comma + 1);
       unsigned long after = 0;
       number(rest.rfind("after=", 0) == 0 ? rest.substr(6) : std::string(), 1000000000, after,
              "--can-fault: after=N expected");
