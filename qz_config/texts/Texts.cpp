@@ -19,8 +19,8 @@ namespace {
 // widest section); a longer file is read only that far.
 constexpr size_t kLongestTextFile = 2 + 2 * (size_t(INT16_MAX) * (255 + 7) + 4) + 2 * 255;
 
-// The language files read so far, by path. A file that cannot be read is not kept, so that
-// it is looked for again at the next lookup.
+// The language files looked for so far, by path; null for one that could not be read (the
+// files belong to the installation: what is missing stays missing until the files are dropped).
 struct TextFileCache {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<const std::string>> files;
@@ -53,7 +53,7 @@ std::shared_ptr<const std::string> TextFile(const std::string& path)
     auto found = cache.files.find(path);
     if (found != cache.files.end()) return found->second;
     std::shared_ptr<const std::string> content = ReadWholeFile(path);
-    if (content) cache.files.emplace(path, content);
+    cache.files.emplace(path, content);
     return content;
 }
 

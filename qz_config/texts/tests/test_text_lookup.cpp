@@ -75,8 +75,6 @@ TEST_F(TextLookup, EveryFailureGivesTheNotFoundText)
 TEST_F(TextLookup, FileIsKeptOnceReadAndANewLanguageReadsItsOwn)
 {
     const std::string english = TextFolder;
-    EXPECT_EQ(std::u16string(GetDiskText(0, false)), u"TXT$NOT$FOUND!");
-    // A file that was missing is looked for again.
     WriteBytes(english + "DISK_TXT.TXT", RawFile(50, {u"File|", u"Edit|"}));
     EXPECT_EQ(std::u16string(GetDiskText(0, false)), u"File");
     // Once read, the texts come from memory.
