@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 "$root/scripts/build-run.sh" "$build"
 app="$build/app"
+# The staged binaries' run path and hardening (a finding is reported, the program still starts).
+"$root/scripts/check-binaries.sh" "$app" --release >/dev/null || echo "warning: see the findings above" >&2
 
 # A device with one of the product strings on a hidraw node?
 device_attached() {
