@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "CaseFreeName.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "SndHexRun.h"
@@ -60,6 +61,7 @@ C_SndHex::C_SndHex(T_PROTOCOL protocol, unsigned char noTimeout, unsigned char f
 // belongs to the object that runs it.
 C_SndHex::C_SndHex(const C_SndHex& other) : C_VT_Xld(other), run_(new SndHexRun(*other.run_)) {
   run_->file = nullptr;
+  run_->upload.reset();
   run_->kind = SndHexRun::kNone;
   run_->step = 0;
   run_->mode = 0;
@@ -71,6 +73,7 @@ C_SndHex& C_SndHex::operator=(const C_SndHex& other) {
   run_->CloseFile();
   *run_ = *other.run_;
   run_->file = nullptr;
+  run_->upload.reset();
   run_->kind = SndHexRun::kNone;
   run_->step = 0;
   run_->mode = 0;
@@ -127,8 +130,8 @@ short C_SndHex::CallBack(unsigned char* data, unsigned short* len, int* last, un
       break;
     }
     case 3:  // upload piece: into the file; a short write ends the run with the file error
-      if (*len != 0 && !r.writeFailed && r.file) {
-        if (std::fwrite(data, 1, *len, r.file) != *len) r.writeFailed = true;
+      if (*len != 0 && !r.writeFailed && r.upload) {
+        if (!r.upload->Write(data, *len)) r.writeFailed = true;
       }
       break;
     default:
@@ -205,6 +208,11 @@ bool NameWithExtension(const char* name, const char* extension, std::string* out
   bool hasExtension = dot != std::string::npos && (component == std::string::npos || dot > component);
   if (!hasExtension) n += extension;
   if (n.empty() || n.size() > kMaxFileName) return false;
+  // An appended extension finds the file whatever the case of its extension on disk.
+  if (!hasExtension) {
+    std::string existing = qz::platform::FindCaseFree(n, std::strlen(extension));
+    if (!existing.empty() && existing.size() <= kMaxFileName) n = std::move(existing);
+  }
   *out = std::move(n);
   return true;
 }

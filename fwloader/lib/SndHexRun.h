@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "AtomicFile.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "HexRecords.h"
@@ -68,7 +69,9 @@ struct SndHexRun {
   uint16_t mbSlot = 0, segment = 0, offset = 0;
   int stayInLoader = 0;
 
-  // Upload.
+  // Upload: the received bytes go into a temporary file beside the target, which replaces
+  // the target only when the whole upload has succeeded.
+  std::shared_ptr<qzplatform::AtomicFile> upload;
   bool writeFailed = false;
 
   C_Timer timer;
@@ -120,17 +123,27 @@ struct SndHexRun {
     if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
   }
 
+  // Closes the file of a download; an upload that has not been finished is discarded.
   void CloseFile() {
     if (file) {
-      if (std::fclose(file) != 0) writeFailed = true;
+      std::fclose(file);
       file = nullptr;
     }
+    upload.reset();
+  }
+
+  // The upload has ended: on success its file replaces the target (a failure to do so fails
+  // the run), otherwise it is removed and the target stays as it was.
+  void FinishUpload(bool succeeded) {
+    if (upload && succeeded && !upload->Commit()) writeFailed = true;
+    upload.reset();
   }
 };
 
 namespace fwl {
 
-// The file name with the extension appended when it has none; false when it is too long.
+// The file name with the extension appended when it has none (an existing file whose extension
+// differs from the appended one only in case is taken); false when it is too long.
 bool NameWithExtension(const char* name, const char* extension, std::string* out);
 
 // Opens a file that is no directory.

@@ -74,6 +74,8 @@ class BootLoaderServer {
   // Whether the device leaves the bus after the last answer (restart or unplug); taken once.
   Leave TakeLeave();
 
+  // Whether a segmented transfer is under way: every frame until its end belongs to it.
+  bool TransferOpen() const { return transfer_ != Transfer::None; }
   bool ApplicationRunning() const { return applicationRunning_; }
   void SetApplicationRunning(bool running) { applicationRunning_ = running; }
   uint32_t RequestParameter() const { return requestParameter_; }
@@ -81,7 +83,9 @@ class BootLoaderServer {
   MemorySpace flash;
   MemorySpace ram;
   MemorySpace zorb5;
-  std::vector<ObjectWrite> writes;  // every value and domain the boot loader took
+  // What the boot loader took, newest last: every value and domain (the newest few thousand,
+  // at most a few MiB of data), and the image blocks written.
+  std::vector<ObjectWrite> writes;
   std::vector<BinBlock> binBlocks;
   unsigned hexRecords = 0;
   unsigned frames = 0;
@@ -96,6 +100,7 @@ class BootLoaderServer {
   MemorySpace& Space(uint8_t sub, bool zorb);
   bool FaultStrikes(uint16_t index);
   void StartApplication();
+  void Record(ObjectWrite write);
 
   Options options_;
   BootFaultPlan fault_;
