@@ -35,11 +35,13 @@ void SetLoadError(ErrorInfo* error, int32_t code, int32_t kind)
     error->mode = 0;
 }
 
-// The configuration's small model takes records 1 and 2 from record 0, record 2 mirrored.
+// The configuration's small model in single mode takes records 1 and 2 from record 0, record 2
+// mirrored, and its inputs in their fixed meaning.
 void CompleteSmallModel()
 {
     FunctionRecord* f = CurrentImage.Functions;
     if (!FamilyFlag10 || (f[0].Flags & FLAG_CLUSTER_MEMBER)) return;
+    SetSingleModeInputs(CurrentImage.Header);
     f[1].TeachAngle = f[0].TeachAngle;
     f[1].Tolerance = f[0].Tolerance;
     f[1].Intensity = f[0].Intensity;

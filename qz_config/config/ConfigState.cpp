@@ -25,6 +25,12 @@ void DeriveVariantFlags()
     FamilyFlag40 = (h.Variant & VARIANT_FAMILY_40) ? 1 : 0;
 }
 
+void SetSingleModeInputs(ConfigHeader& header)
+{
+    header.InFunc1 = 1;
+    header.InFunc3 = 3;
+}
+
 void InitConfigState()
 {
     CurrentDataPath.SourceKind = SOURCE_NONE;

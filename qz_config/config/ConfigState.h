@@ -23,6 +23,12 @@ extern int ScanningModeItemIndex;
 // bit 0 (and then function 0 is in use), FamilyFlag40 from bit 2; FamilyFlag30 is kept.
 void DeriveVariantFlags();
 
+// The small model in single mode (function 0 is no cluster) reads its inputs in their fixed
+// meaning: input 1 code 1, input 3 code 3. Where an image is created or loaded, and where the
+// settings dialog stores single mode.
+struct ConfigHeader;
+void SetSingleModeInputs(ConfigHeader& header);
+
 // The start state, once at program start after the application folder is known: no data
 // source, empty lists, no teach result expected, version state cleared.
 void InitConfigState();

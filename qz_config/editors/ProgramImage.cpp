@@ -10,6 +10,7 @@
 #include "config/FunctionRows.h"
 #include "config/ModeCodes.h"
 #include "editors/FieldbusWords.h"
+#include "editors/HeaderSettings.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
 #include "link/DeviceIdentity.h"
@@ -77,13 +78,23 @@ void TakeRow(const BasicRow& row, FunctionRecord& f)
     f.Intensity = row.intensity->currentIndex();
 }
 
-// The scanner code of the header as a list position: 0..ScannerTypeCount itself, 128 and
-// above the user sets after the standard types; any other code no selection.
-int32_t ScannerCodeToIndex(int32_t code)
+// Whether a row of the header table is shown or taken on this model.
+bool Shown(const THeaderSetting& setting)
 {
-    if (code >= 0 && code <= int32_t(ScannerTypeCount)) return code;
-    if (code >= 128) return int32_t(ScannerTypeCount) + code - 128;
-    return -1;
+    switch (setting.Group) {
+    case THeaderGroup::Defaults: return !FamilyFlag10;
+    case THeaderGroup::Geometry: return false;  // ShowSetupGeometry shows them
+    default: return true;
+    }
+}
+
+bool Taken(const THeaderSetting& setting)
+{
+    switch (setting.Group) {
+    case THeaderGroup::Defaults:
+    case THeaderGroup::Inputs: return !FamilyFlag10;
+    default: return true;
+    }
 }
 
 }  // namespace
@@ -91,9 +102,9 @@ int32_t ScannerCodeToIndex(int32_t code)
 void CopyImageToForm(TDlg_Program* d)
 {
     TDlg_AdvancedOptions* adv = Dlg_AdvancedOptions;
-    ConfigHeader& h = CurrentImage.Header;
+    const ConfigHeader& h = CurrentImage.Header;
 
-    // 1. The basic panel of the small model.
+    // The small model's basic panel shows its first three function records.
     if (FamilyFlag10) {
         const FunctionRecord& f0 = CurrentImage.Functions[0];
         SetIndex(d->CB_TS_Mode, f0.Mode);
@@ -104,11 +115,10 @@ void CopyImageToForm(TDlg_Program* d)
             d->CHB_TS_RL_Mode->setChecked(true);
             ShowBasicInputSetting(h.InFunc1, h.InFunc3, d);
         } else {
+            // Single mode: the inputs keep their fixed meaning (set where the image is loaded).
             d->P_TS_BASIC_RL->setVisible(true);
             d->CHB_TS_RL_Mode->setChecked(false);
             FillRow(UpperRow(d), f0);
-            h.InFunc1 = 1;
-            h.InFunc3 = 3;
             d->RBG_BasicInput->setItemIndex(0);
             d->RBG_BasicInput->setVisible(false);
         }
@@ -118,111 +128,13 @@ void CopyImageToForm(TDlg_Program* d)
         if (d->CHB_TS_RL_Mode->isChecked() != wasTicked) d->CHB_TS_RL_ModeClick();
     }
 
-    // 2. Page 1.
-    d->RBG_GS_ReturnTrvMon->setItemIndex(h.ReturnTrvMon);
-    d->RBG_GS_RotDir->setItemIndex(h.RotDir);
-    d->RBG_GS_PowerOnMove->setItemIndex(h.PowerOnMove & 1);
-
-    // 3. The positions of the advanced options.
-    if (adv) {
-        SetHundredths(adv->EB_GS_Position1, h.Position1);
-        SetHundredths(adv->EB_GS_Position2, h.Position2);
-        SetHundredths(adv->EB_GS_LimitPosition, h.LimitPosition);
-        SetHundredths(adv->EB_GS_CrashFreeArea, h.CrashFreeArea);
-        SetHundredths(adv->EB_GS_HomePosOffset, h.HomePosOffset);
-        adv->EB_GS_ToolChangeTime->SetValue(double(h.ToolChangeTime));
-    }
-
-    // 4. The scanner list and its labels.
-    d->CB_GS_Scanner->clear();
-    for (const std::u16string& name : ScannerNames) d->CB_GS_Scanner->addItem(ToQString(name));
-    SetIndex(d->CB_GS_Scanner, ScannerCodeToIndex(h.Scanner));
-    if (h.Scanner > 0) d->L_TS_Scanner->setText(d->CB_GS_Scanner->currentText());
-    else if (h.Scanner == 0) d->L_TS_Scanner->setText(ToQString(AnsiToWide(DetectedScannerName)));
-    else d->L_TS_Scanner->setText(ToQString(GetDiskText(144, false)));
-    const bool linear = ScannerIsLinear(d->CB_GS_Scanner->currentIndex());
-    d->L_ScanUnit->setText(ToQString(h.SetupFlag == 1 || linear ? GetDiskText(432, false) : GetDiskText(431, false)));
-
-    // 5. Page 2.
-    d->RBG_GS_Out1->setItemIndex(h.Out1Polarity);
-    d->RBG_GS_Out2->setItemIndex(h.Out2Polarity);
-    d->RBG_GS_Out3->setItemIndex(h.Out3Polarity);
-    d->RBG_GS_Out4->setItemIndex(h.Out4Polarity);
-    d->RBG_GS_OutPulseTime->setItemIndex(h.OutPulseTime < 0 ? 0 : h.OutPulseTime);
-    d->EB_GS_OutputsTime->SetValue(double(h.OutputsTime));
-    d->RBG_GS_SignalMode->setItemIndex(h.SignalMode);
-
-    // 6.
-    if (adv) adv->RBG_GS_TeachCntClear->setItemIndex(h.TeachCntClear);
-
-    // 7. The fieldbus page.
-    d->EB_GS_ProfibusAddr->SetValue(double(h.ProfibusAddr));
-    const TProfibusOptions pb = DecomposeProfibusWord(h.ProfibusOptions);
-    d->RBG_GS_PB_Format->setItemIndex(pb.Format);
-    d->RBG_GS_PB_EnableNegVals->setItemIndex(pb.NegativeValues);
-    d->RBG_GS_PB_ValRange->setItemIndex(pb.ValueRange);
-    SetIndex(d->CB_PB_BankShifting, pb.BankShifting);
-    SetIndex(d->CB_PB_Protocol, pb.Protocol);
-    d->CB_PB_ProtocolChange();
-    SetIndex(d->CB_PB_UserData, pb.UserData);
-    d->EB_GS_MacId->SetValue(double(h.MacId));
-    const TDeviceNetOptions dn = DecomposeDeviceNetWords(h.DeviceNetOptions, h.DnBaudrate);
-    d->RBG_GS_DN_Format->setItemIndex(dn.Format);
-    SetIndex(d->CB_GS_DN_Baudrate, dn.BaudIndex);
-    d->RBG_GS_DN_Protocol->setItemIndex(dn.Protocol);
-
-    // 8. The choices of the advanced options.
-    if (adv) {
-        // A change of the choice runs the group's handler (warning, function list).
-        adv->RBG_ScanningMode->setItemIndex(h.ScanningMode);
-        adv->RBG_PrepositionIntensity->setItemIndex(PrepositionCodeToIndex(h.PrepositionIntensity));
-        adv->RBG_GoBackMonitoring->setItemIndex(h.GoBackMonitoring);
-        adv->RBG_HomePosVariant->setItemIndex(h.HomePosVariant);
-        adv->RBG_KoDetection->setItemIndex(h.KoDetection);
-        adv->RBG_GS_CrashFreeArea->setItemIndex(h.CrashFreeAreaRel & 1);
-        adv->RBG_Rescan->setItemIndex(h.Rescan);
-        adv->RBG_AddTeachCycles->setItemIndex(h.AddTeachCycles);
-        SetHundredths(adv->EB_GS_MinTeachPos, h.MinTeachPos);
-        SetHundredths(adv->EB_GS_PrepositionOffset, h.PrepositionOffset);
-        // The setting's own range, before its value: the field's design range is narrower, and
-        // the advanced options' close check would cut a stored value down to it.
-        adv->EB_GS_ToleranceOffset->SetRangeMinValue(-327.67);
-        adv->EB_GS_ToleranceOffset->SetRangeMaxValue(327.67);
-        SetHundredths(adv->EB_GS_ToleranceOffset, h.ToleranceOffset);
-    }
-
-    // 9. Inputs.
-    d->RBG_InFunc1->setItemIndex(InputCodeToIndex(1, h.InFunc1));
-    d->RBG_InFunc3->setItemIndex(InputCodeToIndex(3, h.InFunc3));
-
-    // 10, 11. The defaults of new functions.
-    if (!FamilyFlag10) {
-        SetIndex(d->CB_DS_Mode, ModeCodeToIndex(h.DefaultMode));
-        SetIndex(d->CB_DS_BackMode, h.DefaultBackMode);
-        SetHundredths(d->EB_DS_BackAngle, h.DefaultBackAngle);
-        SetHundredths(d->EB_DS_DefaultAngle, h.DefaultAngle);
-        SetHundredths(d->EB_DS_DefaultTolerance, h.DefaultTolerance);
-        SetIndex(d->CB_DS_DefaultIntensity, h.DefaultIntensity);
-        SetIndex(d->CB_DS_Out1_Funktion, h.DefaultOut1Funktion);
-        SetIndex(d->CB_DS_Out2_Funktion, h.DefaultOut2Funktion);
-        SetIndex(d->CB_DS_Out3_Funktion, h.DefaultOut3Funktion);
-        SetIndex(d->CB_DS_Out4_Funktion, h.DefaultOut4Funktion);
-        SetEditHundredths(h.DefaultArea1a, d->EB_DS_Area_1a);
-        SetEditHundredths(h.DefaultArea1b, d->EB_DS_Area_1b);
-        SetEditHundredths(h.DefaultArea2a, d->EB_DS_Area_2a);
-        SetEditHundredths(h.DefaultArea2b, d->EB_DS_Area_2b);
-        SetIndex(d->CB_DS_AreaRel, h.DefaultAreaRel & 1);
-    }
+    int count = 0;
+    const THeaderSetting* settings = HeaderSettings(&count);
+    for (int i = 0; i < count; ++i)
+        if (Shown(settings[i])) ShowHeaderSetting(settings[i], d, adv, h);
     d->EB_DS_BackAngle->setEnabled(d->CB_DS_BackMode->currentIndex() == 4);
 
-    // 12. The custom settings.
-    SetHundredths(d->EB_CS_DIP_Tolerance_1, h.DipTolerance1);
-    SetHundredths(d->EB_CS_DIP_Tolerance_2, h.DipTolerance2);
-    SetHundredths(d->EB_CS_DIP_Tolerance_3, h.DipTolerance3);
-    SetHundredths(d->EB_CS_DIP_Tolerance_4, h.DipTolerance4);
-    d->RBG_CS_RelaySwitch->setItemIndex(h.RelaySwitch);
-
-    // 13-15. The setup page.
+    // The setup page starts without results of an earlier setup.
     ClearSetupWizards();
     ShowSetupGeometry(d);
     d->L_ScanObjAngle->setText(QStringLiteral("---"));
@@ -243,80 +155,12 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
     }
     CheckEditRanges(d);
 
-    // 1, 2.
-    h.ReturnTrvMon = d->RBG_GS_ReturnTrvMon->itemIndex();
-    h.RotDir = d->RBG_GS_RotDir->itemIndex();
-    h.PowerOnMove = d->RBG_GS_PowerOnMove->itemIndex();
-    if (adv) {
-        h.Position1 = Hundredths(adv->EB_GS_Position1);
-        h.Position2 = Hundredths(adv->EB_GS_Position2);
-        h.LimitPosition = Hundredths(adv->EB_GS_LimitPosition);
-        h.CrashFreeArea = Hundredths(adv->EB_GS_CrashFreeArea);
-        h.HomePosOffset = Hundredths(adv->EB_GS_HomePosOffset);
-        h.ToolChangeTime = Whole(adv->EB_GS_ToolChangeTime);
-    }
+    int count = 0;
+    const THeaderSetting* settings = HeaderSettings(&count);
+    for (int i = 0; i < count; ++i)
+        if (Taken(settings[i])) TakeHeaderSetting(settings[i], d, adv, h);
 
-    // 3. The scanner code, its low 16 bits zero-extended. Without any scanner list (none was
-    // built) the code is kept rather than lost.
-    if (d->CB_GS_Scanner->count() > 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
-
-    // 4.
-    h.Out1Polarity = d->RBG_GS_Out1->itemIndex();
-    h.Out2Polarity = d->RBG_GS_Out2->itemIndex();
-    h.Out3Polarity = d->RBG_GS_Out3->itemIndex();
-    h.Out4Polarity = d->RBG_GS_Out4->itemIndex();
-    h.OutPulseTime = d->RBG_GS_OutPulseTime->itemIndex();
-    h.OutputsTime = Whole(d->EB_GS_OutputsTime);
-
-    // 5.
-    if (adv) {
-        h.ScanningMode = adv->RBG_ScanningMode->itemIndex();
-        h.PrepositionIntensity = PrepositionIndexToCode(adv->RBG_PrepositionIntensity->itemIndex());
-        h.GoBackMonitoring = adv->RBG_GoBackMonitoring->itemIndex();
-        h.HomePosVariant = adv->RBG_HomePosVariant->itemIndex();
-        h.KoDetection = adv->RBG_KoDetection->itemIndex();
-        h.CrashFreeAreaRel = adv->RBG_GS_CrashFreeArea->itemIndex();
-        h.Rescan = adv->RBG_Rescan->itemIndex();
-        h.AddTeachCycles = adv->RBG_AddTeachCycles->itemIndex();
-        h.MinTeachPos = Hundredths(adv->EB_GS_MinTeachPos);
-        h.PrepositionOffset = Hundredths(adv->EB_GS_PrepositionOffset);
-        h.ToleranceOffset = Hundredths(adv->EB_GS_ToleranceOffset);
-    }
-
-    // 6.
-    h.SignalMode = d->RBG_GS_SignalMode->itemIndex();
-    if (adv) h.TeachCntClear = adv->RBG_GS_TeachCntClear->itemIndex();
-    h.ProfibusAddr = Whole(d->EB_GS_ProfibusAddr);
-
-    // 7. The defaults of new functions and the inputs.
-    if (!FamilyFlag10) {
-        h.DefaultMode = ModeIndexToCode(d->CB_DS_Mode->currentIndex());
-        h.DefaultBackMode = d->CB_DS_BackMode->currentIndex();
-        h.DefaultBackAngle = Hundredths(d->EB_DS_BackAngle);
-        h.DefaultAngle = Hundredths(d->EB_DS_DefaultAngle);
-        h.DefaultTolerance = Hundredths(d->EB_DS_DefaultTolerance);
-        h.DefaultIntensity = d->CB_DS_DefaultIntensity->currentIndex();
-        h.DefaultOut1Funktion = d->CB_DS_Out1_Funktion->currentIndex();
-        h.DefaultOut2Funktion = d->CB_DS_Out2_Funktion->currentIndex();
-        h.DefaultOut3Funktion = d->CB_DS_Out3_Funktion->currentIndex();
-        h.DefaultOut4Funktion = d->CB_DS_Out4_Funktion->currentIndex();
-        h.DefaultArea1a = Hundredths(d->EB_DS_Area_1a);
-        h.DefaultArea1b = Hundredths(d->EB_DS_Area_1b);
-        h.DefaultArea2a = Hundredths(d->EB_DS_Area_2a);
-        h.DefaultArea2b = Hundredths(d->EB_DS_Area_2b);
-        h.DefaultAreaRel = d->CB_DS_AreaRel->currentIndex();
-        h.InFunc1 = InputIndexToCode(1, d->RBG_InFunc1->itemIndex());
-        h.InFunc3 = InputIndexToCode(3, d->RBG_InFunc3->itemIndex());
-    }
-
-    // 8.
-    h.DipTolerance1 = Hundredths(d->EB_CS_DIP_Tolerance_1);
-    h.DipTolerance2 = Hundredths(d->EB_CS_DIP_Tolerance_2);
-    h.DipTolerance3 = Hundredths(d->EB_CS_DIP_Tolerance_3);
-    h.DipTolerance4 = Hundredths(d->EB_CS_DIP_Tolerance_4);
-    h.RelaySwitch = d->RBG_CS_RelaySwitch->itemIndex();
-
-    // 9. The first four functions of the small model.
+    // The small model's first four function records, and its inputs by single or cluster mode.
     if (FamilyFlag10) {
         FunctionRecord* f = record->Functions;
         const int32_t alarmOut = d->RBG_TS_AlarmOut->itemIndex() == 1 ? 5 : 0;
@@ -340,8 +184,7 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
                 h.InFunc1 = 4;
                 h.InFunc3 = 4;
             } else {
-                h.InFunc1 = 1;
-                h.InFunc3 = 3;
+                SetSingleModeInputs(h);
             }
         } else {
             f[0].Flags = 0;
@@ -353,34 +196,12 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
             f[1].Used = 0;
             f[2].Used = 0;
             f[3].Used = 0;
-            h.InFunc1 = 1;
-            h.InFunc3 = 3;
+            SetSingleModeInputs(h);
             d->RBG_BasicInput->setItemIndex(1);
         }
         f[0].Out3Funktion = alarmOut;
         RebuildFunctionRows();
     }
-
-    // 10. The setup geometry.
-    h.VertDistance = Hundredths(d->EB_VertDistance);
-    h.RefAngle90 = Hundredths(d->EB_RefAngle90);
-    h.RefToolLength = Hundredths(d->EB_RefToolLength);
-
-    // 11. The fieldbus words.
-    TProfibusOptions pb;
-    pb.Format = d->RBG_GS_PB_Format->itemIndex();
-    pb.NegativeValues = d->RBG_GS_PB_EnableNegVals->itemIndex();
-    pb.ValueRange = d->RBG_GS_PB_ValRange->itemIndex();
-    pb.BankShifting = d->CB_PB_BankShifting->currentIndex();
-    pb.Protocol = d->CB_PB_Protocol->currentIndex();
-    pb.UserData = d->CB_PB_UserData->currentIndex();
-    h.ProfibusOptions = ComposeProfibusWord(pb, h.ProfibusOptions);
-    h.MacId = Whole(d->EB_GS_MacId);
-    TDeviceNetOptions dn;
-    dn.Format = d->RBG_GS_DN_Format->itemIndex();
-    dn.Protocol = d->RBG_GS_DN_Protocol->itemIndex();
-    dn.BaudIndex = d->CB_GS_DN_Baudrate->currentIndex();
-    ComposeDeviceNetWords(dn, &h.DeviceNetOptions, &h.DnBaudrate);
 }
 
 int IsHeaderChanged(TDlg_Program* d)
@@ -393,10 +214,11 @@ int IsHeaderChanged(TDlg_Program* d)
 
 void ShowSetupGeometry(TDlg_Program* d)
 {
-    const ConfigHeader& h = CurrentImage.Header;
-    SetHundredths(d->EB_VertDistance, h.VertDistance);
-    SetHundredths(d->EB_RefAngle90, h.RefAngle90);
-    SetHundredths(d->EB_RefToolLength, h.RefToolLength);
+    int count = 0;
+    const THeaderSetting* settings = HeaderSettings(&count);
+    for (int i = 0; i < count; ++i)
+        if (settings[i].Group == THeaderGroup::Geometry)
+            ShowHeaderSetting(settings[i], d, Dlg_AdvancedOptions, CurrentImage.Header);
 }
 
 void SetProgramEditRanges(TDlg_Program* d)

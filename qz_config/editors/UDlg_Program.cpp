@@ -520,14 +520,14 @@ void TDlg_Program::BindEvents()
 
 void TDlg_Program::FormCreate()
 {
-    // 1. Column widths, 2. the status bar scaled to the form's width.
+    // Column widths, and the status bar scaled to the form's width.
     SetupFunctionGrid(STG_FuncTab);
     ScaleStatusBar(StatusBar1, uint16_t(width() + 2));
-    // 3, 4.
+    // Grid header and the form's texts in the chosen language.
     SetFunctionGridHeader(STG_FuncTab);
     LocalizeForm(this);
 
-    // 5. Item lists.
+    // Item lists.
     CB_DS_BackMode->clear();
     AddText(CB_DS_BackMode, GetDiskText(123, false));
     AddText(CB_DS_BackMode, GetDiskText(124, false));
@@ -559,10 +559,10 @@ void TDlg_Program::FormCreate()
     SetItemTexts(RBG_GS_Out4, 2, 109, 110);
     SetItemTexts(RBG_GS_OutPulseTime, 3, 111, 112, 293);
 
-    // 6. The panel widths as they stand now.
+    // The panel widths as they stand now.
     SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
 
-    // 7-12.
+    // Setup mode, the alarm output in the fourth output's place, the fieldbus texts.
     SetItemTexts(RBG_SetUp, 2, 21, 34);
     RBG_TS_AlarmOut->move(RBG_GS_Out4->x(), RBG_GS_Out4->y());
     RBG_Fieldbus->setItemIndex(1);
@@ -604,12 +604,12 @@ void TDlg_Program::FormActivate()
     const bool family64 = !basic && FamilyFlag40 != 0;
     const bool device = CurrentDataPath.SourceKind == SOURCE_DEVICE;
 
-    // 1, 2.
+    // This dialog's status bar takes the status.
     ActiveStatusBar = StatusBar1;
     StatusBar1->Invalidate();
     SetProgramEditRanges(this);
 
-    // 3. The mode list of the variant.
+    // The mode list of the variant.
     if (!busy) {
         CB_DS_Mode->clear();
         if (family64) {
@@ -627,11 +627,11 @@ void TDlg_Program::FormActivate()
         }
     }
 
-    // 4. Caption.
+    // Caption.
     setWindowTitle(ToQString(GetDiskText(145, true)) + QStringLiteral(" / ") + ToQString(GetDiskText(146, true)) +
                    ToQString(GetDataSourceSuffix()));
 
-    // 5. The intensity list of the variant, keeping the selection.
+    // The intensity list of the variant, keeping the selection.
     const int intensity = CB_DS_DefaultIntensity->currentIndex();
     CB_DS_DefaultIntensity->clear();
     if (basic) {
@@ -646,7 +646,7 @@ void TDlg_Program::FormActivate()
     }
     CB_DS_DefaultIntensity->setCurrentIndex(intensity < CB_DS_DefaultIntensity->count() ? intensity : -1);
 
-    // 6.
+    // The image as it is now is what a later close compares against.
     if (!busy) {
         SavedImage = CurrentImage;
         LastSettingsPage = PGC_Settings->currentIndex();
@@ -655,12 +655,12 @@ void TDlg_Program::FormActivate()
         if (!basic) FillFunctionGrid(STG_FuncTab);
     }
 
-    // 7. Setup mode by the data source.
+    // Setup mode by the data source.
     RBG_SetUp->setEnabled(device);
     RBG_SetUp->setItemIndex(device ? 0 : 1);
     ShowSetupMode(this);
 
-    // 8.
+    // The image into the form, and the pages this family and source have.
     const ConfigHeader& h = CurrentImage.Header;
     if (!busy) {
         EnableListButtons(this);
@@ -677,7 +677,8 @@ void TDlg_Program::FormActivate()
         SelectGridRow(STG_FuncTab, FunctionRows.empty() ? -1 : 0);
     }
 
-    // 9.
+    // The page shown first (the setup page when the device lacks its geometry), and what a
+    // linear head locks.
     if (!busy) {
         // The grid's left column: scrolled fully to the left.
         STG_FuncTab->horizontalScrollBar()->setValue(0);
@@ -698,12 +699,12 @@ void TDlg_Program::FormActivate()
         }
     }
 
-    // 10, 11.
+    // Commands that depend on the geometry and the data source.
     BN_TestScan->setEnabled(EB_VertDistance->GetValue() != 0.0 && EB_RefAngle90->GetValue() != 0.0);
     BN_ManualMode->setEnabled(device);
     BN_SaveAs->setEnabled(true);
 
-    // 12-14.
+    // Output titles and pages by family.
     RBG_GS_Out4->setVisible(!basic && !family64);
     PGC_Settings->setTabVisible(PAGE_FULL_EXTENSIONS, false);
     if (basic) {
@@ -716,7 +717,7 @@ void TDlg_Program::FormActivate()
         RBG_GS_Out3->setTitle(ToQString(GetDiskText(106, false)));
     }
 
-    // 15. The 64-function variant keeps two scanner entries and a shorter Default page.
+    // The 64-function variant keeps two scanner entries and a shorter Default page.
     if (family64) {
         while (CB_GS_Scanner->count() > 2) CB_GS_Scanner->removeItem(CB_GS_Scanner->count() - 1);
         CB_GS_Scanner->setCurrentIndex(h.Scanner >= 0 && h.Scanner < CB_GS_Scanner->count() ? h.Scanner : -1);
@@ -726,7 +727,7 @@ void TDlg_Program::FormActivate()
                        static_cast<QWidget*>(P_DS_OutputSettings), static_cast<QWidget*>(P_DS_Area)})
         w->setVisible(!family64);
 
-    // 16. The fieldbus choice.
+    // The fieldbus choice.
     RBG_Fieldbus->setItemIndex(0);
     RBG_Fieldbus->setItemEnabled(0, true);
     RBG_Fieldbus->setItemEnabled(1, true);
@@ -736,7 +737,7 @@ void TDlg_Program::FormActivate()
         RBG_Fieldbus->setItemEnabled(deviceNet ? 0 : 1, false);
     }
 
-    // 17.
+    // The fieldbus page and the basic panel follow their choices.
     RBG_FieldbusClick();
     CHB_TS_RL_ModeClick();
 }

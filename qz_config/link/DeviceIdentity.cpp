@@ -104,7 +104,7 @@ int ReadDeviceIdentity(ErrorInfo* error)
 {
     uint8_t a[kDeviceMessageSize];
 
-    // 1. Firmware.
+    // Firmware.
     if (!RequestBlock(2, a, error)) return 0;
     DeviceFirmwareVersion.major = a[5];
     DeviceFirmwareVersion.minor = a[6];
@@ -117,13 +117,13 @@ int ReadDeviceIdentity(ErrorInfo* error)
     DeviceHwRevision[1] = a[18];
     DeviceArticleCode = a[3] >= 18 ? Get32(a + 19) : kDefaultArticleCode;
 
-    // 2. Hardware code.
+    // Hardware code.
     DeviceHwCode = RequestBlock(15, a, error) ? Get16(a + 5) : kUnknownHwCode;
 
-    // 3. Device name.
+    // Device name.
     DeviceName = RequestBlock(19, a, error) ? FieldText(a + 7, kDeviceNameLength) : kNotReported;
 
-    // 4.-6. Family, then the PROFINET module.
+    // Family, then the PROFINET module.
     TpsModulePresent = 0;
     ErrorInfo familyError = *error;
     const int typeByte = ReadDeviceFamily(&familyError);
@@ -135,7 +135,7 @@ int ReadDeviceIdentity(ErrorInfo* error)
         if ((DeviceTypeByte & 0x0F) == 4) TpsModulePresent = 1;
     }
 
-    // 7. Identification numbers of control unit and scanner.
+    // Identification numbers of control unit and scanner.
     std::string* const texts[4] = {&ControlUnitIdNumbers[0], &ControlUnitIdNumbers[1], &ScannerIdNumbers[0],
                                    &ScannerIdNumbers[1]};
     for (int k = 0; k < 4; ++k) {
@@ -151,10 +151,10 @@ int ReadDeviceIdentity(ErrorInfo* error)
         *texts[k] = (k % 2 == 0) ? FormatArticle(v) : FormatIdNumber(v);
     }
 
-    // 8. Trace data in the status record.
+    // Trace data in the status record.
     ResultToggleSupported = AtLeast(DeviceFirmwareVersion, 1, 15, 13) ? 1 : 0;
 
-    // 9. Boot loader.
+    // Boot loader.
     if (!RequestBlock(5, a, error)) return 0;
     DeviceLoaderVersion = DeviceVersionRecord{};
     DeviceLoaderVersion.major = a[5];

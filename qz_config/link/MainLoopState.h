@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/DeviceStatusRecord.h"
+
 // The main loop's link flags. All start at 0.
 struct TLinkState {
     int32_t DeviceOpened = 0;         // the device was opened once
@@ -43,3 +45,35 @@ struct TMainWindowHooks {
     std::function<void(bool)> SetTpsUpdateEnabled;   // the menu item "PROFINET-FW Update"
 };
 extern TMainWindowHooks MainWindowHooks;
+
+// ---- what the main loop keeps from tick to tick beside the link flags ----
+// The record of the last status answer decoded.
+extern DeviceStatusRecord LastDeviceStatus;
+// The function the device runs, or else the one selected (0xFFFF none).
+extern uint16_t ActiveFunctionNumber;
+// 1 once a status answer was shown (one-click clone mode starts after it).
+extern int32_t StatusShownOnce;
+
+// One captured line of the trace log of manual mode.
+struct TTraceEntry {
+    uint16_t FunctionNumber = 0;
+    int32_t ObjectValue = 0;
+    int32_t SecondObjectValue = 0;
+    uint8_t StateBits = 0;
+    uint8_t ErrorBits = 0;
+};
+extern TTraceEntry TraceEntry;
+extern int32_t TraceEntryReady;
+extern uint16_t TraceToggle;
+extern int32_t TraceLogActive;
+
+// Manual mode's periodic reads.
+extern uint16_t ProfibusPollCount;
+extern uint16_t DeviceNetPollCount;
+extern int32_t ProfibusShowRequest;
+extern uint8_t ProfibusBlock[18];
+extern uint8_t ShownProfibusBlock[18];
+extern uint8_t DeviceNetBlock[58];
+
+// Resets the data above (not the link flags) to its start state.
+void ResetMainLoopData();

@@ -63,6 +63,7 @@ int AskNewConfiguration()
         for (int i = 0; i < 4; ++i) InitFunctionRecord(h, CurrentImage.Functions[i]);
         CurrentImage.Functions[2].TeachAngle = -CurrentImage.Functions[2].TeachAngle;
         CurrentImage.Functions[0].Used = 1;
+        SetSingleModeInputs(h);
         return 1;
     }
     if (variant == 4) {

@@ -10,6 +10,7 @@
 #include "texts/ErrorInfo.h"
 #include "texts/StatusPanels.h"
 
+struct TMainLoopOutcome;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -105,7 +106,9 @@ private:
     void BuildMenu();
     void BuildStatusBar();
     void EnableFactoryDefaultsByVersion();
-    void GoOffline();
+    // Shows what one tick of the link did: menus, timer, status display, error and wait windows.
+    void ApplyMainLoopOutcome(const TMainLoopOutcome& out);
+    void ShowOffline();
 };
 
 extern TFrm_Main* Frm_Main;

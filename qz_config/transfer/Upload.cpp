@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/ConfigState.h"
 #include "transfer/ByteAccess.h"
 #include "transfer/HeaderParams.h"
 #include "transfer/LinkAccess.h"
@@ -91,6 +92,7 @@ void CompleteSmallModel()
         f[0].Used = 1;
     }
     if (!(f[0].Flags & FLAG_CLUSTER_MEMBER)) {
+        SetSingleModeInputs(CurrentImage.Header);
         f[1].TeachAngle = f[0].TeachAngle;
         f[1].Tolerance = f[0].Tolerance;
         f[1].Intensity = f[0].Intensity;

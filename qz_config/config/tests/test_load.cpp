@@ -414,7 +414,12 @@ TEST_F(LoadTest, SmallModelTakesRecords1And2FromRecord0)
     image.Functions[0].Tolerance = 250;
     image.Functions[0].Intensity = 2;
     image.Functions[1].BackAngle = 55;
+    // Single mode reads its inputs in their fixed meaning, whatever the file holds.
+    image.Header.InFunc1 = 4;
+    image.Header.InFunc3 = 4;
     ASSERT_EQ(Load(), 1);
+    EXPECT_EQ(CurrentImage.Header.InFunc1, 1);
+    EXPECT_EQ(CurrentImage.Header.InFunc3, 3);
     const FunctionRecord* f = CurrentImage.Functions;
     EXPECT_EQ(FamilyFlag10, 1);
     EXPECT_EQ(FamilyFlag40, 0);
@@ -440,7 +445,11 @@ TEST_F(LoadTest, SmallModelClusterKeepsItsRecords)
         image.Functions[n].Flags = 2 + 4 * (n & 1) + 8 * (n >> 1);
     }
     image.Functions[0].TeachAngle = 12000;
+    image.Header.InFunc1 = 4;
+    image.Header.InFunc3 = 4;
     ASSERT_EQ(Load(), 1);
+    EXPECT_EQ(CurrentImage.Header.InFunc1, 4);
+    EXPECT_EQ(CurrentImage.Header.InFunc3, 4);
     EXPECT_EQ(CurrentImage.Functions[1].TeachAngle, 27000);
     EXPECT_EQ(CurrentImage.Functions[2].TeachAngle, 27000);
 }

@@ -11,6 +11,7 @@
 
 #include "DeviceModel.h"
 #include "ProgramFixture.h"
+#include "editors/HeaderSettings.h"
 #include "editors/SetupTeach.h"
 #include "main/StatusDisplay.h"
 #include "main/TStatusBar.h"
@@ -54,6 +55,25 @@ TEST_F(SettingsDialog, EveryHeaderSettingSurvivesTheRoundTrip)
         EXPECT_EQ(GetHeaderSetting(out.Header, v.offset), v.value) << "header +" << v.offset;
     for (size_t o : kUntouched) EXPECT_EQ(GetHeaderSetting(out.Header, o), 0x5A5A5A5A) << "header +" << o;
     EXPECT_EQ(IsHeaderChanged(program.get()), 0);
+}
+
+TEST_F(SettingsDialog, EachSettingOfTheTableCountsAsAChange)
+{
+    for (const HeaderValue& v : kHeaderValues) SetHeaderSetting(CurrentImage.Header, v.offset, v.value);
+    Activate();
+    ASSERT_EQ(IsHeaderChanged(program.get()), 0);
+    int count = 0;
+    const THeaderSetting* settings = HeaderSettings(&count);
+    ASSERT_GT(count, 0);
+    for (int i = 0; i < count; ++i) {
+        // The saved image differs from the form in this one setting only.
+        int32_t& saved = SavedImage.Header.*settings[i].Field;
+        const int32_t kept = saved;
+        saved ^= 1;
+        EXPECT_NE(IsHeaderChanged(program.get()), 0) << settings[i].Name;
+        saved = kept;
+        EXPECT_EQ(IsHeaderChanged(program.get()), 0) << settings[i].Name;
+    }
 }
 
 TEST_F(SettingsDialog, HundredthsAreRoundedToTheNearest)
@@ -223,10 +243,15 @@ TEST_F(SettingsDialog, SmallModelSingleModeRewritesTheInputCodes)
     CurrentImage.Header.InFunc1 = 4;
     CurrentImage.Header.InFunc3 = 5;
     Activate();
-    EXPECT_EQ(CurrentImage.Header.InFunc1, 1);
-    EXPECT_EQ(CurrentImage.Header.InFunc3, 3);
+    // Showing the image leaves it alone (loading sets the fixed codes); what the dialog stores
+    // for single mode has them, so an image without them counts as changed.
+    EXPECT_EQ(CurrentImage.Header.InFunc1, 4);
+    EXPECT_EQ(CurrentImage.Header.InFunc3, 5);
     EXPECT_TRUE(program->RBG_BasicInput->isHidden());
     EXPECT_NE(IsHeaderChanged(program.get()), 0);
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_EQ(CurrentImage.Header.InFunc1, 1);
+    EXPECT_EQ(CurrentImage.Header.InFunc3, 3);
 }
 
 TEST_F(SettingsDialog, CreationFillsTheListsAndHidesTheCustomTab)

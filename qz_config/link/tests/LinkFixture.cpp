@@ -35,6 +35,7 @@ void ResetLinkState()
     DeviceIdentified = 0;
     ResultToggleSupported = 0;
     LinkDebugOutput = nullptr;
+    ResetMainLoopData();
 }
 
 void LinkFixture::SetUp()

@@ -1,0 +1,59 @@
+#pragma once
+// The settings of the configuration header that the settings dialog edits, one row each: the
+// header field, the control that shows it and how the two convert. CopyImageToForm and
+// CopyFormToImage walk the rows in order (the order is the order the controls are filled: some
+// controls' handlers read others), IsHeaderChanged compares through them, and a print-out can
+// walk them too. Settings that are not one field in one control (the scanner list, the two
+// fieldbus words) have rows with their own show and take. The small model's basic panel shows
+// function records, not header fields, and stays with CopyImageToForm and CopyFormToImage.
+#include <cstdint>
+
+#include "config/ConfigImage.h"
+
+class QWidget;
+class TDlg_AdvancedOptions;
+class TDlg_Program;
+
+// How a field's value and its control's state convert.
+enum class THeaderConversion {
+    Hundredths,     // an edit showing value / 100
+    AreaHundredths, // likewise, in the edit's float style (the default areas)
+    Whole,          // an edit showing the value itself, taken back cut to a whole number
+    Index,          // a choice (radio group or list) whose position is the value
+    IndexOrFirst,   // likewise, a negative value selects the first position
+    Bit,            // a choice of two: bit 0 of the value
+    Code,           // a choice whose position converts to and from a code (ToIndex, ToCode)
+    Custom,         // Show and Take do the work
+};
+
+// When a row applies.
+enum class THeaderGroup {
+    Always,
+    Advanced,  // its control is on the advanced options (skipped without them)
+    Defaults,  // the defaults of new functions: not on the small model
+    Inputs,    // shown always, taken only on the large model (the small model's own inputs
+               // follow its single or cluster mode)
+    Geometry,  // the setup page's geometry: shown by ShowSetupGeometry, taken always
+};
+
+struct THeaderSetting {
+    const char* Name;  // the field's name, for messages and print-outs
+    int32_t ConfigHeader::*Field;
+    // The control: on the dialog or on the advanced options (null when they do not exist).
+    QWidget* (*Control)(TDlg_Program* dialog, TDlg_AdvancedOptions* advanced);
+    THeaderConversion Conversion;
+    THeaderGroup Group = THeaderGroup::Always;
+    int (*ToIndex)(int32_t code) = nullptr;  // Code
+    int32_t (*ToCode)(int index) = nullptr;  // Code
+    void (*Show)(TDlg_Program* dialog, const ConfigHeader& header) = nullptr;  // Custom
+    void (*Take)(TDlg_Program* dialog, ConfigHeader& header) = nullptr;        // Custom
+};
+
+// Every row, in the order the controls are filled.
+const THeaderSetting* HeaderSettings(int* count);
+
+// Shows or takes one row (whatever its group says).
+void ShowHeaderSetting(const THeaderSetting& setting, TDlg_Program* dialog, TDlg_AdvancedOptions* advanced,
+                       const ConfigHeader& header);
+void TakeHeaderSetting(const THeaderSetting& setting, TDlg_Program* dialog, TDlg_AdvancedOptions* advanced,
+                       ConfigHeader& header);

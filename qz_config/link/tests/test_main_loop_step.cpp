@@ -1,0 +1,446 @@
+// One tick of the main loop against a scripted transport: the queue and its acknowledges, the
+// silent ticks, the offline and online edges, the boot loader, the dispatch by answer type and
+// the periodic reads, without any window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "LinkFixture.h"
+#include "link/DeviceIdentity.h"
+#include "link/HidTransport.h"
+#include "link/MainLoopState.h"
+#include "link/MainLoopStep.h"
+#include "link/MessageQueue.h"
+#include "link/VersionCheck.h"
+
+namespace {
+
+// One poll of the scripted device: nothing waiting, a receive error, or an answer.
+struct Poll {
+    enum Kind { Silent, Error, Answer } kind = Silent;
+    int error = 0;
+    std::vector<uint8_t> answer;
+};
+
+Poll Silence() { return {}; }
+Poll Failure(int error) { return {Poll::Error, error, {}}; }
+// An answer of the given type byte ([2]) and payload.
+Poll Answer(uint8_t typeByte, std::vector<uint8_t> payload = {})
+{
+    Poll p{Poll::Answer, 0, {0, kStartMark, typeByte, uint8_t(payload.size())}};
+    p.answer.insert(p.answer.end(), payload.begin(), payload.end());
+    p.answer.resize(kDeviceMessageSize);
+    return p;
+}
+Poll Status(const DeviceStatusRecord& r, size_t length = DeviceStatusRecord::kSize)
+{
+    const auto bytes = r.Bytes();
+    return Answer(0x01, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min(length, bytes.size())));
+}
+Poll Ack() { return Answer(0x02); }
+
+DeviceMessage Command(uint8_t sub)
+{
+    DeviceMessage m = MakeRequest(0x02, 0x37);
+    m[4] = sub;
+    return m;
+}
+
+class MainLoopStepTest : public ::testing::Test {
+protected:
+    bool opens = true;
+    bool sends = true;
+    std::deque<Poll> polls;
+    std::vector<DeviceMessage> sent;
+    std::vector<int> versionReads;
+    int profibusReads = 0, fieldbusReads = 0, receiverStarts = 0;
+    TLinkPort port;
+    TMainLoopInput input;
+
+    void SetUp() override
+    {
+        ResetLinkState();
+        ResetMainLoopData();
+        port.Open = [this](int* error) {
+            *error = opens ? 0 : HID_ERR_NOT_CONNECTED;
+            return opens ? 1 : 0;
+        };
+        port.StartReceiving = [this] { ++receiverStarts; };
+        port.Send = [this](const uint8_t* message, uint16_t, int*) {
+            if (!sends) return 0;
+            DeviceMessage m;
+            std::memcpy(m.data(), message, kDeviceMessageSize);
+            sent.push_back(m);
+            return 1;
+        };
+        port.Poll = [this](int* error) {
+            *error = 0;
+            if (polls.empty() || polls.front().kind == Poll::Silent) {
+                if (!polls.empty()) polls.pop_front();
+                return 0;
+            }
+            if (polls.front().kind == Poll::Error) {
+                *error = polls.front().error;
+                polls.pop_front();
+            }
+            return 1;
+        };
+        port.Fetch = [this](uint8_t* message, uint16_t* length, int*) {
+            std::memcpy(message, polls.front().answer.data(), kDeviceMessageSize);
+            *length = uint16_t(kDeviceMessageSize);
+            polls.pop_front();
+            return 1;
+        };
+        port.ReadVersion = [this](int online) { versionReads.push_back(online); };
+        port.ReadProfibusBlock = [this](uint8_t block[18]) {
+            ++profibusReads;
+            block[0] = uint8_t(profibusReads);
+            return 1;
+        };
+        port.ReadFieldbusStatus = [this](uint8_t*) { return ++fieldbusReads, 1; };
+    }
+    void TearDown() override
+    {
+        ResetLinkState();
+        ResetMainLoopData();
+    }
+
+    TMainLoopOutcome Tick(Poll p)
+    {
+        polls.push_back(std::move(p));
+        return MainLoopStep(port, input);
+    }
+    // The device opened and online, its first status shown.
+    void Online()
+    {
+        LinkState.DeviceOpened = LinkState.DeviceOnline = LinkState.DeviceAvailable = 1;
+    }
+};
+
+TEST_F(MainLoopStepTest, OpeningGoesOnlineOnceAndAFailedOpenDoesNothingElse)
+{
+    opens = false;
+    EXPECT_EQ(Tick(Silence()).End, TMainLoopEnd::NotOpened);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(LinkState.DeviceOnline, 0);
+    polls.clear();
+
+    opens = true;
+    const TMainLoopOutcome out = Tick(Status(DeviceStatusRecord{}));
+    EXPECT_TRUE(out.Opened);
+    EXPECT_FALSE(out.WentOnline);  // opening is its own edge
+    EXPECT_EQ(receiverStarts, 1);
+    EXPECT_EQ(versionReads, std::vector<int>{1});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][2], 0x21);  // the status request
+    EXPECT_EQ(out.End, TMainLoopEnd::Answered);
+    EXPECT_EQ(LinkState.DeviceAvailable, 1);
+
+    EXPECT_FALSE(Tick(Silence()).Opened);
+    EXPECT_EQ(receiverStarts, 1);
+
+    MainFlags.PollingSuspended = 1;
+    const size_t before = sent.size();
+    EXPECT_EQ(Tick(Status(DeviceStatusRecord{})).End, TMainLoopEnd::Suspended);
+    EXPECT_EQ(sent.size(), before);
+}
+
+TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
+{
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> queued;  // sub-commands, oldest first
+        int statusPending, ackPending, noAckSent;
+        bool sendWorks;
+        Poll answer;
+        // expected
+        int sentSub;  // -1 nothing, 0 the status request, else the command's sub-command
+        int count, ackPendingAfter, noAckSentAfter;
+        TMainLoopEnd end;
+    } rows[] = {
+        {"a command waits for its acknowledge", {6, 7}, 0, 0, 0, true, Silence(), 6, 2, 1, 0, TMainLoopEnd::CommandSent},
+        {"a step command leaves the queue when sent", {3}, 0, 0, 0, true, Silence(), 3, 0, 1, 1,
+         TMainLoopEnd::CommandSent},
+        {"a failed send keeps the command", {6}, 0, 0, 0, false, Silence(), -1, 1, 0, 0, TMainLoopEnd::CommandSent},
+        {"the status answer goes first", {6}, 1, 0, 0, true, Silence(), -1, 1, 0, 0, TMainLoopEnd::NoAnswer},
+        {"nothing queued: the status request", {}, 0, 0, 0, true, Silence(), 0, 0, 0, 0, TMainLoopEnd::NoAnswer},
+        {"the acknowledge takes the command off", {6, 7}, 0, 1, 0, true, Ack(), -1, 1, 0, 0,
+         TMainLoopEnd::Acknowledged},
+        {"a step command's acknowledge takes nothing off", {6}, 0, 1, 1, true, Ack(), -1, 1, 0, 1,
+         TMainLoopEnd::Acknowledged},
+        {"an error answer is an acknowledge too", {6}, 0, 1, 0, true, Answer(0x82, {5, 2, 9}), -1, 0, 0, 0,
+         TMainLoopEnd::ErrorAnswer},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        sent.clear();
+        polls.clear();
+        Online();
+        for (uint8_t sub : row.queued) QueueMessage(Command(sub));
+        LinkState.StatusAnswerPending = row.statusPending;
+        LinkState.AckPending = row.ackPending;
+        LinkState.NoAckSent = row.noAckSent;
+        LinkState.AnswerCountdown = 10;
+        sends = row.sendWorks;
+        const TMainLoopOutcome out = Tick(row.answer);
+        if (row.sentSub < 0) {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_EQ(sent.size(), 1u);
+            if (row.sentSub == 0)
+                EXPECT_EQ(sent[0][2], 0x21);
+            else
+                EXPECT_EQ(sent[0][4], row.sentSub);
+        }
+        EXPECT_EQ(MessageQueue.Count, row.count);
+        EXPECT_EQ(LinkState.AckPending, row.ackPendingAfter);
+        EXPECT_EQ(LinkState.NoAckSent, row.noAckSentAfter);
+        EXPECT_EQ(out.End, row.end);
+        EXPECT_EQ(LinkState.DeviceOnline, 1);
+    }
+    sends = true;
+}
+
+TEST_F(MainLoopStepTest, AnErrorAnswerCarriesTheDevicesErrorForTheDisplay)
+{
+    Online();
+    LinkState.AckPending = 1;
+    MessageQueue.Count = 1;
+    TMainLoopOutcome out = Tick(Answer(0x82, {0x11, ERR_QZR, 42}));
+    ASSERT_EQ(out.End, TMainLoopEnd::ErrorAnswer);
+    EXPECT_EQ(int(out.Error.code), 0x11);
+    EXPECT_EQ(int(out.Error.section), ERR_QZR);
+    EXPECT_EQ(int(out.Error.kind), KIND_ERROR);
+    EXPECT_EQ(int(out.Error.mode), 1);
+    EXPECT_EQ(int(out.Error.parameter), 42);
+    // A two-byte error answer has no parameter.
+    LinkState.AckPending = 1;
+    out = Tick(Answer(0x82, {0x11, ERR_QZR}));
+    EXPECT_EQ(int(out.Error.parameter), 0);
+}
+
+TEST_F(MainLoopStepTest, TenSilentTicksTakeTheDeviceOfflineAndDropTheQueue)
+{
+    Online();
+    LinkState.StatusAnswerPending = 1;
+    LinkState.AnswerCountdown = 10;
+    for (int i = 0; i < 9; ++i) {
+        const TMainLoopOutcome out = Tick(Silence());
+        ASSERT_EQ(out.End, TMainLoopEnd::NoAnswer) << i;
+        ASSERT_FALSE(out.WentOffline);
+    }
+    QueueMessage(Command(6));
+    const TMainLoopOutcome out = Tick(Silence());
+    EXPECT_EQ(out.End, TMainLoopEnd::Offline);
+    EXPECT_TRUE(out.WentOffline);
+    EXPECT_EQ(LinkState.DeviceOnline, 0);
+    EXPECT_EQ(LinkState.DeviceAvailable, 0);
+    EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+    EXPECT_EQ(MessageQueue.Count, 0);
+    EXPECT_EQ(versionReads, std::vector<int>{0});
+    // Offline the edge is not repeated; a command queued meanwhile still goes out once, and what
+    // is left when it stays silent is dropped.
+    QueueMessage(Command(6));
+    QueueMessage(Command(7));
+    EXPECT_EQ(Tick(Silence()).End, TMainLoopEnd::CommandSent);
+    const TMainLoopOutcome later = Tick(Silence());
+    EXPECT_FALSE(later.WentOffline);
+    EXPECT_TRUE(later.QueueDropped);
+    EXPECT_EQ(MessageQueue.Count, 0);
+    EXPECT_EQ(versionReads.size(), 1u);
+}
+
+TEST_F(MainLoopStepTest, ALostDeviceGoesOfflineAtOnceAndOtherReceiveErrorsAreReported)
+{
+    Online();
+    LinkState.StatusAnswerPending = 1;
+    TMainLoopOutcome out = Tick(Failure(HID_ERR_READ));
+    EXPECT_EQ(out.PollError, HID_ERR_READ);
+    EXPECT_FALSE(out.WentOffline);
+    out = Tick(Failure(HID_ERR_NOT_CONNECTED));
+    EXPECT_EQ(out.PollError, 0);
+    EXPECT_TRUE(out.WentOffline);
+    EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+}
+
+TEST_F(MainLoopStepTest, TheDeviceComingBackIsTheOnlineEdgeAndEndsAResetWait)
+{
+    LinkState.DeviceOpened = 1;
+    MainFlags.FactoryResetCountdown = 2;
+    input.SaveResetWaiting = true;
+    DeviceStatusRecord r;
+    r.StateBits = 0x08;
+    TMainLoopOutcome out = Tick(Status(r));
+    EXPECT_TRUE(out.WentOnline);
+    EXPECT_TRUE(out.SaveResetEnded);
+    EXPECT_EQ(versionReads, std::vector<int>{1});
+    EXPECT_EQ(LinkState.DeviceOnline, 1);
+    EXPECT_EQ(LinkState.DeviceAvailable, 1);
+    EXPECT_TRUE(out.Redraw);  // the first record after the edge redraws everything
+    out = Tick(Status(r));
+    EXPECT_FALSE(out.WentOnline);
+    // Each offline edge counts the factory reset down.
+    LinkState.StatusAnswerPending = 0;
+    out = Tick(Failure(HID_ERR_NOT_CONNECTED));
+    EXPECT_TRUE(out.WentOffline);
+    EXPECT_EQ(MainFlags.FactoryResetCountdown, 1);
+}
+
+TEST_F(MainLoopStepTest, OneClickCloneStartsAfterTheFirstStatusBeforeTheOnlineEdge)
+{
+    LinkState.DeviceOpened = 1;
+    input.OneClickWaiting = true;
+    DeviceStatusRecord r;
+    r.StateBits = 0x08;
+    // No status shown yet: the edge happens as usual.
+    TMainLoopOutcome out = Tick(Status(r));
+    EXPECT_EQ(out.End, TMainLoopEnd::Answered);
+    EXPECT_TRUE(out.WentOnline);
+    ASSERT_EQ(StatusShownOnce, 1);
+    out = Tick(Status(r));
+    EXPECT_EQ(out.End, TMainLoopEnd::OneClickStart);
+}
+
+TEST_F(MainLoopStepTest, EmptyStatusRecordsAreTheBootLoader)
+{
+    Online();
+    DeviceStatusRecord r;
+    r.StateBits = 0x08;
+    struct Row {
+        size_t length;
+        int bootChange, bootState, available;
+        std::vector<int> versionReads;
+    } rows[] = {
+        {0, +1, 1, 0, {0}},
+        {0, 0, 1, 0, {}},  // still in the boot loader: no new edge
+        {DeviceStatusRecord::kSize, -1, 0, 1, {1}},
+        {DeviceStatusRecord::kSize, 0, 0, 1, {}},
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(i++);
+        versionReads.clear();
+        input.StatusDisplayChanged = true;  // every answer is taken, changed or not
+        const TMainLoopOutcome out = Tick(Status(r, row.length));
+        EXPECT_TRUE(out.StatusDecoded);
+        EXPECT_EQ(out.BootChange, row.bootChange);
+        EXPECT_EQ(MainFlags.BootState, row.bootState);
+        EXPECT_EQ(LinkState.DeviceAvailable, row.available);
+        EXPECT_EQ(versionReads, row.versionReads);
+    }
+}
+
+TEST_F(MainLoopStepTest, DispatchByAnswerType)
+{
+    Online();
+    DeviceStatusRecord first;
+    first.StateBits = 0x08;
+    first.CurrentValue = 4512;
+    TMainLoopOutcome out = Tick(Status(first));
+    ASSERT_TRUE(out.StatusDecoded);
+    EXPECT_EQ(out.Record.CurrentValue, 4512);
+    EXPECT_EQ(out.Previous.CurrentValue, 0);
+    EXPECT_EQ(LastDeviceStatus.CurrentValue, 4512);
+    EXPECT_FALSE(out.Redraw);
+
+    struct Row {
+        const char* what;
+        Poll answer;
+        bool displayChanged, refresh;
+        bool decoded, redraw, redrawLast;
+        TMainLoopEnd end;
+    } rows[] = {
+        {"the same record is not shown again", Status(first), false, false, false, false, false, TMainLoopEnd::Answered},
+        {"a new display takes the same record", Status(first), true, false, true, true, false, TMainLoopEnd::Answered},
+        {"a refresh request takes it too", Status(first), false, true, true, true, false, TMainLoopEnd::Answered},
+        {"another answer redraws a new display from the last record", Answer(0x0A, {1, 2}), true, false, false,
+         false, true, TMainLoopEnd::Answered},
+        {"another answer without a new display does nothing", Answer(0x0A, {1, 2}), false, false, false, false,
+         false, TMainLoopEnd::Answered},
+        {"type 3 is ignored", Answer(0x03, {1}), true, false, false, false, false, TMainLoopEnd::Acknowledged},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        input.StatusDisplayChanged = row.displayChanged;
+        StatusRefreshRequest = row.refresh;
+        out = Tick(row.answer);
+        EXPECT_EQ(out.StatusDecoded, row.decoded);
+        EXPECT_EQ(out.Redraw, row.redraw);
+        EXPECT_EQ(out.RedrawLast, row.redrawLast);
+        EXPECT_EQ(out.End, row.end);
+        if (row.decoded) EXPECT_EQ(StatusRefreshRequest, 0);
+        StatusRefreshRequest = 0;
+    }
+    // A shorter record than ours marks the device as older and redraws.
+    input.StatusDisplayChanged = false;
+    out = Tick(Status(first, 30));
+    EXPECT_TRUE(VersionFlags & VF_DEVICE_OLDER);
+    EXPECT_TRUE(out.StatusDecoded);
+    EXPECT_TRUE(out.Redraw);
+    EXPECT_EQ(out.Record.CurrentValue, 0);  // beyond the 30 bytes
+}
+
+TEST_F(MainLoopStepTest, ManualModesFieldbusPagesReadTheirBlockEveryFewStatusAnswers)
+{
+    Online();
+    struct Row {
+        int page, everyNth;
+        const int* reads;
+    } rows[] = {{1, 5, &profibusReads}, {2, 3, &fieldbusReads}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.page);
+        MainFlags.ManualPollPage = row.page;
+        std::vector<TMainLoopEnd> ends;
+        for (int i = 0; i < 2 * row.everyNth; ++i) ends.push_back(Tick(Status(DeviceStatusRecord{})).End);
+        EXPECT_EQ(*row.reads, 2);
+        EXPECT_EQ(ends[row.everyNth - 1], TMainLoopEnd::PeriodicRead);
+        EXPECT_EQ(ends[2 * row.everyNth - 1], TMainLoopEnd::PeriodicRead);
+        EXPECT_EQ(ends[0], TMainLoopEnd::Answered);
+    }
+    // A changed Profibus block is kept as the one to show.
+    EXPECT_EQ(ShownProfibusBlock[0], 2);
+}
+
+TEST_F(MainLoopStepTest, TraceLogCapturesAFinishedRunInManualModeOnly)
+{
+    Online();
+    TraceLogActive = 1;
+    DeviceStatusRecord running;
+    running.SelectedFunction = 4;
+    running.RunningFunction = 4;
+    running.ObjectValue = 777;
+    running.StateBits = 0x08;
+    DeviceStatusRecord idle = running;
+    idle.RunningFunction = 0xFFFF;
+    idle.ObjectValue = 0;
+    for (bool manual : {false, true}) {
+        SCOPED_TRACE(manual);
+        input.ManualModeInFront = manual;
+        TraceEntryReady = 0;
+        Tick(Status(running));
+        EXPECT_EQ(ActiveFunctionNumber, 4);
+        Tick(Status(idle));
+        EXPECT_EQ(TraceEntryReady, manual ? 1 : 0);
+    }
+    EXPECT_EQ(TraceEntry.FunctionNumber, 4);
+    EXPECT_EQ(TraceEntry.ObjectValue, 777);
+    EXPECT_EQ(TraceEntry.StateBits & 0x08, 0x08);
+
+    // Newer firmware toggles a bit and carries the entry in the record.
+    ResultToggleSupported = 1;
+    TraceEntryReady = 0;
+    DeviceStatusRecord toggled = idle;
+    toggled.ModuleFlags = 0x40;
+    toggled.TraceFunction = 9;
+    toggled.TraceState = 0x10;
+    Tick(Status(toggled));
+    EXPECT_EQ(TraceEntryReady, 1);
+    EXPECT_EQ(TraceEntry.FunctionNumber, 9);
+    EXPECT_EQ(TraceEntry.StateBits, 0x10);
+}
+
+}  // namespace
