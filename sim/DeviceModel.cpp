@@ -189,6 +189,12 @@ void DeviceModel::SetBootLoaderHandler(BootLoaderHandler handler)
     bootLoaderHandler_ = std::move(handler);
 }
 
+void DeviceModel::SetApplicationFrameHandler(BootLoaderHandler handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    applicationFrameHandler_ = std::move(handler);
+}
+
 void DeviceModel::AddFault(const Fault& fault)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -279,8 +285,15 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
             if (action && reply.linkAction().unplug) *action = reply.linkAction();
         }
     } else {
-        // A device ignores what is not a message.
-        if (!wellFormed || n < 4 || request.bytes[1] != kStartMark) return out;
+        // A report that is no message is a loader frame: the application takes it only when it
+        // has a boot loader to restart into; any other device ignores it.
+        if (!wellFormed || n < 4 || request.bytes[1] != kStartMark) {
+            if (!applicationFrameHandler_) return out;
+            applicationFrameHandler_(*this, report, size, reply);
+            if (action && reply.linkAction().unplug) *action = reply.linkAction();
+            for (auto& r : reply.reports()) out.push_back(std::move(r));
+            return out;
+        }
         received_.push_back(request);
         Fault* fault = MatchFault(request);
         if (request.payloadLength() > kMaxPayload) {

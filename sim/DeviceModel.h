@@ -189,6 +189,8 @@ public:
     // registered later can extend it.
     CommandHandler HandlerFor(uint8_t command);
     void SetBootLoaderHandler(BootLoaderHandler handler);
+    // Takes the reports that are no message while the application runs (loader frames).
+    void SetApplicationFrameHandler(BootLoaderHandler handler);
     void AddFault(const Fault& fault);
     void ClearFaults();
 
@@ -210,6 +212,7 @@ private:
     std::map<uint8_t, std::vector<uint8_t>> blocks_;
     std::map<uint8_t, CommandHandler> handlers_;
     BootLoaderHandler bootLoaderHandler_;
+    BootLoaderHandler applicationFrameHandler_;
     std::vector<Fault> faults_;
     std::vector<int> faultSeen_;
     std::vector<SimMessage> received_;
