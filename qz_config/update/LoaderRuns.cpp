@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include "link/C_thrrcv.h"
 #include "link/DeviceMessage.h"
 #include "link/MainLoopState.h"
 #include "texts/DatenPfad.h"
@@ -238,6 +239,20 @@ bool DownloadLogic(const std::string& containerName, uint32_t offset, uint32_t l
 
 namespace {
 
+// Drops the reports that wait in the link's input slot: the loader's frames, which reach every
+// connection, and the late answer of an attempt that gave up. A transaction takes the first
+// report with its command, so a stale one would stand in for the answer to the next request.
+void DiscardPendingAnswers()
+{
+    uint8_t message[kDeviceMessageSize];
+    uint16_t length = 0;
+    for (int i = 0; i < 64; ++i) {
+        int error = 0;
+        if (!UsbPoll(&error) || error != 0) return;
+        if (!UsbFetch(message, &length, &error)) return;
+    }
+}
+
 // A status request answered: the device is back, in its boot loader or its application.
 bool StatusAnswered()
 {
@@ -255,6 +270,7 @@ bool WaitForDeviceReturn(bool bootState)
     bool back = false;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        DiscardPendingAnswers();
         if (bootState) {
             back = StatusAnswered();
         } else {
