@@ -134,14 +134,18 @@ void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, R
     const size_t n = report[0];
     if (n > size - 1 || n >= 64) return;  // a malformed report is no frame
     const size_t reportData = m.profile().inputReportLength > 1 ? m.profile().inputReportLength - 1u : 64u;
-    for (const auto& frame : server_->OnFrame(report + 1, n)) {
+    const auto frames = server_->OnFrame(report + 1, n);
+    const auto leave = server_->TakeLeave();
+    // The answer before a restart leaves at once: the device is off the bus right after it.
+    const auto delay = leave == devsim::BootLoaderServer::Leave::None ? options_.answerDelay : std::chrono::milliseconds(0);
+    for (const auto& frame : frames) {
         if (frame.size() + 1 > reportData) continue;
         std::vector<uint8_t> in(reportData, 0);
         in[0] = uint8_t(frame.size());
         std::memcpy(in.data() + 1, frame.data(), frame.size());
-        reply.Report(std::move(in));
+        reply.Report(std::move(in), delay);
     }
-    switch (server_->TakeLeave()) {
+    switch (leave) {
     case devsim::BootLoaderServer::Leave::Restart:
         reply.linkAction() = Leave(m, server_->ApplicationRunning());
         break;
@@ -158,6 +162,7 @@ LinkAction FirmwareDevice::Leave(DeviceModel& m, bool toApplication)
 {
     // RAM does not survive a restart; the application runs only from a valid firmware.
     server_->ram.Erase();
+    ++restarts_;
     const bool app = toApplication && FirmwareValid();
     server_->SetApplicationRunning(app);
     m.bootLoaderMode() = !app;

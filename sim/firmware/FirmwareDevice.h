@@ -24,6 +24,8 @@ struct FirmwareDeviceOptions {
     bool firmware = true;     // flash holds a valid application (else the device starts in its boot loader)
     uint32_t serial = 1234567;  // the device's own value in its flash configuration
     std::chrono::milliseconds restartAway{300};
+    // Time between a loader frame and its answer (the two reports' time on the bus).
+    std::chrono::milliseconds answerDelay{0};
 };
 
 class FirmwareDevice {
@@ -36,6 +38,8 @@ public:
     // action takes the device off the bus for the restart.
     LinkAction Restart(DeviceModel& model);
     bool FirmwareValid() const;
+    // Restarts so far (each takes the device off the bus for restartAway).
+    unsigned restarts() const { return restarts_; }
 
     FirmwareDevice(DeviceModel& model, const FirmwareDeviceOptions& options);
 
@@ -48,6 +52,7 @@ private:
 
     FirmwareDeviceOptions options_;
     std::shared_ptr<devsim::BootLoaderServer> server_;
+    unsigned restarts_ = 0;
 };
 
 }  // namespace qzsim
