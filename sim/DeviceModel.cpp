@@ -134,14 +134,7 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
 
     // Information blocks, data from block byte 1 (message byte 5) on.
     blocks_[0] = TextBlock(p.familyText, 16, 32, 58);
-    {
-        auto b2 = VersionBlock(p.firmware, p.articleCode ? 18 : 16);
-        b2[12] = p.logicMajor;
-        b2[13] = p.logicMinorTenths;
-        if (p.articleCode) Put32(&b2[14], *p.articleCode);
-        blocks_[2] = b2;
-    }
-    blocks_[5] = VersionBlock(p.loader, 9);
+    RefreshVersionBlocks();
     {
         std::vector<uint8_t> b7(18);
         for (size_t i = 0; i < b7.size(); ++i) b7[i] = uint8_t(0x70 + i);
@@ -168,6 +161,17 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
 
     InstallBuiltinHandlers();
     InstallDeviceExtensions(*this);
+}
+
+void DeviceModel::RefreshVersionBlocks()
+{
+    const DeviceProfile& p = profile_;
+    auto b2 = VersionBlock(p.firmware, p.articleCode ? 18 : 16);
+    b2[12] = p.logicMajor;
+    b2[13] = p.logicMinorTenths;
+    if (p.articleCode) Put32(&b2[14], *p.articleCode);
+    blocks_[2] = b2;
+    blocks_[5] = VersionBlock(p.loader, 9);
 }
 
 void DeviceModel::RegisterHandler(uint8_t command, CommandHandler handler)

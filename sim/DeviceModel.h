@@ -162,6 +162,9 @@ public:
     std::vector<std::vector<uint8_t>>& rawReports() { return rawReports_; }  // every output report as received
     std::vector<std::vector<uint8_t>>& directCommands() { return directCommands_; }
     bool& bootLoaderMode() { return bootLoader_; }
+    // Rebuilds the identity blocks 2 (firmware, logic, article) and 5 (boot loader) from the
+    // profile, after the device's programs changed.
+    void RefreshVersionBlocks();
 
     // Runs f with the model locked.
     template <class F>

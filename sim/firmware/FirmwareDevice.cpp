@@ -8,36 +8,6 @@
 namespace qzsim {
 namespace {
 
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-// The identity blocks 2 and 5 from the profile's versions.
-void RebuildIdentityBlocks(DeviceModel& m)
-{
-    const DeviceProfile& p = m.profile();
-    auto version = [](const SimVersion& v, size_t size) {
-        std::vector<uint8_t> d(size, 0);
-        d[0] = v.major;
-        d[1] = v.minor;
-        d[2] = v.patch;
-        Put16(&d[3], v.build);
-        d[5] = v.day;
-        d[6] = v.month;
-        Put16(&d[7], v.year);
-        return d;
-    };
-    auto b2 = version(p.firmware, p.articleCode ? 18 : 16);
-    b2[12] = p.logicMajor;
-    b2[13] = p.logicMinorTenths;
-    if (p.articleCode)
-        for (int i = 0; i < 4; ++i) b2[14 + i] = uint8_t(*p.articleCode >> (8 * i));
-    m.infoBlocks()[2] = b2;
-    m.infoBlocks()[5] = version(p.loader, 9);
-}
-
 bool MarkIs(const devsim::MemorySpace& ram, uint32_t address, std::string_view text)
 {
     const auto bytes = ram.Read(address, fwmap::kMarkSize);
@@ -98,7 +68,7 @@ std::shared_ptr<FirmwareDevice> FirmwareDevice::Install(DeviceModel& model, cons
         raw->server_->SetApplicationRunning(app);
         m.bootLoaderMode() = !app;
         if (app) raw->TakeIdentity(m);
-        RebuildIdentityBlocks(m);
+        m.RefreshVersionBlocks();
         return device;
     });
 }
@@ -125,7 +95,7 @@ void FirmwareDevice::TakeIdentity(DeviceModel& m)
         p.loader.minor = v.minor;
         p.loader.patch = v.patch;
     }
-    RebuildIdentityBlocks(m);
+    m.RefreshVersionBlocks();
 }
 
 void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, Reply& reply)
@@ -211,7 +181,7 @@ uint8_t FirmwareDevice::Stored(DeviceModel& m, const devsim::BootLoaderServer::S
         if (!valid) return devsim::kReasonParameters;
         m.profile().logicMajor = major;
         m.profile().logicMinorTenths = minor;
-        RebuildIdentityBlocks(m);
+        m.RefreshVersionBlocks();
         server_->StartApplication();
         return 0;
     }

@@ -201,6 +201,37 @@ TEST_F(UpdateEndToEnd, NothingNewerAsksOnlyForTheFirmware)
     EXPECT_EQ(MainFlags.PollingSuspended, 0);
 }
 
+TEST_F(UpdateEndToEnd, UnansweredStatusRequestMeansNothingHappens)
+{
+    // The main loop's status request is still open and no answer comes within its time.
+    LinkState.StatusAnswerPending = 1;
+    SetTickSource([this] { return now.fetch_add(1000); });
+    FSWUpdate1Click();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(launcher.runs.empty());
+    EXPECT_EQ(MainFlags.PollingSuspended, 0);
+}
+
+class UpdateOfAnOldBootLoader : public UpdateEndToEnd {
+protected:
+    qzsim::DeviceProfile Profile() override
+    {
+        auto p = qzsim::MakeProfile("demo");
+        p.loader = {1, 1, 0, 0, 5, 6, 2008};
+        return p;
+    }
+};
+
+TEST_F(UpdateOfAnOldBootLoader, IsRefusedOnThisSystem)
+{
+    prompts.Answer(MsgResult::Ok);
+    FSWUpdate1Click();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text, StatText(72) + StatText(73));
+    EXPECT_TRUE(launcher.runs.empty());
+    EXPECT_EQ(MainFlags.PollingSuspended, 0);
+}
+
 class UpdateFromTheBootLoader : public UpdateEndToEnd {
 protected:
     qzsim::FirmwareDeviceOptions DeviceOptions() override
