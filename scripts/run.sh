@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the suite (release) and starts QZ_Config. When no QZ Talvo9 is attached on USB (and
 # QZ_DEVSIM does not name a simulator already), it starts the device simulator qz_devsim and
-# connects QZ_Config to it; the simulator ends with QZ_Config.
+# connects QZ_Config to it; the simulator ends with QZ_Config. With the simulator, QZ_Config runs
+# from the demo program folder build/demo/, whose test images (not firmware) update the
+# simulated device's boot loader, firmware and logic.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -25,7 +27,7 @@ device_attached() {
 
 if [ -z "${QZ_DEVSIM:-}" ] && ! device_attached; then
   out=$(mktemp)
-  "$app/qz_devsim" >"$out" 2>&1 &
+  "$build/demo/qz_devsim" --profile demo >"$out" 2>&1 &
   devsim=$!
   trap 'kill "$devsim" 2>/dev/null || true; wait "$devsim" 2>/dev/null || true; rm -f "$out"' EXIT
   for _ in $(seq 1 50); do
@@ -37,8 +39,9 @@ if [ -z "${QZ_DEVSIM:-}" ] && ! device_attached; then
     QZ_DEVSIM=*) export QZ_DEVSIM="${line#QZ_DEVSIM=}" ;;
     *) echo "qz_devsim did not start:"; cat "$out"; exit 1 ;;
   esac
-  echo "No QZ Talvo9 is attached on USB: QZ_Config runs against the simulator qz_devsim ($QZ_DEVSIM)."
-  "$app/qz_config" "$@"
+  echo "No QZ Talvo9 is attached on USB: QZ_Config runs against the simulator qz_devsim ($QZ_DEVSIM),"
+  echo "from the demo program folder $build/demo (FW Update loads its test images)."
+  "$build/demo/qz_config" "$@"
 else
   exec "$app/qz_config" "$@"
 fi

@@ -137,14 +137,7 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
 
     // Information blocks, data from block byte 1 (message byte 5) on.
     blocks_[0] = TextBlock(p.familyText, 16, 32, 58);
-    {
-        auto b2 = VersionBlock(p.firmware, p.articleCode ? 18 : 16);
-        b2[12] = p.logicMajor;
-        b2[13] = p.logicMinorTenths;
-        if (p.articleCode) Put32(&b2[14], *p.articleCode);
-        blocks_[2] = b2;
-    }
-    blocks_[5] = VersionBlock(p.loader, 9);
+    RefreshVersionBlocks();
     {
         std::vector<uint8_t> b7(18);
         for (size_t i = 0; i < b7.size(); ++i) b7[i] = uint8_t(0x70 + i);
@@ -173,6 +166,17 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
     InstallDeviceExtensions(*this);
 }
 
+void DeviceModel::RefreshVersionBlocks()
+{
+    const DeviceProfile& p = profile_;
+    auto b2 = VersionBlock(p.firmware, p.articleCode ? 18 : 16);
+    b2[12] = p.logicMajor;
+    b2[13] = p.logicMinorTenths;
+    if (p.articleCode) Put32(&b2[14], *p.articleCode);
+    blocks_[2] = b2;
+    blocks_[5] = VersionBlock(p.loader, 9);
+}
+
 void DeviceModel::RegisterHandler(uint8_t command, CommandHandler handler)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -190,6 +194,12 @@ void DeviceModel::SetBootLoaderHandler(BootLoaderHandler handler)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     bootLoaderHandler_ = std::move(handler);
+}
+
+void DeviceModel::SetApplicationFrameHandler(BootLoaderHandler handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    applicationFrameHandler_ = std::move(handler);
 }
 
 void DeviceModel::AddFault(const Fault& fault)
@@ -284,8 +294,15 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
             reply.Answer(nullptr, 0);
         }
     } else {
-        // A device ignores what is not a message.
-        if (!wellFormed || n < 4 || request.bytes[1] != kStartMark) return out;
+        // A report that is no message is a loader frame: the application takes it only when it
+        // has a boot loader to restart into; any other device ignores it.
+        if (!wellFormed || n < 4 || request.bytes[1] != kStartMark) {
+            if (!applicationFrameHandler_) return out;
+            applicationFrameHandler_(*this, report, size, reply);
+            if (action && reply.linkAction().unplug) *action = reply.linkAction();
+            for (auto& r : reply.reports()) out.push_back(std::move(r));
+            return out;
+        }
         AppendBounded(received_, request, kRecordLimit);
         Fault* fault = MatchFault(request);
         if (request.payloadLength() > kMaxPayload) {

@@ -168,6 +168,9 @@ public:
     std::vector<std::vector<uint8_t>>& rawReports() { return rawReports_; }  // every output report as received
     std::vector<std::vector<uint8_t>>& directCommands() { return directCommands_; }
     bool& bootLoaderMode() { return bootLoader_; }
+    // Rebuilds the identity blocks 2 (firmware, logic, article) and 5 (boot loader) from the
+    // profile, after the device's programs changed.
+    void RefreshVersionBlocks();
 
     // Runs f with the model locked.
     template <class F>
@@ -195,6 +198,8 @@ public:
     // registered later can extend it.
     CommandHandler HandlerFor(uint8_t command);
     void SetBootLoaderHandler(BootLoaderHandler handler);
+    // Takes the reports that are no message while the application runs (loader frames).
+    void SetApplicationFrameHandler(BootLoaderHandler handler);
     void AddFault(const Fault& fault);
     void ClearFaults();
 
@@ -216,6 +221,7 @@ private:
     std::map<uint8_t, std::vector<uint8_t>> blocks_;
     std::map<uint8_t, CommandHandler> handlers_;
     BootLoaderHandler bootLoaderHandler_;
+    BootLoaderHandler applicationFrameHandler_;
     std::vector<Fault> faults_;
     std::vector<int> faultSeen_;
     std::vector<SimMessage> received_;

@@ -2,7 +2,23 @@
 
 namespace qzsim {
 
-std::vector<std::string> ProfileNames() { return {"standard", "small", "noupload", "fewmodes", "profinet", "old"}; }
+std::vector<std::string> ProfileNames() { return {"standard", "small", "noupload", "fewmodes", "profinet", "old", "demo"}; }
+
+namespace {
+
+// A PROFINET module whose block 30 reports version 2.1.0 build 17.
+void AddProfinetModule(DeviceProfile& p)
+{
+    p.tpsModuleInfo.assign(50, 0);
+    p.tpsModuleInfo[42] = 'V';
+    p.tpsModuleInfo[43] = 2;
+    p.tpsModuleInfo[44] = 1;
+    p.tpsModuleInfo[45] = 0;
+    p.tpsModuleInfo[46] = 17;
+    p.tpsModuleInfo[47] = 0;
+}
+
+}  // namespace
 
 DeviceProfile MakeProfile(const std::string& name, bool* known)
 {
@@ -22,13 +38,18 @@ DeviceProfile MakeProfile(const std::string& name, bool* known)
     } else if (name == "profinet") {
         p.deviceType = 0x24;
         p.productString = u"QZ-Talvo 9";
-        p.tpsModuleInfo.assign(50, 0);
-        p.tpsModuleInfo[42] = 'V';
-        p.tpsModuleInfo[43] = 2;
-        p.tpsModuleInfo[44] = 1;
-        p.tpsModuleInfo[45] = 0;
-        p.tpsModuleInfo[46] = 17;
-        p.tpsModuleInfo[47] = 0;
+        AddProfinetModule(p);
+    } else if (name == "demo") {
+        // The device of the demo program folder: its boot loader, firmware and logic are one
+        // step older than the demo images.
+        p.deviceType = 0x24;
+        p.productString = u"QZ-Talvo 9";
+        p.firmware = {1, 17, 6, 123, 9, 11, 2021};
+        p.loader = {1, 5, 0, 0, 12, 3, 2019};
+        p.logicMajor = 1;
+        p.logicMinorTenths = 5;
+        p.articleCode = 5300619;
+        AddProfinetModule(p);
     } else if (name == "old") {
         p.firmware = {1, 14, 3, 0, 20, 1, 2009};
         p.loader = {1, 1, 0, 0, 5, 6, 2008};

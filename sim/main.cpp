@@ -14,6 +14,7 @@
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultOptions.h"
+#include "FirmwareOptions.h"
 #include "setup/SetupTeachService.h"
 
 namespace {
@@ -32,6 +33,7 @@ void Usage()
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
     std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
     std::printf("%s", qz::sim::BootServeUsage().c_str());
+    std::printf("%s", qzsim::FirmwareOptionsUsage().c_str());
 }
 
 }  // namespace
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
     std::vector<long> refused;
     long setupAngle = 9000;
     bool setupNoTool = false;
+    qzsim::FirmwareArguments firmwareArgs;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
@@ -103,6 +106,11 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(f);
+        } else if (std::string fwError; qzsim::ParseFirmwareArgument(argc, argv, i, firmwareArgs, fwError)) {
+            if (!fwError.empty()) {
+                std::fprintf(stderr, "qz_devsim: %s\n", fwError.c_str());
+                return 2;
+            }
         } else if (std::string bootError; qz::sim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
             if (!bootError.empty()) {
                 std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
@@ -137,6 +145,7 @@ int main(int argc, char** argv)
         profile.productString.clear();
         for (unsigned char c : product) profile.productString.push_back(char16_t(c));
     }
+    firmwareArgs.ApplyTo(profile);
     for (auto [id, v] : params) profile.parameters[uint16_t(id)] = int32_t(uint32_t(v));
     for (long id : refused) profile.refusedParameters.push_back(uint16_t(id));
     if (socketPath.empty()) socketPath = qzsim::DevsimServer::DefaultSocketPath();
@@ -162,6 +171,9 @@ int main(int argc, char** argv)
         auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
         bootServer->SetFault(bootFault);
         devsim::InstallBootLoader(model, bootServer);
+    } else {
+        // One device with application and boot loader.
+        qzsim::FirmwareDevice::Install(model, firmwareArgs.device);
     }
     qzsim::DevsimServer server(model, socketPath);
     std::string error;

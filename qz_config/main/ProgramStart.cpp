@@ -24,6 +24,7 @@
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/UDlg_StatusBox.h"
 #include "transfer/ProgressWindow.h"
+#include "update/UFrm_LoaderConsole.h"
 
 namespace {
 std::string programFolder;
@@ -82,6 +83,7 @@ Form* Create(const char* name, Form*& instance, QWidget* owner)
 void CreateForms()
 {
     FormCreationOrder.clear();
+    InstallFirmwareUpdate();
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);
@@ -116,6 +118,7 @@ void DestroyForms()
         it->form = nullptr;
     }
     MainCommands.ShowProgramDialog = nullptr;
+    RemoveFirmwareUpdate();
     Dlg_Program = nullptr;
     Dlg_AdvancedOptions = nullptr;
     Dlg_SrcAuswahl = nullptr;

@@ -5,7 +5,7 @@
 #include <vector>
 
 enum class MsgKind { Information, Warning, Error, Question };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, IgnoreCancel };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, IgnoreCancel, YesCancel };
 // A box closed with Escape or its close box answers Cancel.
 enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 

@@ -125,7 +125,13 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
   switch (specifier) {
     case 1: {  // initiate download
       if (applicationRunning_) {
-        // The application takes the request, restarts into the boot loader and says so.
+        // The application takes the request, restarts into the boot loader and says so. The
+        // value of an expedited request (the download parameters) is handed to the boot
+        // loader, since the loader goes on with the next object after the restart.
+        if (f[0] & 0x02) {
+          const size_t size = (f[0] & 0x01) ? 4 - ((f[0] >> 2) & 3) : 4;
+          WriteValue(index, sub, f + 4, size);
+        }
         applicationRunning_ = false;
         leave_ = Leave::Restart;
         return Answer(0x60, index, sub, kApplicationStartMarker);
@@ -239,12 +245,14 @@ uint8_t BootLoaderServer::WriteValue(uint16_t index, uint8_t sub, const uint8_t*
       if (!need(4)) return kReasonParameters;
       std::memcpy(hexParams_, d, 4);
       hexSub_ = sub;
+      if (onParams) onParams(index, sub, hexParams_);
       return 0;
     case 0x30F4:
       if (sub > 1) return kReasonSubindex;
       if (!need(4)) return kReasonParameters;
       std::memcpy(binParams_, d, 4);
       binSub_ = sub;
+      if (onParams) onParams(index, sub, binParams_);
       return 0;
     case 0x30F5:
       if (sub != 0) return kReasonSubindex;
@@ -281,6 +289,9 @@ uint8_t BootLoaderServer::FinishDomain() {
   Space(binSub_, binParams_[0] & 0x08).Write(start, domain_.data(), domain_.size());
   qzsim::AppendBounded(binBlocks, BinBlock{start, length_, binParams_[0]}, kRecordLimit);
   slot_ = 0;
+  if (onStored) {
+    if (uint8_t reason = onStored({false, binSub_ == 1 && !(binParams_[0] & 0x08), start, length_})) return reason;
+  }
   if (!(binParams_[0] & 0x40)) StartApplication();  // the last block, and the loader is to be left
   return 0;
 }
@@ -327,6 +338,9 @@ uint8_t BootLoaderServer::ApplyHexDomain(const std::vector<uint8_t>& d) {
     pos += 5 + count;
   }
   slot_ = 0;
+  if (end && onStored) {
+    if (uint8_t reason = onStored({true, hexSub_ == 1 && !(hexParams_[0] & 0x08), 0, 0})) return reason;
+  }
   if (end && !(hexParams_[0] & 0x40)) StartApplication();
   return 0;
 }

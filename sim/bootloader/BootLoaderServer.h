@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "MemorySpace.h"
@@ -76,6 +77,21 @@ class BootLoaderServer {
 
   // Whether a segmented transfer is under way: every frame until its end belongs to it.
   bool TransferOpen() const { return transfer_ != Transfer::None; }
+
+  // What the device behind the boot loader does with a stored download. A nonzero result
+  // aborts the download with that reason; the device may restart (StartApplication).
+  struct Stored {
+    bool hex = false;        // an Intel HEX domain, else one block of a BIN download
+    bool ram = false;        // into RAM, else flash (or the external space)
+    uint32_t address = 0;    // BIN: where the block went
+    uint32_t length = 0;
+  };
+  std::function<uint8_t(const Stored&)> onStored;
+  // Called when the download parameters (0x30F0 HEX, 0x30F4 BIN) are written.
+  std::function<void(uint16_t index, uint8_t sub, const uint8_t params[4])> onParams;
+  // The boot loader leaves for the application (the device decides where it returns).
+  void StartApplication();
+
   bool ApplicationRunning() const { return applicationRunning_; }
   void SetApplicationRunning(bool running) { applicationRunning_ = running; }
   uint32_t RequestParameter() const { return requestParameter_; }
@@ -99,7 +115,6 @@ class BootLoaderServer {
   uint8_t ApplyHexDomain(const std::vector<uint8_t>& data);
   MemorySpace& Space(uint8_t sub, bool zorb);
   bool FaultStrikes(uint16_t index);
-  void StartApplication();
   void Record(ObjectWrite write);
 
   Options options_;

@@ -27,7 +27,7 @@ protected:
     void TearDown() override;
 
     // Starts serving and opens the link (called by SetUp unless a test wants to do it itself).
-    void StartDevice();
+    virtual void StartDevice();
     bool OpenLink();
 
 public:

@@ -58,6 +58,7 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
         escape = QMessageBox::NoButton;
         break;
     case MsgButtons::IgnoreCancel: set = QMessageBox::Ignore | QMessageBox::Cancel; break;
+    case MsgButtons::YesCancel: set = QMessageBox::Yes | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);

@@ -1,0 +1,187 @@
+// The device with application and boot loader: where it starts, what it reports after a
+// restart, and that our loader scripts fit its memory map.
+#include "FirmwareDevice.h"
+#include "MemoryMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace qzsim;
+namespace fw = qzsim::fwmap;
+
+std::vector<uint8_t> Block(DeviceModel& m, uint8_t block)
+{
+    return m.Locked([&](DeviceModel& dm) { return dm.infoBlocks()[block]; });
+}
+
+TEST(FirmwareDevice, StartsWhereItsFlashSays)
+{
+    struct Case {
+        bool firmware;
+        bool bootMode;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        DeviceModel model(MakeProfile("demo"));
+        FirmwareDeviceOptions o;
+        o.firmware = c.firmware;
+        auto device = FirmwareDevice::Install(model, o);
+        EXPECT_EQ(model.Locked([](DeviceModel& m) { return m.bootLoaderMode(); }), c.bootMode);
+        EXPECT_EQ(device->FirmwareValid(), c.firmware);
+    }
+}
+
+TEST(FirmwareDevice, FlashHoldsTheBootLoaderAndTheFlashConfiguration)
+{
+    DeviceModel model(MakeProfile("demo"));
+    FirmwareDeviceOptions o;
+    o.serial = 0x01020304;
+    auto device = FirmwareDevice::Install(model, o);
+    auto& flash = device->bootLoader().flash;
+    EXPECT_EQ(flash.Read(fw::kBootVersionText, 7), (std::vector<uint8_t>{'1', '.', '0', '5', '.', '0', '0'}));
+    for (uint32_t at : {fw::kFlashConfigValue1, fw::kFlashConfigValue2})
+        EXPECT_EQ(flash.Read(fw::kFlashConfig + at, 4), (std::vector<uint8_t>{4, 3, 2, 1})) << at;
+}
+
+TEST(FirmwareDevice, RestartReportsWhatFlashNowHolds)
+{
+    DeviceModel model(MakeProfile("demo"));
+    auto device = FirmwareDevice::Install(model);
+    // A newer firmware and boot loader written into flash, as the boot loader would.
+    fw::Version v118{1, 18, 0, 0, 20, 6, 2022};
+    const auto record = fw::MakeFirmwareRecord(v118, 5300700);
+    const auto boot = fw::MakeBootImage({1, 6, 0});
+    model.Locked([&](DeviceModel& m) {
+        device->bootLoader().flash.Write(fw::kFirmwareRecord, record.data(), record.size());
+        device->bootLoader().flash.Write(fw::kBootRegion, boot.data(), boot.size());
+        const LinkAction a = device->Restart(m);
+        EXPECT_TRUE(a.unplug);
+        EXPECT_GT(a.replugAfter.count(), 0);
+        return 0;
+    });
+    const auto b2 = Block(model, 2);
+    ASSERT_GE(b2.size(), 18u);
+    EXPECT_EQ(b2[0], 1);
+    EXPECT_EQ(b2[1], 18);
+    EXPECT_EQ(b2[14] | b2[15] << 8 | b2[16] << 16 | b2[17] << 24, 5300700);
+    const auto b5 = Block(model, 5);
+    EXPECT_EQ(b5[1], 6);
+
+    // Without a valid record the restart ends in the boot loader.
+    model.Locked([&](DeviceModel& m) {
+        std::vector<uint8_t> broken = record;
+        broken[20] ^= 1;
+        device->bootLoader().flash.Write(fw::kFirmwareRecord, broken.data(), broken.size());
+        device->Restart(m);
+        EXPECT_TRUE(m.bootLoaderMode());
+        return 0;
+    });
+}
+
+TEST(MemoryMap, RecordsRoundTripAndRejectDamage)
+{
+    fw::Version v{1, 17, 6, 123, 9, 11, 2021}, r;
+    uint32_t article = 0;
+    auto rec = fw::MakeFirmwareRecord(v, 5300619);
+    ASSERT_TRUE(fw::ReadFirmwareRecord(rec.data(), rec.size(), &r, &article));
+    EXPECT_EQ(r.build, 123);
+    EXPECT_EQ(article, 5300619u);
+    rec[9] = 18;
+    EXPECT_FALSE(fw::ReadFirmwareRecord(rec.data(), rec.size(), &r, &article));
+
+    auto boot = fw::MakeBootImage({1, 6, 0});
+    ASSERT_TRUE(fw::ReadBootImage(boot.data(), boot.size(), &r));
+    EXPECT_EQ(r.minor, 6);
+    boot[100] ^= 0x40;
+    EXPECT_FALSE(fw::ReadBootImage(boot.data(), boot.size(), &r));
+
+    auto logic = fw::MakeLogicData(0x24, 1, 6, 300);
+    uint8_t type = 0, major = 0, minor = 0;
+    ASSERT_TRUE(fw::ReadLogicData(logic.data(), logic.size(), &type, &major, &minor, nullptr));
+    EXPECT_EQ(type, 0x24);
+    EXPECT_EQ(minor, 6);
+    logic[299] ^= 1;
+    EXPECT_FALSE(fw::ReadLogicData(logic.data(), logic.size(), &type, &major, &minor, nullptr));
+
+    const std::string text(fw::kTestImageText);
+    auto good = fw::MakeBootImage({1, 5, 0});
+    EXPECT_NE(std::string(good.begin(), good.end()).find(text), std::string::npos);
+}
+
+// Our loader scripts against the memory map: every switch a run needs is in its script, and
+// every address, sector and count is the map's.
+std::map<char, std::string> Switches(const std::string& path)
+{
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::map<char, std::string> s;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 2 || line[0] == ';' || line[1] != ':') continue;
+        EXPECT_LT(line.size(), 99u) << path;
+        EXPECT_FALSE(s.count(line[0])) << path << ": " << line;
+        s[line[0]] = line.substr(2);
+    }
+    return s;
+}
+
+uint32_t Linear(const std::string& l)
+{
+    return uint32_t(std::stoul(l.substr(0, 4), nullptr, 16)) * 16 + uint32_t(std::stoul(l.substr(5, 4), nullptr, 16));
+}
+
+TEST(LoaderScripts, FitTheMemoryMap)
+{
+    const char* root = std::getenv("QZ_SOURCE_DIR");
+    ASSERT_TRUE(root);
+    const std::string dir = std::string(root) + "/qz_config/update/program/";
+    struct Case {
+        std::string script;
+        std::string function;
+        bool flash;       // S:, T:, sectors (from the script or the command line)
+        bool stays;       // V:1 in the script
+    } cases[] = {
+        {"QZ9_FirmLoad/rd_bin.DAT", "7", false, true},    {"QZ9_FirmLoad/dl_hexr.DAT", "3", false, true},
+        {"QZ9_FirmLoad/dl_bmr.DAT", "6", false, true},    {"QZ9_FSW/dl_hex.DAT", "1", true, false},
+        {"QZ9_Logic/dl_bmr.DAT", "6", false, true},       {"QZ9_Logic/dl_hexr.DAT", "3", false, true},
+        {"QZ9_Clones/FlashConfig.DAT", "7", false, false}, {"QZ9_Clones/dl_config.DAT", "4", true, false},
+    };
+    for (const auto& c : cases) {
+        auto s = Switches(dir + c.script);
+        EXPECT_EQ(s['Z'], c.function) << c.script;
+        // One pattern for both product strings ("!" stands for a blank).
+        EXPECT_EQ(s['O'], "QZ[!,-]Talvo!9") << c.script;
+        if (c.flash) {
+            EXPECT_EQ(s['S'], "0000") << c.script;
+            EXPECT_EQ(s['T'], "1") << c.script;  // 64 KiB sectors
+        }
+        if (c.script != "QZ9_Clones/dl_config.DAT") {
+            EXPECT_EQ(s['V'], c.stays ? "1" : "0") << c.script;
+        }
+    }
+    auto rd = Switches(dir + "QZ9_FirmLoad/rd_bin.DAT");
+    EXPECT_EQ(Linear(rd['L']), fw::kBootVersionText);
+    EXPECT_EQ(std::stoul(rd['W'], nullptr, 16), 7u);
+    EXPECT_EQ(Linear(Switches(dir + "QZ9_FirmLoad/dl_bmr.DAT")['L']), fw::kBootImageStaging);
+    auto hex = Switches(dir + "QZ9_FSW/dl_hex.DAT");
+    EXPECT_EQ(std::stoul(hex['A']), fw::kFirmwareFirstSector);
+    EXPECT_EQ(std::stoul(hex['E']), fw::kFirmwareLastSector);
+    EXPECT_EQ(fw::kFirmwareRecord, fw::kFirmwareFirstSector * fw::kSectorSize);
+    auto fc = Switches(dir + "QZ9_Clones/FlashConfig.DAT");
+    EXPECT_EQ(Linear(fc['L']), fw::kFlashConfig);
+    EXPECT_EQ(std::stoul(fc['W'], nullptr, 16), fw::kFlashConfigSize);
+    // What the program passes on the command line: L:1000:5000 with F:40 for the logic,
+    // A:8 E:11 L:8000:0000 for the flash configuration download.
+    EXPECT_EQ((uint32_t(0x40) << 20) + Linear("1000:5000"), fw::kLogicStaging);
+    EXPECT_EQ(Linear("8000:0000"), fw::kFlashConfig);
+    EXPECT_EQ(8 * fw::kSectorSize, fw::kFlashConfig);
+    EXPECT_LE(fw::kFlashConfig + fw::kFlashConfigSize, 12 * fw::kSectorSize);
+}
+
+}  // namespace
