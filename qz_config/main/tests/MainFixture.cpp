@@ -131,14 +131,16 @@ bool MainFixture::WaitReport(int ms)
 
 void MainFixture::StatusRound()
 {
-    Tick();  // sends the status request (its own poll finds nothing yet)
+    Tick();  // sends the status request; a quick device is answered within this tick already
+    if (!LinkState.StatusAnswerPending) return;
     WaitReport();
-    Tick();  // fetches and decodes it, and sends the next request
+    Tick();  // fetches and decodes the answer
 }
 
 void MainFixture::GoOnline()
 {
     Tick();  // opens the device and sends the first status request
+    if (!LinkState.StatusAnswerPending) return;  // answered within the same tick
     WaitReport();
     Tick();  // decodes the first status answer
 }
