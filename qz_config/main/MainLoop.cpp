@@ -133,6 +133,7 @@ void TFrm_Main::Timer1Timer()
             const uint8_t sub = message[4];
             LinkState.NoAckSent = (sub == 3 || sub == 4 || sub == 5) ? 1 : 0;
             if (LinkState.NoAckSent) --MessageQueue.Count;
+            else NoteOldestSent();
             LinkState.AnswerCountdown = 10;
             LinkState.AckPending = 1;
         } else {
@@ -212,7 +213,8 @@ void TFrm_Main::Timer1Timer()
             }
         } else if (type == 2) {
             LinkState.AckPending = 0;
-            if (!LinkState.NoAckSent && MessageQueue.Count != 0) --MessageQueue.Count;
+            // Only the entry it answers: a queue replaced meanwhile keeps its new commands.
+            if (!LinkState.NoAckSent) RemoveAcknowledgedEntry();
         }
     }
 
