@@ -3,7 +3,6 @@
 #include "function/UDlg_Area.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -65,7 +64,7 @@ int32_t Hundredths(const TExtendEdit* e) { return DoubleToHundredths(e->GetValue
 
 }  // namespace
 
-TDlg_Area::TDlg_Area(QWidget* owner) : QDialog(owner)
+TDlg_Area::TDlg_Area(QWidget* owner) : TCloseQueryDialog(owner)
 {
     Dlg_Area = this;
     setObjectName(QStringLiteral("Dlg_Area"));
@@ -217,21 +216,6 @@ bool TDlg_Area::FormCloseQuery(int modalResult)
     }
     ClosedByButton = false;
     return canClose;
-}
-
-void TDlg_Area::done(int result)
-{
-    if (FormCloseQuery(result)) QDialog::done(result);
-}
-
-void TDlg_Area::keyPressEvent(QKeyEvent* event)
-{
-    // Escape closes nothing; Enter presses OK, the default button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void GetAreaValues(const TDlg_Area* d, AreaValues& v)

@@ -2,12 +2,12 @@
 // TDlg_Area: the modal sub-dialog of the function editor for the warning and error windows of
 // one function (limits 1a, 1b, 2a, 2b, their kind and the object angle). It never touches a
 // function record: the editor copies its fields in before and back after the showing.
-#include <QDialog>
 #include <array>
 #include <cstdint>
 
+#include "texts/ui/CloseQueryDialog.h"
+
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class TExtendEdit;
@@ -16,7 +16,7 @@ class TExtendEdit;
 // absolute, 1 relative, -1 none).
 using AreaValues = std::array<int32_t, 6>;
 
-class TDlg_Area : public QDialog {
+class TDlg_Area : public TCloseQueryDialog {
     Q_OBJECT
 public:
     explicit TDlg_Area(QWidget* owner = nullptr);
@@ -51,7 +51,7 @@ public:
 
     void FormCreate();
     void FormActivate();
-    bool FormCloseQuery(int modalResult);
+    bool FormCloseQuery(int modalResult) override;
     void BN_CloseClick() { ClosedByButton = true; }
     void BN_CancelClick() { ClosedByButton = true; }
     void CB_AreaRelChange();
@@ -60,10 +60,6 @@ public:
     void ShowExampleValues(double v2b, double v1b, double v1a, double v2a);
 
     bool ClosedByButton = false;
-
-protected:
-    void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TDlg_Area* Dlg_Area;

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,7 +114,7 @@ void AddDiskTexts(QComboBox* box, std::initializer_list<int16_t> numbers)
 
 }  // namespace
 
-TDlg_PrgFunction::TDlg_PrgFunction(QWidget* owner) : QDialog(owner)
+TDlg_PrgFunction::TDlg_PrgFunction(QWidget* owner) : TCloseQueryDialog(owner)
 {
     Dlg_PrgFunction = this;
     setObjectName(QStringLiteral("Dlg_PrgFunction"));
@@ -430,21 +429,6 @@ bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
     }
     ClosedByButton = false;
     return canClose;
-}
-
-void TDlg_PrgFunction::done(int result)
-{
-    if (FormCloseQuery(result)) QDialog::done(result);
-}
-
-void TDlg_PrgFunction::keyPressEvent(QKeyEvent* event)
-{
-    // Escape closes nothing; Enter presses OK, the default button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TDlg_PrgFunction::changeEvent(QEvent* event)

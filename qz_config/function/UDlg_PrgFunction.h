@@ -3,17 +3,16 @@
 // function EditFunctionNumber, or a new one when that is -1), lays itself out by the function's
 // mode, starts, teaches and stops it on the connected device, and stores it into CurrentImage
 // when it closes accepted. One instance lives from start-up to the end of the program.
-#include <QDialog>
 #include <QString>
 #include <cstdint>
 
 #include "config/ConfigImage.h"
 #include "texts/StatusPanels.h"
+#include "texts/ui/CloseQueryDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +26,7 @@ extern int32_t EditorStartNumber;
 // The mode-list index whose layout was applied last; -1 none.
 extern int32_t LastModeIndex;
 
-class TDlg_PrgFunction : public QDialog {
+class TDlg_PrgFunction : public TCloseQueryDialog {
     Q_OBJECT
 public:
     explicit TDlg_PrgFunction(QWidget* owner = nullptr);
@@ -108,7 +107,7 @@ public:
     void BN_CloseClick() { ClosedByButton = true; }
     void BN_CancelClick() { ClosedByButton = true; }
     // The close query for a modal result; returns CanClose.
-    bool FormCloseQuery(int modalResult);
+    bool FormCloseQuery(int modalResult) override;
     void StatusBar1Resize();
     // The status target by the window state (maximised: the dialog's own bar).
     void WindowStateChanged();
@@ -142,8 +141,6 @@ public:
     int32_t SavedBarWidth = 0;
 
 protected:
-    void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
