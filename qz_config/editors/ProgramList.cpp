@@ -40,13 +40,12 @@ void PlaceClusterEditor() { PlaceEditor(ProgramDialogServices.ClusterEditor, Pro
 
 void TDlg_Program::BN_NewClick()
 {
-    QDialog* editor = ProgramDialogServices.FunctionEditor;
-    if (!editor) return;
+    if (!ProgramDialogServices.ShowFunctionEditor) return;
     PlaceFunctionEditor();
     InitFunctionRecord(CurrentImage.Header, EditBuffer[0]);
     EditFunctionNumber = -1;
     EditorStoredFlag = 0;
-    editor->exec();
+    ProgramDialogServices.ShowFunctionEditor();
     ActiveStatusBar = StatusBar1;
     if (EditorStoredFlag) {
         FillFunctionGrid(STG_FuncTab);
@@ -56,6 +55,8 @@ void TDlg_Program::BN_NewClick()
         EnableListButtons(this);
     }
 }
+
+void TDlg_Program::BN_StopClick() { QueueStopCommand(); }
 
 void EnableListButtons(TDlg_Program* d)
 {

@@ -508,11 +508,14 @@ void TDlg_Program::BindEvents()
     // The Close button's modal result ends the modal showing.
     connect(BN_Close, &QPushButton::clicked, this, [this] { done(1); });
 
-    // Every other button belongs to a command that is not built yet; New needs the function editor.
-    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_Close};
+    connect(BN_Stop, &QPushButton::clicked, this, [this] { BN_StopClick(); });
+
+    // Every other button belongs to a command that is not built yet; New needs the function
+    // editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at each
+    // showing).
+    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_Close, BN_Stop};
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
-        if (b == BN_New && ProgramDialogServices.FunctionEditor) continue;
         UnbuiltCommandButtons.append(b);
     }
     KeepUnbuiltCommandsDisabled();
@@ -594,7 +597,8 @@ int TDlg_Program::ShowModal()
 
 void TDlg_Program::KeepUnbuiltCommandsDisabled()
 {
-    for (QPushButton* b : UnbuiltCommandButtons) b->setEnabled(false);
+    for (QPushButton* b : UnbuiltCommandButtons)
+        if (b != BN_New || !ProgramDialogServices.ShowFunctionEditor) b->setEnabled(false);
 }
 
 void TDlg_Program::FormActivate()

@@ -44,9 +44,12 @@ enum : int {
 // What the settings dialog needs of the editors and wizards that it opens or resets. Each of
 // them installs its entries when it is created; an empty entry means that form is not there.
 struct TProgramDialogServices {
-    // The function editor, shown modally (it stores into CurrentImage and sets EditorStoredFlag).
+    // The function editor (it stores into CurrentImage and sets EditorStoredFlag); New and
+    // Change show it through ShowFunctionEditor, which runs its activation and then its modal
+    // showing.
     QDialog* FunctionEditor = nullptr;
     TStatusBar* FunctionEditorStatusBar = nullptr;
+    std::function<int()> ShowFunctionEditor;
     // The cluster editor, likewise.
     QDialog* ClusterEditor = nullptr;
     TStatusBar* ClusterEditorStatusBar = nullptr;
@@ -227,6 +230,7 @@ public:
     void FormCreate();
     void FormActivate();
     void BN_NewClick();
+    void BN_StopClick();
     void BN_GS_AdvancedSettingsClick();
     void RBG_FieldbusClick();
     void CHB_TS_RL_ModeClick();

@@ -59,6 +59,7 @@ void SendOldestCommand(const TLinkPort& port)
     DebugLine("S Cmd: " + std::to_string(message[4]) + " MsgCnt: " + std::to_string(MessageQueue.Count));
     LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
     if (LinkState.NoAckSent) --MessageQueue.Count;
+    else NoteOldestSent();
     LinkState.AnswerCountdown = kAnswerTicks;
     LinkState.AckPending = 1;
 }
@@ -281,7 +282,8 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
             }
         } else if (type == 2) {
             LinkState.AckPending = 0;
-            if (!LinkState.NoAckSent && MessageQueue.Count != 0) --MessageQueue.Count;
+            // Only the entry it answers: a queue replaced meanwhile keeps its new commands.
+            if (!LinkState.NoAckSent) RemoveAcknowledgedEntry();
         }
     }
 

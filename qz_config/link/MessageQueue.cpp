@@ -19,10 +19,12 @@ void QueueMessage(const DeviceMessage& message)
     if (MessageQueue.Count <= 0) {
         MessageQueue.Slots[0] = message;
         MessageQueue.Count = 1;
+        MessageQueue.SentAwaitingAck = 0;
     } else if (MessageQueue.Count >= kMessageQueueSlots) {
         MessageQueue.Slots[0] = message;
         MessageQueue.Slots[0][4] = kStepStop;
         MessageQueue.Count = 1;
+        MessageQueue.SentAwaitingAck = 0;
     } else {
         for (int k = MessageQueue.Count - 1; k >= 0; --k) MessageQueue.Slots[k + 1] = MessageQueue.Slots[k];
         MessageQueue.Slots[0] = message;
@@ -32,6 +34,7 @@ void QueueMessage(const DeviceMessage& message)
 
 void ReplaceQueuedMessages(const DeviceMessage* messages, int k)
 {
+    MessageQueue.SentAwaitingAck = 0;
     if (k < 1) {
         MessageQueue.Count = 0;
         return;
@@ -39,4 +42,12 @@ void ReplaceQueuedMessages(const DeviceMessage* messages, int k)
     if (k > kMessageQueueSlots) k = kMessageQueueSlots;
     for (int i = 0; i < k; ++i) MessageQueue.Slots[k - 1 - i] = messages[i];
     MessageQueue.Count = k;
+}
+
+void NoteOldestSent() { MessageQueue.SentAwaitingAck = MessageQueue.Count > 0 ? 1 : 0; }
+
+void RemoveAcknowledgedEntry()
+{
+    if (MessageQueue.SentAwaitingAck && MessageQueue.Count > 0) --MessageQueue.Count;
+    MessageQueue.SentAwaitingAck = 0;
 }

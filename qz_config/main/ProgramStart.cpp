@@ -7,6 +7,8 @@
 
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
+#include "function/UDlg_Area.h"
+#include "function/UDlg_PrgFunction.h"
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
@@ -98,7 +100,9 @@ void CreateForms()
     Create("Dlg_Language", Dlg_Language, Frm_Main);
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
+    Create("Dlg_PrgFunction", Dlg_PrgFunction, Frm_Main);
     Create("Dlg_SystemInfo", Dlg_SystemInfo, Frm_Main);
+    Create("Dlg_Area", Dlg_Area, Frm_Main);
     if (!keyHook) {
         keyHook = new TAppMessageHook(qApp);
         qApp->installEventFilter(keyHook);
@@ -129,6 +133,8 @@ void DestroyForms()
     PasswordDlg = nullptr;
     Frm_Message = nullptr;
     Dlg_SystemInfo = nullptr;
+    Dlg_PrgFunction = nullptr;
+    Dlg_Area = nullptr;
     delete Frm_Main;
     Frm_Main = nullptr;
 }

@@ -98,6 +98,7 @@ protected:
         ListButtons::SetUp();
         editorForm = std::make_unique<QDialog>();
         ProgramDialogServices.FunctionEditor = editorForm.get();
+        ProgramDialogServices.ShowFunctionEditor = [this] { return editorForm->exec(); };
         UseFunctions(506);
         CurrentImage.Functions[509] = UsedRecord(CurrentImage);
         RebuildFunctionRows();

@@ -31,7 +31,8 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
     const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
                                   "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_Language",
-                                  "PasswordDlg",   "Frm_Message",         "Dlg_SystemInfo"};
+                                  "PasswordDlg",   "Frm_Message",         "Dlg_PrgFunction", "Dlg_SystemInfo",
+                                  "Dlg_Area"};
     EXPECT_EQ(FormCreationOrder, expected);
     // The table keeps every form's place; those of subsystems not in this build stay empty.
     ASSERT_EQ(kFormInstanceCount, 21);

@@ -1,0 +1,352 @@
+// The function editor's fields: the record shown in the controls and read back, the standard
+// decimals and ranges, and the layout that the function's mode gives the dialog.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <cmath>
+#include <cstring>
+
+#include "TextEdit.h"
+#include "config/ConfigState.h"
+#include "config/FunctionRows.h"
+#include "config/ModeCodes.h"
+#include "editors/ProgramState.h"
+#include "editors/UDlg_AdvancedOptions.h"
+#include "function/UDlg_PrgFunction.h"
+#include "link/DeviceIdentity.h"
+#include "main/MainState.h"
+#include "texts/Conversions.h"
+#include "texts/DatenPfad.h"
+#include "texts/Texts.h"
+#include "texts/ui/EditHundredths.h"
+#include "texts/ui/FormTexts.h"
+#include "texts/ui/QtPrompts.h"
+#include "texts/ui/TRadioGroup.h"
+
+namespace {
+
+constexpr int32_t kModeSpecial = 128;
+constexpr int32_t kModeDelay = 129;
+constexpr int32_t kFlagAreasRelative = 0x01;
+constexpr int32_t kFlagKoLatch = 0x20;
+
+bool TimedMode(int32_t code) { return code == 4 || code == 7; }
+
+// Whether the mode list offers the code (the list depends on the family).
+bool ModeListed(int32_t code)
+{
+    if (FamilyFlag40) return code == 0 || code == 1 || code == 6;
+    return code >= 0 && code <= 7;
+}
+
+void SetDecimalsAndRange(TExtendEdit* e, int decimals, double min, double max)
+{
+    e->SetDecimalPlaces(decimals);
+    e->SetRangeMinValue(min);
+    e->SetRangeMaxValue(max);
+}
+
+void SetRange(TExtendEdit* e, double min, double max)
+{
+    e->SetRangeMinValue(min);
+    e->SetRangeMaxValue(max);
+}
+
+int32_t Truncated(const TExtendEdit* e) { return int32_t(std::trunc(e->GetValue())); }
+
+// A code list's index, or -1 when the list holds no entry for the code.
+int IndexOf(const QComboBox* list, int32_t code) { return code >= 0 && code < list->count() ? code : -1; }
+
+// A list without a selection keeps the value the editor was showing.
+int32_t CodeOf(const QComboBox* list, int32_t shown) { return list->currentIndex() >= 0 ? list->currentIndex() : shown; }
+
+// A counter text: an emptied field counts as 0; false for any other text that is no integer.
+bool WholeNumber(const QString& text, int32_t& value)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        value = 0;
+        return true;
+    }
+    bool ok = false;
+    const int v = t.toInt(&ok, 10);
+    if (ok) value = v;
+    return ok;
+}
+
+QString Caption(const QLabel* label)
+{
+    QString t = label->text();
+    t.remove(QLatin1Char('&'));
+    return t;
+}
+
+void SelectFollowOn(QComboBox* list, int32_t number)
+{
+    const bool used = number >= 0 && number < FUNCTION_RECORD_COUNT && CurrentImage.Functions[number].Used != 0;
+    const int index = used ? list->findText(QString::number(number)) : 0;
+    list->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+int32_t FollowOn(const QComboBox* list)
+{
+    return list->currentIndex() <= 0 ? -1 : list->currentText().toInt();
+}
+
+}  // namespace
+
+void SetFunctionEditRanges(TDlg_PrgFunction* d)
+{
+    SetDecimalsAndRange(d->EB_TS_BackAngle, 2, -327.67, 327.67);
+    SetDecimalsAndRange(d->EB_TS_ObjectAngle, 2, -10000, 10000);
+    SetDecimalsAndRange(d->EB_TS_Angle, 2, -327.67, 327.67);
+    SetRange(d->EB_TS_Tolerance, 0, 327.67);
+    SetRange(d->EB_TS_AlarmCounter, 0, 200000);
+    for (TExtendEdit* e : {d->EB_TS_Area_1a, d->EB_TS_Area_1b, d->EB_TS_Area_2a, d->EB_TS_Area_2b})
+        SetDecimalsAndRange(e, 2, -327.67, 327.67);
+}
+
+void SetModeLabels(TDlg_PrgFunction* d, int32_t code)
+{
+    if (code == kModeSpecial) {
+        d->L_BackAngle->setText(QStringLiteral("PWM [0..1000]"));
+        SetDecimalsAndRange(d->EB_TS_BackAngle, 0, 0, 65000);
+        d->L_TS_ObjectAngle->setText(QStringLiteral("MaxTestRange"));
+        SetDecimalsAndRange(d->EB_TS_ObjectAngle, 0, -65000, 65000);
+        d->L_TS_Area_1a->setText(QStringLiteral("StrtMeasure"));
+        d->L_TS_Area_1b->setText(QStringLiteral("StopMeasure"));
+        d->Label30->setText(QStringLiteral("ErrorLevelMin"));
+        d->Label31->setText(QStringLiteral("ErrorLevelMax"));
+        for (TExtendEdit* e : {d->EB_TS_Area_1a, d->EB_TS_Area_1b, d->EB_TS_Area_2a, d->EB_TS_Area_2b})
+            SetDecimalsAndRange(e, 0, 0, 65000);
+        return;
+    }
+    SetFunctionEditRanges(d);
+    LocalizeForm(d);
+    if (TimedMode(code)) {
+        d->EB_TS_BackAngle->SetDecimalPlaces(1);
+        d->L_BackAngle->setText(ToQString(GetDiskText(277, false)));
+        SetRange(d->EB_TS_BackAngle, 0, 6500);
+    } else if (code == kModeDelay) {
+        d->L_BackAngle->setText(QStringLiteral("DelayTime [s]"));
+    }
+}
+
+void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextList, QComboBox* koList)
+{
+    // 1. The name: its bytes up to the first zero, at most the 16 of the field.
+    const QString name = ToQString(AnsiToWide(std::string_view(r.ToolName, strnlen(r.ToolName, TOOL_NAME_SIZE))));
+    d->EB_TS_ToolName->setText(name);
+    d->EB_TS_ToolName->setModified(false);
+    d->NameBefore = name;
+
+    // 2. The mode; a stored mode that the list does not offer stays unselected and is kept.
+    if (ModeListed(r.Mode)) {
+        d->CB_TS_Mode->setCurrentIndex(ModeCodeToIndex(r.Mode));
+        d->UnlistedModeCode = -1;
+    } else {
+        d->CB_TS_Mode->setCurrentIndex(-1);
+        d->UnlistedModeCode = r.Mode;
+    }
+    // 3. The return mode among all five entries.
+    if (d->CB_TS_BackMode->count() == 4) d->CB_TS_BackMode->addItem(ToQString(GetDiskText(128, false)));
+    d->CB_TS_BackMode->setCurrentIndex(IndexOf(d->CB_TS_BackMode, r.BackMode));
+    // 4.
+    d->CHB_TS_BackModeKO->setChecked(r.BackModeKO == 1);
+    // 5. Labels, decimals and ranges first, so that every value shows with its mode's decimals.
+    SetModeLabels(d, r.Mode);
+    // 6. The values scaled by the stored mode.
+    if (r.Mode == kModeSpecial) {
+        d->EB_TS_BackAngle->SetValue(r.BackAngle);
+        d->EB_TS_ObjectAngle->SetValue(r.ObjectAngle);
+        d->EB_TS_Area_1a->SetValue(r.Area1a);
+        d->EB_TS_Area_1b->SetValue(r.Area1b);
+        d->EB_TS_Area_2a->SetValue(r.Area2a);
+        d->EB_TS_Area_2b->SetValue(r.Area2b);
+    } else {
+        d->CHB_TS_KO_Latch->setVisible(TimedMode(r.Mode));
+        d->CHB_TS_KO_Latch->setChecked((r.Flags & kFlagKoLatch) != 0);
+        d->EB_TS_BackAngle->SetValue(TimedMode(r.Mode) ? TenthsToDouble(r.BackAngle) : HundredthsToDouble(r.BackAngle));
+        d->EB_TS_ObjectAngle->SetValue(HundredthsToDouble(r.ObjectAngle));
+        SetEditHundredths(r.Area1a, d->EB_TS_Area_1a);
+        SetEditHundredths(r.Area1b, d->EB_TS_Area_1b);
+        SetEditHundredths(r.Area2a, d->EB_TS_Area_2a);
+        SetEditHundredths(r.Area2b, d->EB_TS_Area_2b);
+    }
+    // 7 to 10.
+    d->CB_TS_AreaRel->setCurrentIndex(r.Flags & kFlagAreasRelative);
+    d->EB_TS_Angle->SetValue(HundredthsToDouble(r.TeachAngle));
+    d->EB_TS_Tolerance->SetValue(HundredthsToDouble(r.Tolerance));
+    d->CB_TS_Intensity->setCurrentIndex(IndexOf(d->CB_TS_Intensity, r.Intensity));
+    QComboBox* outs[4] = {d->CB_TS_Out1_Funktion, d->CB_TS_Out2_Funktion, d->CB_TS_Out3_Funktion,
+                          d->CB_TS_Out4_Funktion};
+    for (int k = 0; k < 4; ++k) outs[k]->setCurrentIndex(IndexOf(outs[k], OutFunktion(r, k + 1)));
+    d->EB_TS_Counter->SetValue(r.Counter);
+    d->EB_TS_AlarmCounter->SetValue(r.AlarmCounter);
+    // 11 to 13. The follow-on lists: "no", every used function and the number offered.
+    for (QComboBox* list : {nextList, koList}) {
+        list->clear();
+        list->addItem(QStringLiteral("no"));
+    }
+    if (!FunctionRows.empty()) {
+        for (int n = 0; n < FUNCTION_RECORD_COUNT; ++n) {
+            if (CurrentImage.Functions[n].Used == 0 && n != EditorStartNumber) continue;
+            nextList->addItem(QString::number(n));
+            koList->addItem(QString::number(n));
+        }
+    } else if (EditorStartNumber >= 0) {
+        nextList->addItem(QString::number(EditorStartNumber));
+        koList->addItem(QString::number(EditorStartNumber));
+    }
+    SelectFollowOn(nextList, r.NextFunction);
+    SelectFollowOn(koList, r.NextFunctionKO);
+}
+
+bool ReadFunctionRecord(TDlg_PrgFunction* d, FunctionRecord& r, QString* badField)
+{
+    // The two counts first: a text that is no whole number leaves the record as it was.
+    int32_t counter = 0, alarm = 0;
+    if (!WholeNumber(d->EB_TS_Counter->text(), counter)) {
+        if (badField) *badField = Caption(d->Label14);
+        return false;
+    }
+    if (!WholeNumber(d->EB_TS_AlarmCounter->text(), alarm)) {
+        if (badField) *badField = Caption(d->Label25);
+        return false;
+    }
+    const FunctionRecord& shown = EditBuffer[0];
+
+    r.Used = 1;
+    // The name: Windows-1252, the text and a zero byte within the field; the bytes behind the
+    // zero keep what the record held. A stored name of all 16 bytes that was not edited goes
+    // back unchanged.
+    const std::string name = WideToAnsi(d->EB_TS_ToolName->text().toStdU16String());
+    const bool wholeField = !d->EB_TS_ToolName->isModified() && name.size() == TOOL_NAME_SIZE &&
+                            std::memcmp(shown.ToolName, name.data(), TOOL_NAME_SIZE) == 0;
+    if (wholeField) {
+        std::memcpy(r.ToolName, name.data(), TOOL_NAME_SIZE);
+    } else {
+        const size_t n = std::min(name.size(), size_t(TOOL_NAME_SIZE - 1));
+        std::memcpy(r.ToolName, name.data(), n);
+        r.ToolName[n] = '\0';
+    }
+
+    r.Mode = d->ShownModeCode();
+    r.BackMode = CodeOf(d->CB_TS_BackMode, shown.BackMode);
+    if (r.Mode == kModeSpecial) {
+        r.BackAngle = Truncated(d->EB_TS_BackAngle);
+        r.ObjectAngle = Truncated(d->EB_TS_ObjectAngle);
+        r.Area1a = Truncated(d->EB_TS_Area_1a);
+        r.Area1b = Truncated(d->EB_TS_Area_1b);
+        r.Area2a = Truncated(d->EB_TS_Area_2a);
+        r.Area2b = Truncated(d->EB_TS_Area_2b);
+    } else {
+        r.BackAngle = TimedMode(r.Mode) ? int32_t(std::trunc(d->EB_TS_BackAngle->GetValue() * 10))
+                                        : DoubleToHundredths(d->EB_TS_BackAngle->GetValue());
+        r.ObjectAngle = DoubleToHundredths(d->EB_TS_ObjectAngle->GetValue());
+        r.Area1a = DoubleToHundredths(d->EB_TS_Area_1a->GetValue());
+        r.Area1b = DoubleToHundredths(d->EB_TS_Area_1b->GetValue());
+        r.Area2a = DoubleToHundredths(d->EB_TS_Area_2a->GetValue());
+        r.Area2b = DoubleToHundredths(d->EB_TS_Area_2b->GetValue());
+    }
+    r.BackModeKO = d->CHB_TS_BackModeKO->isChecked() ? 1 : r.BackMode;
+    const int areaKind = d->CB_TS_AreaRel->currentIndex();
+    r.Flags = 0;
+    if (areaKind == 1 || (areaKind < 0 && (shown.Flags & kFlagAreasRelative))) r.Flags |= kFlagAreasRelative;
+    if (d->CHB_TS_KO_Latch->isChecked()) r.Flags |= kFlagKoLatch;
+    r.TeachAngle = DoubleToHundredths(d->EB_TS_Angle->GetValue());
+    r.Tolerance = DoubleToHundredths(d->EB_TS_Tolerance->GetValue());
+    r.Intensity = CodeOf(d->CB_TS_Intensity, shown.Intensity);
+    QComboBox* outs[4] = {d->CB_TS_Out1_Funktion, d->CB_TS_Out2_Funktion, d->CB_TS_Out3_Funktion,
+                          d->CB_TS_Out4_Funktion};
+    for (int k = 0; k < 4; ++k) OutFunktion(r, k + 1) = CodeOf(outs[k], OutFunktion(shown, k + 1));
+    r.Counter = counter;
+    r.AlarmCounter = alarm;
+    r.NextFunction = FollowOn(d->CB_TS_NextFunction);
+    r.NextFunctionKO = FollowOn(d->CB_TS_NextFunctionKO);
+    return true;
+}
+
+int32_t TDlg_PrgFunction::ShownModeCode() const
+{
+    const int index = CB_TS_Mode->currentIndex();
+    if (index >= 0) return ModeIndexToCode(index);
+    return UnlistedModeCode >= 0 ? UnlistedModeCode : EditBuffer[0].Mode;
+}
+
+void TDlg_PrgFunction::EB_TS_ToleranceExit()
+{
+    const bool fast = Dlg_AdvancedOptions && Dlg_AdvancedOptions->RBG_ScanningMode->itemIndex() == 2;
+    QPalette pal = EB_TS_Tolerance->palette();
+    pal.setColor(QPalette::Base, fast ? QColor(255, 255, 0) : QColor(255, 255, 255));
+    EB_TS_Tolerance->setPalette(pal);
+}
+
+void TDlg_PrgFunction::CB_TS_ModeChange()
+{
+    // 1, 2.
+    const int index = CB_TS_Mode->currentIndex();
+    if (layoutMade_ && index == LastModeIndex) return;
+    const int32_t code = ShownModeCode();
+    // 3. Teach: the device's configuration, clusters teachable, a mode that teaches.
+    const bool device = CurrentDataPath.SourceKind == SOURCE_DEVICE;
+    BN_Teach->setEnabled(device && (!IsFirstFunctionCluster() || RLTeachReady != 0) && code != 3 && code != 4);
+    // 4. The return-mode row.
+    const bool returnRow = code == 0 || code == 1 || code == 4 || code == 7 || code == 130 || code == 131;
+    for (QWidget* w : {static_cast<QWidget*>(CB_TS_BackMode), static_cast<QWidget*>(L_BackMode),
+                       static_cast<QWidget*>(CHB_TS_BackModeKO)})
+        w->setVisible(returnRow);
+    // 5. Timed modes offer four return modes.
+    if (TimedMode(code)) {
+        if (CB_TS_BackMode->count() == 5) {
+            if (CB_TS_BackMode->currentIndex() == 4) CB_TS_BackMode->setCurrentIndex(0);
+            CB_TS_BackMode->removeItem(4);
+        }
+    } else if (CB_TS_BackMode->count() == 4) {
+        CB_TS_BackMode->addItem(ToQString(GetDiskText(128, false)));
+    }
+    // 6 to 8.
+    EB_TS_ObjectAngle->setVisible(code != 3 && code != 4);
+    L_TS_ObjectAngle->setVisible(code != 3 && code != 4);
+    for (QWidget* w : {static_cast<QWidget*>(L_TS_Angle), static_cast<QWidget*>(EB_TS_Angle),
+                       static_cast<QWidget*>(L_TS_Tolerance), static_cast<QWidget*>(EB_TS_Tolerance)})
+        w->setVisible(code != 3);
+    CHB_TS_KO_Latch->setVisible(TimedMode(code));
+    // 9, 10.
+    SetModeLabels(this, code);
+    L_BackAngle->setVisible(true);
+    // 11. The return value when the mode group changes.
+    if (TimedMode(code) && LastModeIndex != 4 && LastModeIndex != 7 && LastModeIndex != -1) {
+        EB_TS_BackAngle->SetValue(EB_TS_BackAngle->RangeMinValue());
+    } else if (!TimedMode(code) && (LastModeIndex == 4 || LastModeIndex == 7)) {
+        EB_TS_BackAngle->SetValue(1);
+    }
+    // 12.
+    P_Area->setVisible(TimedMode(code) || code == kModeSpecial);
+    EB_TS_Area_1a->setEnabled(code == kModeSpecial);
+    EB_TS_Area_1b->setEnabled(code == kModeSpecial);
+    BN_Area->setVisible(TimedMode(code));
+    // 13, 14.
+    CB_TS_BackModeChange();
+    LastModeIndex = index;
+    layoutMade_ = true;
+    // 15.
+    if (FamilyFlag40) {
+        for (QWidget* w : {static_cast<QWidget*>(L_BackMode), static_cast<QWidget*>(CB_TS_BackMode),
+                           static_cast<QWidget*>(CHB_TS_BackModeKO), static_cast<QWidget*>(L_BackAngle),
+                           static_cast<QWidget*>(EB_TS_BackAngle)})
+            w->setVisible(false);
+    }
+}
+
+void TDlg_PrgFunction::CB_TS_BackModeChange()
+{
+    const int32_t code = ShownModeCode();
+    const bool shown = TimedMode(code) || code == kModeSpecial || code == kModeDelay ||
+                       ((code == 0 || code == 1) && !CB_TS_BackMode->isHidden() && CB_TS_BackMode->currentIndex() == 4);
+    EB_TS_BackAngle->setVisible(shown);
+    L_BackAngle->setVisible(shown);
+}

@@ -1,0 +1,165 @@
+#pragma once
+// TDlg_PrgFunction: the modal function editor. It edits the first record of EditBuffer (the
+// function EditFunctionNumber, or a new one when that is -1), lays itself out by the function's
+// mode, starts, teaches and stops it on the connected device, and stores it into CurrentImage
+// when it closes accepted. One instance lives from start-up to the end of the program.
+#include <QString>
+#include <cstdint>
+
+#include "config/ConfigImage.h"
+#include "texts/StatusPanels.h"
+#include "texts/ui/CloseQueryDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QResizeEvent;
+class TExtendEdit;
+class TStatusBar;
+
+// The number the dialog offered at its last activation: the lowest free number for a new
+// function, else the edited function's own. -1 when no number was free.
+extern int32_t EditorStartNumber;
+// The mode-list index whose layout was applied last; -1 none.
+extern int32_t LastModeIndex;
+
+class TDlg_PrgFunction : public TCloseQueryDialog {
+    Q_OBJECT
+public:
+    explicit TDlg_PrgFunction(QWidget* owner = nullptr);
+    ~TDlg_PrgFunction() override;
+
+    // Runs the activation, then shows the dialog modally (the opener's call).
+    int ShowModal();
+
+    // ---- the form ----
+    QFrame* PN_FuncDef;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* L_Number;
+    QComboBox* CB_TS_ToolNr;
+    QLineEdit* EB_InitToolNr;
+    QLabel* Label24;
+    QLineEdit* EB_TS_ToolName;
+    QLabel* Label14;
+    TExtendEdit* EB_TS_Counter;
+    QPushButton* BN_Clear;
+    QLabel* Label25;
+    TExtendEdit* EB_TS_AlarmCounter;
+    QLabel* Label9;
+    QComboBox* CB_TS_NextFunction;
+    QLabel* Label6;
+    QComboBox* CB_TS_NextFunctionKO;
+    QLabel* Label8;
+    QComboBox* CB_TS_Mode;
+    QLabel* L_BackMode;
+    QComboBox* CB_TS_BackMode;
+    QCheckBox* CHB_TS_BackModeKO;
+    QLabel* L_BackAngle;
+    TExtendEdit* EB_TS_BackAngle;
+    QLabel* L_TS_ObjectAngle;
+    TExtendEdit* EB_TS_ObjectAngle;
+    QLabel* L_TS_Angle;
+    TExtendEdit* EB_TS_Angle;
+    QLabel* L_TS_Tolerance;
+    TExtendEdit* EB_TS_Tolerance;
+    QLabel* Label13;
+    QComboBox* CB_TS_Intensity;
+    QPushButton* BN_Start;
+    QPushButton* BN_Stop;
+    QPushButton* BN_Teach;
+    QFrame* P_OutputSettings;
+    QLabel* Label5;
+    QCheckBox* CHB_TS_KO_Latch;
+    QLabel* Label15;
+    QLabel* Label16;
+    QLabel* Label17;
+    QLabel* Label18;
+    QComboBox* CB_TS_Out1_Funktion;
+    QComboBox* CB_TS_Out2_Funktion;
+    QComboBox* CB_TS_Out3_Funktion;
+    QComboBox* CB_TS_Out4_Funktion;
+    QFrame* P_Area;
+    QLabel* Label7;
+    QComboBox* CB_TS_AreaRel;
+    QLabel* L_TS_Area_1a;
+    QLabel* L_TS_Area_1b;
+    QLabel* Label30;
+    QLabel* Label31;
+    TExtendEdit* EB_TS_Area_1a;
+    TExtendEdit* EB_TS_Area_1b;
+    TExtendEdit* EB_TS_Area_2a;
+    TExtendEdit* EB_TS_Area_2b;
+    QPushButton* BN_Area;
+    QPushButton* BN_Close;
+    QPushButton* BN_Cancel;
+    QPushButton* BN_SetDefault;
+    TStatusBar* StatusBar1;
+
+    // ---- event handlers ----
+    void FormCreate();
+    void FormActivate();
+    void CB_TS_ToolNrChange();
+    void BN_CloseClick() { ClosedByButton = true; }
+    void BN_CancelClick() { ClosedByButton = true; }
+    // The close query for a modal result; returns CanClose.
+    bool FormCloseQuery(int modalResult) override;
+    void StatusBar1Resize();
+    // The status target by the window state (maximised: the dialog's own bar).
+    void WindowStateChanged();
+
+    // Layout by mode.
+    void CB_TS_ModeChange();
+    void CB_TS_BackModeChange();
+    void EB_TS_ToleranceExit();
+
+    // Commands.
+    void BN_StartClick();
+    void BN_TeachClick();
+    void BN_StopClick();
+    void BN_ClearClick();
+    void BN_SetDefaultClick();
+    void BN_AreaClick();
+
+    // The number chosen in the dialog: EB_InitToolNr while it shows, else the list's pick;
+    // -1 when there is none.
+    int32_t ChosenNumber() const;
+    // The mode code the dialog shows: the list's, or the stored code the list does not offer.
+    int32_t ShownModeCode() const;
+
+    // A mode code that the mode list does not offer, kept from the shown record until the user
+    // picks a mode; -1 while the list shows the mode.
+    int32_t UnlistedModeCode = -1;
+    // The name text last shown or accepted (typing beyond 12 characters is refused).
+    QString NameBefore;
+    bool ClosedByButton = false;
+    StatusPanelWidths SavedPanelWidths{};
+    int32_t SavedBarWidth = 0;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildForm();
+    void BindEvents();
+    bool layoutMade_ = false;
+};
+
+extern TDlg_PrgFunction* Dlg_PrgFunction;
+
+// The record and the controls (the shown mode decides the scaling).
+void SetFunctionEditRanges(TDlg_PrgFunction* dialog);
+void ShowFunctionRecord(TDlg_PrgFunction* dialog, FunctionRecord record, QComboBox* nextList, QComboBox* koList);
+// Writes the controls into `record` over its contents. False, with `badField` the caption of
+// the field, when the counter or the alarm level holds a text that is no whole number (an
+// emptied field counts as 0); the record is then unchanged.
+bool ReadFunctionRecord(TDlg_PrgFunction* dialog, FunctionRecord& record, QString* badField = nullptr);
+void SetModeLabels(TDlg_PrgFunction* dialog, int32_t code);
+
+// The message of a field whose text is no whole number (a text of ours, naming the field).
+void ShowNotAWholeNumber(const QString& field);
