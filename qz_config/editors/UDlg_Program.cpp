@@ -30,6 +30,7 @@
 #include "texts/ErrorInfo.h"
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
@@ -148,6 +149,7 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::StyledPanel);
     Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Bevel1->setProperty("overlay", true);  // the frame behind the dialog's controls
 
     PGC_Settings = new QTabWidget(this);
     PGC_Settings->setObjectName(QStringLiteral("PGC_Settings"));
@@ -249,6 +251,7 @@ void TDlg_Program::BuildToolPage()
     // The basic panel of the small model covers the grid and the buttons under it.
     PN_TS_Basic = Panel(p, "PN_TS_Basic", 5, 64, 620, 295);
     PN_TS_Basic->setVisible(false);
+    PN_TS_Basic->setAutoFillBackground(true);
     QWidget* b = PN_TS_Basic;
     Label(b, "L_TS_Mode", "Mode", 8, 8, 60)->setProperty("tag", 52);
     CB_TS_Mode = Combo(b, "CB_TS_Mode", {"Presence", "Breakage", "Special"}, 70, 6, 160);
@@ -279,6 +282,7 @@ void TDlg_Program::BuildToolPage()
     // Borderless cover of the lower row: shown, it hides that row (single mode).
     P_TS_BASIC_RL = Panel(b, "P_TS_BASIC_RL", 2, 160, 616, 70, false);
     P_TS_BASIC_RL->setAutoFillBackground(true);
+    P_TS_BASIC_RL->setProperty("overlay", true);
     P_TS_BASIC_RL->raise();
 }
 
@@ -342,6 +346,7 @@ void TDlg_Program::BuildFieldbusPage()
 {
     QWidget* p = TS_Fieldbus;
     RBG_Fieldbus = Group(p, "RBG_Fieldbus", "", {"PROFIBUS/PROFINET", "DeviceNet"}, 10, 4, 420, 44);
+    RBG_Fieldbus->setColumns(2);
     P_PB_Options = Panel(p, "P_PB_Options", 10, 54, 610, 300);
     QWidget* pb = P_PB_Options;
     L_ProfibusAddress = Label(pb, "L_ProfibusAddress", "Address", 10, 10);
@@ -569,7 +574,8 @@ void TDlg_Program::FormCreate()
     RBG_Fieldbus->setItemIndex(1);
     CB_GS_DN_Baudrate->setItemText(0, ToQString(GetDiskText(356, false)));
     SetItemTexts(RBG_GS_DN_Protocol, 4, 400, 401, 402, 403);
-    PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, false);
+    ShowPage(PAGE_CUSTOM_SETTINGS, false);
+    FitFormToTexts(this);
 }
 
 void TDlg_Program::StatusBar1Resize()
@@ -629,8 +635,8 @@ void TDlg_Program::FormActivate()
     }
 
     // 4. Caption.
-    setWindowTitle(ToQString(GetDiskText(145, true)) + QStringLiteral(" / ") + ToQString(GetDiskText(146, true)) +
-                   ToQString(GetDataSourceSuffix()));
+    setWindowTitle(WindowCaption(ToQString(GetDiskText(145, true)) + QStringLiteral(" / ") +
+                                 ToQString(GetDiskText(146, true)) + ToQString(GetDataSourceSuffix())));
 
     // 5. The intensity list of the variant, keeping the selection.
     const int intensity = CB_DS_DefaultIntensity->currentIndex();
@@ -653,6 +659,11 @@ void TDlg_Program::FormActivate()
         LastSettingsPage = PGC_Settings->currentIndex();
         PN_TS_Basic->setVisible(basic);
         BN_ClearCounters->setVisible(!basic);
+        // The basic panel stands in for the grid and the list buttons that it covers.
+        for (QWidget* w : {static_cast<QWidget*>(STG_FuncTab), static_cast<QWidget*>(BN_New),
+                           static_cast<QWidget*>(BN_New_RL), static_cast<QWidget*>(BN_Delete),
+                           static_cast<QWidget*>(BN_Change)})
+            w->setVisible(!basic);
         if (!basic) FillFunctionGrid(STG_FuncTab);
     }
 
@@ -668,10 +679,10 @@ void TDlg_Program::FormActivate()
         CopyImageToForm(this);
         RBG_TS_AlarmOut->setVisible(basic);
         const bool linear = ScannerIsLinear(CB_GS_Scanner->currentIndex());
-        PGC_Settings->setTabVisible(PAGE_INPUT_SETTINGS, !basic && !family64);
-        PGC_Settings->setTabVisible(PAGE_FIELDBUS, !basic && !family64 && !(device && DeviceTypeByte == 0x21));
-        PGC_Settings->setTabVisible(PAGE_DEFAULT_SETTINGS, !basic);
-        PGC_Settings->setTabVisible(PAGE_SETUP, !basic && !linear && h.SetupFlag != 0);
+        ShowPage(PAGE_INPUT_SETTINGS, !basic && !family64);
+        ShowPage(PAGE_FIELDBUS, !basic && !family64 && !(device && DeviceTypeByte == 0x21));
+        ShowPage(PAGE_DEFAULT_SETTINGS, !basic);
+        ShowPage(PAGE_SETUP, !basic && !linear && h.SetupFlag != 0);
         L_IO_Module->setText(QStringLiteral("---------"));
         L_ToolAnz->setText(QStringLiteral("---------"));
         L_TS_RL_Block->setText(QStringLiteral("--------"));
@@ -706,7 +717,7 @@ void TDlg_Program::FormActivate()
 
     // 12-14.
     RBG_GS_Out4->setVisible(!basic && !family64);
-    PGC_Settings->setTabVisible(PAGE_FULL_EXTENSIONS, false);
+    ShowPage(PAGE_FULL_EXTENSIONS, false);
     if (basic) {
         RBG_GS_Out1->setTitle(ToQString(GetDiskText(280, false)));
         RBG_GS_Out2->setTitle(ToQString(GetDiskText(281, false)));
@@ -740,6 +751,21 @@ void TDlg_Program::FormActivate()
     // 17.
     RBG_FieldbusClick();
     CHB_TS_RL_ModeClick();
+    // The texts and tabs of the variant are in place: the form grows to show them whole.
+    FitFormToTexts(this);
+}
+
+void TDlg_Program::ShowPage(int page, bool shown)
+{
+    // A hidden page is also disabled: the tab widget's Ctrl+Tab passes over disabled pages only.
+    PGC_Settings->setTabVisible(page, shown);
+    PGC_Settings->setTabEnabled(page, shown);
+}
+
+void TDlg_Program::ApplyServiceLevel(int32_t level)
+{
+    ShowPage(PAGE_CUSTOM_SETTINGS, level == 2);
+    FitFormToTexts(this);  // the tab row changed
 }
 
 void TDlg_Program::BN_GS_AdvancedSettingsClick()

@@ -1,6 +1,7 @@
 #include "main/ProgramStart.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
+#include "main/ProgramPictures.h"
 #include "main/ServiceCodes.h"
 #include "main/UDlg_About.h"
 #include "main/UDlg_Language.h"
@@ -81,6 +83,8 @@ Form* Create(const char* name, Form*& instance, QWidget* owner)
 void CreateForms()
 {
     FormCreationOrder.clear();
+    // Every window of the program shows the program icon.
+    QApplication::setWindowIcon(QIcon(ProgramIconPicture()));
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);

@@ -6,6 +6,7 @@
 
 #include "texts/KonfigCfg.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
@@ -53,11 +54,12 @@ TDlg_Language::TDlg_Language(QWidget* owner) : QDialog(owner)
     layout->addLayout(buttons);
     resize(569, 322);
     FormCreate();
+    MakeFixedDialog(this);
 }
 
 void TDlg_Language::FormCreate()
 {
-    setWindowTitle(ToQString(DiskText(78, true)));
+    setWindowTitle(WindowCaption(ToQString(DiskText(78, true))));
     LocalizeForm(this);
     L_Hint->setText(ToQString(SectionText(2, u"STAT_TXT", 120)));
 }

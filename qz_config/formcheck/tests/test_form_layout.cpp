@@ -1,0 +1,75 @@
+// The layout check: every form of the catalogue (FormCatalogue.h), in every language and every
+// variant that changes its controls, on every visible page, shows its texts whole, keeps its
+// controls inside their parents and apart from each other, and has a caption without
+// accelerator marks.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <cstdlib>
+
+#include "formcheck/FormCatalogue.h"
+#include "formcheck/LayoutCheck.h"
+#include "testsupport/QtTestApp.h"
+
+namespace {
+
+std::string StagedAppDir()
+{
+    const char* staged = std::getenv("QZ_APP_DIR");
+    return staged ? staged : QZ_STAGED_APP_DIR;
+}
+
+class FormLayout : public ::testing::TestWithParam<int> {};
+
+TEST_P(FormLayout, EveryFormShowsItsTextsWhole)
+{
+    TestApp();
+    const int language = GetParam();
+    FormSession session(StagedAppDir(), language);
+    ASSERT_TRUE(session.ok());
+    for (const FormCase& c : FormCatalogue()) {
+        QWidget* window = c.open();
+        ASSERT_NE(window, nullptr) << c.form.toStdString();
+        ForEachPage(window, [&](const QString& page) {
+            const QString context = QStringLiteral("%1, %2%3")
+                                        .arg(QString::fromLatin1(kLanguageNames[language]), c.variant,
+                                             page.isEmpty() ? QString() : QStringLiteral(", page ") + page);
+            for (const QString& problem : CheckLayout(window, context)) ADD_FAILURE() << problem.toStdString();
+        });
+        c.close(window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FormLayout, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kLanguageNames[info.param]);
+                         });
+
+// The check itself finds what it is there for.
+TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
+{
+    TestApp();
+    QWidget window;
+    window.resize(200, 100);
+    auto* cut = new QPushButton(QStringLiteral("A caption far too long for its button"), &window);
+    cut->setObjectName("BN_Cut");
+    cut->setGeometry(10, 10, 40, 24);
+    auto* label = new QLabel(QStringLiteral("x"), &window);
+    label->setObjectName("L_Over");
+    label->setGeometry(30, 20, 20, 20);
+    auto* stray = new QLabel(QStringLiteral("y"), &window);
+    stray->setObjectName("L_Stray");
+    stray->setGeometry(190, 90, 30, 20);
+    window.setWindowTitle(QStringLiteral("&Settings"));
+    window.show();
+    SettleWindow(&window);
+    const QString all = CheckLayout(&window, QStringLiteral("ENGLISH")).join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("BN_Cut (ENGLISH): text needs"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("overlaps")) && all.contains(QStringLiteral("L_Over"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("L_Stray (ENGLISH): lies at 190,90"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("shows an accelerator mark"))) << all.toStdString();
+}
+
+}  // namespace
