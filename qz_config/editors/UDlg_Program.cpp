@@ -35,6 +35,7 @@
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
+#include "texts/ui/TabKeys.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
 
@@ -155,6 +156,7 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
     PGC_Settings->setObjectName(QStringLiteral("PGC_Settings"));
     PGC_Settings->setProperty("tag", 201);
     PGC_Settings->setGeometry(2, 2, kClientWidth - 4, 392);
+    KeepHiddenPagesUnreachable(PGC_Settings);
     TS_ToolSettings = Page(PGC_Settings, "TS_ToolSettings", "T&ool-Settings");
     TS_ToolSettings->setProperty("tag", 81);
     TS_ToolSettings->setProperty("HelpContext", 6);
@@ -572,9 +574,9 @@ void TDlg_Program::FormCreate()
     SetItemTexts(RBG_SetUp, 2, 21, 34);
     RBG_TS_AlarmOut->move(RBG_GS_Out4->x(), RBG_GS_Out4->y());
     RBG_Fieldbus->setItemIndex(1);
-    CB_GS_DN_Baudrate->setItemText(0, ToQString(GetDiskText(356, false)));
+    CB_GS_DN_Baudrate->setItemText(0, ToQString(GetDiskText(356, true)));  // a list item shows no accelerator
     SetItemTexts(RBG_GS_DN_Protocol, 4, 400, 401, 402, 403);
-    ShowPage(PAGE_CUSTOM_SETTINGS, false);
+    PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, false);
     FitFormToTexts(this);
 }
 
@@ -679,10 +681,10 @@ void TDlg_Program::FormActivate()
         CopyImageToForm(this);
         RBG_TS_AlarmOut->setVisible(basic);
         const bool linear = ScannerIsLinear(CB_GS_Scanner->currentIndex());
-        ShowPage(PAGE_INPUT_SETTINGS, !basic && !family64);
-        ShowPage(PAGE_FIELDBUS, !basic && !family64 && !(device && DeviceTypeByte == 0x21));
-        ShowPage(PAGE_DEFAULT_SETTINGS, !basic);
-        ShowPage(PAGE_SETUP, !basic && !linear && h.SetupFlag != 0);
+        PGC_Settings->setTabVisible(PAGE_INPUT_SETTINGS, !basic && !family64);
+        PGC_Settings->setTabVisible(PAGE_FIELDBUS, !basic && !family64 && !(device && DeviceTypeByte == 0x21));
+        PGC_Settings->setTabVisible(PAGE_DEFAULT_SETTINGS, !basic);
+        PGC_Settings->setTabVisible(PAGE_SETUP, !basic && !linear && h.SetupFlag != 0);
         L_IO_Module->setText(QStringLiteral("---------"));
         L_ToolAnz->setText(QStringLiteral("---------"));
         L_TS_RL_Block->setText(QStringLiteral("--------"));
@@ -717,7 +719,7 @@ void TDlg_Program::FormActivate()
 
     // 12-14.
     RBG_GS_Out4->setVisible(!basic && !family64);
-    ShowPage(PAGE_FULL_EXTENSIONS, false);
+    PGC_Settings->setTabVisible(PAGE_FULL_EXTENSIONS, false);
     if (basic) {
         RBG_GS_Out1->setTitle(ToQString(GetDiskText(280, false)));
         RBG_GS_Out2->setTitle(ToQString(GetDiskText(281, false)));
@@ -755,16 +757,9 @@ void TDlg_Program::FormActivate()
     FitFormToTexts(this);
 }
 
-void TDlg_Program::ShowPage(int page, bool shown)
-{
-    // A hidden page is also disabled: the tab widget's Ctrl+Tab passes over disabled pages only.
-    PGC_Settings->setTabVisible(page, shown);
-    PGC_Settings->setTabEnabled(page, shown);
-}
-
 void TDlg_Program::ApplyServiceLevel(int32_t level)
 {
-    ShowPage(PAGE_CUSTOM_SETTINGS, level == 2);
+    PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, level == 2);
     FitFormToTexts(this);  // the tab row changed
 }
 

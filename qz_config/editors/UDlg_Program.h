@@ -72,8 +72,6 @@ public:
     QList<QPushButton*> UnbuiltCommandButtons;
     void KeepUnbuiltCommandsDisabled();
 
-    // Shows or hides the tab of a page; a hidden page cannot be reached by keyboard or mouse.
-    void ShowPage(int page, bool shown);
     // The support mode's level: the custom settings page is there only at level 2.
     void ApplyServiceLevel(int32_t level);
 

@@ -99,6 +99,15 @@ std::vector<FormCase> FormCatalogue()
              });
          },
          CloseSettings},
+        {"Dlg_Program", "setup teach",
+         [] {
+             return OpenSettings(0, 0, [] {
+                 Dlg_Program->RBG_SetUp->setItemIndex(0);
+                 ShowSetupMode(Dlg_Program);
+                 Dlg_Program->PGC_Settings->setCurrentIndex(PAGE_SETUP);
+             });
+         },
+         CloseSettings},
         {"Dlg_Program", "64 functions", [] { return OpenSettings(0, 1); }, CloseSettings},
         {"Dlg_Program", "4 functions", [] { return OpenSettings(1, 0); }, CloseSettings},
         {"Dlg_Program", "4 functions R-L",
@@ -207,6 +216,7 @@ void ForEachPage(QWidget* window, const std::function<void(const QString& page)>
 {
     visit(QString());
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (tabs->window() != window) continue;  // a dialog owned by this window
         const int kept = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
             if (i == kept || !tabs->isTabVisible(i)) continue;

@@ -9,6 +9,7 @@
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
+#include "texts/ui/QtTranslations.h"
 #include "texts/ui/TRadioGroup.h"
 
 TDlg_Language* Dlg_Language = nullptr;
@@ -79,5 +80,6 @@ void TDlg_Language::BN_CloseClick()
     if (chosen < 0 || chosen == LanguageIndex) return;
     LanguageIndex = chosen;
     BuildTextFolder();
+    LoadQtTranslations(LanguageIndex);
     WriteKonfigCfg();
 }

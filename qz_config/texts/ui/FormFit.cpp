@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kMargin = 10;  // the most room a grown control keeps to its container's edge
 constexpr int kGap = 6;      // the most room a grown control keeps to its neighbour
-constexpr int kAnchor = 10;  // a control this close to an edge in the design sticks to that edge
+constexpr int kAnchor = 10;
+constexpr int kRowSlack = 4;  // controls whose design tops lie this close form one row  // a control this close to an edge in the design sticks to that edge
 
 constexpr const char* kDesignRect = "designRect";  // a control's place in the design
 constexpr const char* kDesignSize = "designSize";  // a form's or tab page's size in the design
@@ -91,8 +92,8 @@ QSize TextNeed(QWidget* w, const QRect& design)
     return {};
 }
 
-QSize Arrange(QWidget* c, QSize design, bool vertical = false);
-void Settle(QWidget* c, QSize final, bool vertical);
+QSize Arrange(QWidget* c, QSize design, bool formEdges = false);
+void Settle(QWidget* c, QSize final, bool formEdges);
 
 // The frame and tab row around a tab widget's pages: measured with one page made large.
 QSize TabOverhead(QTabWidget* tabs)
@@ -184,18 +185,26 @@ void KeepOrder(std::vector<Placed>& items)
         items, [](const QRect& r) { return r.left(); }, [](const QRect& r) { return r.right(); }, rows,
         [](Placed& p, int x) { p.r.moveLeft(x); });
     // Each column stacks on its own: a control moves down until it clears each control that
-    // lay above it in a column it shares.
+    // lay above it in a column it shares; the controls of one row (design tops a few pixels
+    // apart) move down together.
     std::vector<Placed*> order;
     for (Placed& p : items) order.push_back(&p);
     std::stable_sort(order.begin(), order.end(),
                      [](const Placed* a, const Placed* b) { return a->design.top() < b->design.top(); });
-    for (Placed* b : order) {
-        for (const Placed* a : order) {
-            const int designGap = b->design.top() - (a->design.bottom() + 1);
-            if (a == b || designGap < 0 || a->design.intersects(b->design) || !columns(*a, *b)) continue;
-            const int top = a->r.bottom() + 1 + std::min(designGap, kGap);
-            if (b->r.top() < top) b->r.moveTop(top);
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i;
+        int shift = 0;
+        for (; j < order.size() && order[j]->design.top() - order[i]->design.top() <= kRowSlack; ++j) {
+            const Placed* b = order[j];
+            for (size_t k = 0; k < i; ++k) {
+                const Placed* a = order[k];
+                const int designGap = b->design.top() - (a->design.bottom() + 1);
+                if (designGap < 0 || a->design.intersects(b->design) || !columns(*a, *b)) continue;
+                shift = std::max(shift, a->r.bottom() + 1 + std::min(designGap, kGap) - b->design.top());
+            }
         }
+        for (size_t k = i; k < j; ++k) order[k]->r.moveTop(order[k]->design.top() + shift);
+        i = j;
     }
     // Controls that lay diagonally apart and now meet: the shorter way apart.
     for (int round = 0; round < 200; ++round) {
@@ -218,9 +227,11 @@ void KeepOrder(std::vector<Placed>& items)
 }
 
 // Where a control anchored at the right (bottom) edge of its container in the design goes
-// when the container is `size` wide (high): it keeps its distance to that edge, and one that
-// spanned the container grows with it.
-QRect Anchored(const QRect& r, const QRect& d, QSize design, QSize size, bool vertical)
+// when the container is `size` wide (high): one that spanned the container grows with it; on
+// the form itself (`formEdges`), one at the right or bottom edge keeps its
+// distance to that edge (a Close button, a status bar). Inside a page or panel a control keeps
+// its place beside its neighbours.
+QRect Anchored(const QRect& r, const QRect& d, QSize design, QSize size, bool formEdges)
 {
     QRect g = r;
     const int right = design.width() - (d.right() + 1);
@@ -228,11 +239,11 @@ QRect Anchored(const QRect& r, const QRect& d, QSize design, QSize size, bool ve
         const int dx = size.width() - right - (g.right() + 1);
         if (dx > 0) {
             if (d.left() <= kAnchor) g.setWidth(g.width() + dx);
-            else g.translate(dx, 0);
+            else if (formEdges) g.translate(dx, 0);
         }
     }
     const int bottom = design.height() - (d.bottom() + 1);
-    if (vertical && bottom >= 0 && bottom <= kAnchor) {
+    if (formEdges && bottom >= 0 && bottom <= kAnchor) {
         const int dy = size.height() - bottom - (g.bottom() + 1);
         if (dy > 0) {
             if (d.top() <= kAnchor) g.setHeight(g.height() + dy);
@@ -248,7 +259,7 @@ void Place(QWidget* w, const QRect& r)
     if (IsContainer(w) || qobject_cast<QTabWidget*>(w)) Settle(w, r.size(), false);
 }
 
-QSize Arrange(QWidget* c, QSize design, bool vertical)
+QSize Arrange(QWidget* c, QSize design, bool formEdges)
 {
     std::vector<Placed> items;
     for (QWidget* w : PlacedControls(c)) {
@@ -262,13 +273,13 @@ QSize Arrange(QWidget* c, QSize design, bool vertical)
         const int marginY = std::clamp(design.height() - (p.design.bottom() + 1), 0, kMargin);
         need = need.expandedTo(QSize(p.r.right() + 1 + marginX, p.r.bottom() + 1 + marginY));
     }
-    for (const Placed& p : items) Place(p.w, Anchored(p.r, p.design, design, need, vertical));
+    for (const Placed& p : items) Place(p.w, Anchored(p.r, p.design, design, need, formEdges));
     return need;
 }
 
 // Gives a container its final size: controls anchored at its right (bottom) edge move with it,
 // controls that spanned it grow with it.
-void Settle(QWidget* c, QSize final, bool vertical)
+void Settle(QWidget* c, QSize final, bool formEdges)
 {
     if (auto* tabs = qobject_cast<QTabWidget*>(c)) {
         const QSize overhead = tabs->property(kTabOverhead).toSize();
@@ -277,7 +288,7 @@ void Settle(QWidget* c, QSize final, bool vertical)
     }
     const QSize design = DesignSize(c);
     for (QWidget* w : PlacedControls(c)) {
-        const QRect g = Anchored(w->geometry(), DesignRect(w), design, final, vertical);
+        const QRect g = Anchored(w->geometry(), DesignRect(w), design, final, formEdges);
         if (g != w->geometry()) Place(w, g);
     }
 }
