@@ -4,13 +4,18 @@
 // accelerator marks.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
 #include <cstdlib>
 
 #include "formcheck/FormCatalogue.h"
 #include "formcheck/LayoutCheck.h"
+#include "main/PrgFrm_Main.h"
+#include "main/UDlg_About.h"
+#include "main/UDlg_SystemInfo.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -32,6 +37,7 @@ TEST_P(FormLayout, EveryFormShowsItsTextsWhole)
     for (const FormCase& c : FormCatalogue()) {
         QWidget* window = c.open();
         ASSERT_NE(window, nullptr) << c.form.toStdString();
+        EXPECT_FALSE(window->windowIcon().isNull()) << c.form.toStdString() << ": no program icon";
         ForEachPage(window, [&](const QString& page) {
             const QString context = QStringLiteral("%1, %2%3")
                                         .arg(QString::fromLatin1(kLanguageNames[language]), c.variant,
@@ -46,6 +52,19 @@ INSTANTIATE_TEST_SUITE_P(Languages, FormLayout, ::testing::Range(0, 5),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kLanguageNames[info.param]);
                          });
+
+TEST(OwnPictures, BackgroundAndProgramIcon)
+{
+    TestApp();
+    FormSession session(StagedAppDir(), 0);
+    ASSERT_TRUE(session.ok());
+    ASSERT_FALSE(Frm_Main->Image1->pixmap().isNull());
+    EXPECT_EQ(Frm_Main->Image1->pixmap().size(), QSize(640, 400));
+    EXPECT_EQ(Frm_Main->Image1->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(Dlg_About->ProgramIcon->pixmap().isNull());
+    EXPECT_FALSE(Dlg_SystemInfo->ProgramIcon->pixmap().isNull());
+}
 
 // The check itself finds what it is there for.
 TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)

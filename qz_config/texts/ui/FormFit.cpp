@@ -1,9 +1,7 @@
 #include "texts/ui/FormFit.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QComboBox>
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -18,10 +16,10 @@
 
 namespace {
 
-constexpr int kMargin = 10;  // the most room a grown control keeps to its container's edge
-constexpr int kGap = 6;      // the most room a grown control keeps to its neighbour
-constexpr int kAnchor = 10;
-constexpr int kRowSlack = 4;  // controls whose design tops lie this close form one row  // a control this close to an edge in the design sticks to that edge
+constexpr int kMargin = 10;   // the most room a grown control keeps to its container's edge
+constexpr int kGap = 6;       // the most room a grown control keeps to its neighbour
+constexpr int kAnchor = 10;   // a control this close to an edge in the design sticks to that edge
+constexpr int kRowSlack = 4;  // controls whose design tops lie this close form one row
 
 constexpr const char* kDesignRect = "designRect";  // a control's place in the design
 constexpr const char* kDesignSize = "designSize";  // a form's or tab page's size in the design
@@ -142,30 +140,29 @@ bool Overlap(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
 
 // The columns of a form move as a whole: every control whose design left edge lies at or
 // right of a control's moves at least as far as that one, and a control moves right until it
-// clears each control that lay left of it in a row it shares (`across`).
-template <class Left, class Right, class Across, class Move>
-void KeepLines(std::vector<Placed>& items, Left left, Right right, Across across, Move move)
+// clears each control that lay left of it in a row it shares.
+void KeepColumns(std::vector<Placed>& items)
 {
     std::vector<Placed*> order;
     for (Placed& p : items) order.push_back(&p);
     std::stable_sort(order.begin(), order.end(),
-                     [&](const Placed* a, const Placed* b) { return left(a->design) < left(b->design); });
-    int carried = 0;
+                     [](const Placed* a, const Placed* b) { return a->design.left() < b->design.left(); });
+    int shift = 0;
     for (size_t i = 0; i < order.size();) {
+        const int line = order[i]->design.left();
         size_t j = i;
-        int shift = carried;
-        const int line = left(order[i]->design);
-        for (; j < order.size() && left(order[j]->design) == line; ++j) {
+        for (; j < order.size() && order[j]->design.left() == line; ++j) {
             const Placed* b = order[j];
-            for (const Placed* a : order) {
-                if (a == b || a->design.intersects(b->design) || !across(*a, *b)) continue;
-                const int designGap = line - (right(a->design) + 1);
-                if (designGap < 0) continue;  // `a` does not lie before `b`
-                shift = std::max(shift, right(a->r) + 1 + std::min(designGap, kGap) - line);
+            for (size_t k = 0; k < i; ++k) {
+                const Placed* a = order[k];
+                const int designGap = line - (a->design.right() + 1);
+                if (designGap < 0 || a->design.intersects(b->design) ||
+                    !Overlap(a->r.top(), a->r.bottom() + 1, b->r.top(), b->r.bottom() + 1))
+                    continue;
+                shift = std::max(shift, a->r.right() + 1 + std::min(designGap, kGap) - line);
             }
         }
-        for (size_t k = i; k < j; ++k) move(*order[k], line + shift);
-        carried = shift;
+        for (size_t k = i; k < j; ++k) order[k]->r.moveLeft(line + shift);
         i = j;
     }
 }
@@ -174,16 +171,7 @@ void KeepLines(std::vector<Placed>& items, Left left, Right right, Across across
 // design lies right of (below) it again; controls that overlapped in the design are left so.
 void KeepOrder(std::vector<Placed>& items)
 {
-    auto rows = [](const Placed& a, const Placed& b) {
-        return Overlap(a.r.top(), a.r.bottom() + 1, b.r.top(), b.r.bottom() + 1);
-    };
-    // A row of controls keeps its line: the columns first, then each column downward.
-    auto columns = [](const Placed& a, const Placed& b) {
-        return Overlap(a.r.left(), a.r.right() + 1, b.r.left(), b.r.right() + 1);
-    };
-    KeepLines(
-        items, [](const QRect& r) { return r.left(); }, [](const QRect& r) { return r.right(); }, rows,
-        [](Placed& p, int x) { p.r.moveLeft(x); });
+    KeepColumns(items);
     // Each column stacks on its own: a control moves down until it clears each control that
     // lay above it in a column it shares; the controls of one row (design tops a few pixels
     // apart) move down together.
@@ -199,7 +187,9 @@ void KeepOrder(std::vector<Placed>& items)
             for (size_t k = 0; k < i; ++k) {
                 const Placed* a = order[k];
                 const int designGap = b->design.top() - (a->design.bottom() + 1);
-                if (designGap < 0 || a->design.intersects(b->design) || !columns(*a, *b)) continue;
+                if (designGap < 0 || a->design.intersects(b->design) ||
+                    !Overlap(a->r.left(), a->r.right() + 1, b->r.left(), b->r.right() + 1))
+                    continue;
                 shift = std::max(shift, a->r.bottom() + 1 + std::min(designGap, kGap) - b->design.top());
             }
         }
@@ -228,9 +218,9 @@ void KeepOrder(std::vector<Placed>& items)
 
 // Where a control anchored at the right (bottom) edge of its container in the design goes
 // when the container is `size` wide (high): one that spanned the container grows with it; on
-// the form itself (`formEdges`), one at the right or bottom edge keeps its
-// distance to that edge (a Close button, a status bar). Inside a page or panel a control keeps
-// its place beside its neighbours.
+// the form itself (`formEdges`), one at the right or bottom edge keeps its distance to that
+// edge (a Close button, a status bar). Inside a page or panel a control keeps its place beside
+// its neighbours.
 QRect Anchored(const QRect& r, const QRect& d, QSize design, QSize size, bool formEdges)
 {
     QRect g = r;
