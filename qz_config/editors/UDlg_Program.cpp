@@ -24,6 +24,7 @@
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
 #include "main/StatusDisplay.h"
+#include "main/StatusHub.h"
 #include "main/TStatusBar.h"
 #include "scanner/ScannerState.h"
 #include "texts/DatenPfad.h"
@@ -192,25 +193,23 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
         Dlg_AdvancedOptions->RefillFunctionGrid = [this] { FillFunctionGrid(STG_FuncTab); };
     }
     // What the status decoding delivers into this dialog.
-    StatusTargets.SetupTestScan = [this](int32_t angle) { ShowTestScanResult(angle); };
-    StatusTargets.ProgramModuleLabels = [this](const QString& io, const QString& tools, const QString& rl) {
-        L_IO_Module->setText(io);
-        L_ToolAnz->setText(tools);
-        L_TS_RL_Block->setText(rl);
-    };
-    StatusTargets.ProgramObjectAngle = [this](int field, double value) {
+    StatusHub& hub = StatusHub::Instance();
+    connect(&hub, &StatusHub::SetupTestScan, this, [this](int32_t angle) { ShowTestScanResult(angle); });
+    connect(&hub, &StatusHub::ProgramModuleLabels, this,
+            [this](const QString& io, const QString& tools, const QString& rl) {
+                L_IO_Module->setText(io);
+                L_ToolAnz->setText(tools);
+                L_TS_RL_Block->setText(rl);
+            });
+    connect(&hub, &StatusHub::ProgramObjectAngle, this, [this](int field, double value) {
         (field == 0 ? EB_TS_ObjectAngle : EB_TS_ObjectAngleX)->SetValue(value);
-    };
-    StatusTargets.ProgramGridRowChanged = [this](uint16_t f) { RefreshGridRow(STG_FuncTab, f); };
+    });
+    connect(&hub, &StatusHub::ProgramGridRowChanged, this, [this](uint16_t f) { RefreshGridRow(STG_FuncTab, f); });
     FormCreate();
 }
 
 TDlg_Program::~TDlg_Program()
 {
-    StatusTargets.SetupTestScan = nullptr;
-    StatusTargets.ProgramModuleLabels = nullptr;
-    StatusTargets.ProgramObjectAngle = nullptr;
-    StatusTargets.ProgramGridRowChanged = nullptr;
     if (ActiveStatusBar == StatusBar1) ActiveStatusBar = nullptr;
     if (LastStatusBar == StatusBar1) LastStatusBar = nullptr;
     if (Dlg_AdvancedOptions) Dlg_AdvancedOptions->RefillFunctionGrid = nullptr;

@@ -12,6 +12,7 @@
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
+#include "main/StatusHub.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "main/UFrm_Message.h"
 #include "texts/ShowError.h"
@@ -52,10 +53,10 @@ void DropQueueWhileOffline()
 // The settings dialog's labels of the I/O module, the home position and the R/L block.
 void ShowModuleLabels()
 {
-    if (StatusTargets.ProgramModuleLabels)
-        StatusTargets.ProgramModuleLabels(ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
-                                          ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
-                                          ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
+    emit StatusHub::Instance().ProgramModuleLabels(
+        ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
+        ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
+        ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
     LastIoModuleFlags = IoModuleFlags;
 }
 

@@ -99,7 +99,6 @@ TStatusLamps StatusLamps;
 std::u16string StatusMessageList;
 int32_t RLTeachReady = 0;
 int32_t RLTeachReadyPrevious = 0;
-TStatusTargets StatusTargets;
 
 void ResetMainState()
 {
@@ -123,5 +122,4 @@ void ResetMainState()
     StatusLamps = TStatusLamps{};
     StatusMessageList.clear();
     RLTeachReady = RLTeachReadyPrevious = 0;
-    StatusTargets = TStatusTargets{};
 }

@@ -2,7 +2,6 @@
 // State of the main window that the main loop, the status display and the dialogs share.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include <QString>
@@ -89,29 +88,6 @@ extern std::u16string StatusMessageList;
 // Whether R/L clusters may be taught now, and its value at the last record.
 extern int32_t RLTeachReady;
 extern int32_t RLTeachReadyPrevious;
-
-// Where the forms that are not part of the main window take the status. Each form installs
-// its own entries when it is created; an entry left empty means that form does not exist.
-struct TStatusTargets {
-    // Teach results.
-    std::function<void(double value)> FunctionEditorObjectAngle;                  // 0x1000 + n
-    std::function<void(int which, const QString& text)> SetupObjectAngle;         // 0x2001..3, 5, 6
-    std::function<void(int32_t objectAngle)> SetupTestScan;                       // 0x2004
-    std::function<void()> UpdateCalculateButtons;                                 // after every setup result
-    std::function<void(int field, double value)> ClusterObjectAngle;              // field 0: left/base, 1: X
-    std::function<void(int field, double value)> ProgramObjectAngle;              // basic panel of the small model
-    std::function<void(uint16_t functionNumber)> ProgramGridRowChanged;           // the settings dialog's list
-    std::function<void(double value)> ManualObjectAngle;                          // 0x8000
-    // An active editor re-evaluates its teach buttons (RLTeachReady changed).
-    std::function<void()> TeachPermissionChanged;
-    // Manual mode: its panels in place of a status bar.
-    std::function<void(const DeviceStatusRecord& record)> ManualStatus;
-    std::function<void()> ManualClear;
-    std::function<void(const QString& text, const QString& hint)> ManualMessage;
-    // The settings dialog's module labels (none: the dialog does not exist).
-    std::function<void(const QString& ioModule, const QString& toolAnz, const QString& rlBlock)> ProgramModuleLabels;
-};
-extern TStatusTargets StatusTargets;
 
 // Resets every value above to its start state (start-up and tests).
 void ResetMainState();

@@ -11,6 +11,7 @@
 #include "link/DeviceMessage.h"
 #include "link/MainLoopState.h"
 #include "link/VersionCheck.h"
+#include "main/StatusHub.h"
 #include "main/TStatusBar.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
@@ -82,8 +83,8 @@ void ShowDeviceStatusText(TStatusBar* bar, uint8_t errorBits, uint16_t statusFla
     if (count > 1) text = QString("%1* %2").arg(count).arg(text);
     if (bar) {
         bar->SetPanelText(0, text);
-    } else if (StatusTargets.ManualMessage) {
-        StatusTargets.ManualMessage(text, ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
+    } else {
+        emit StatusHub::Instance().ManualMessage(text, ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
     }
 }
 
@@ -103,15 +104,14 @@ void ShowAngles(TStatusBar* bar, const DeviceStatusRecord& record)
         if (mm && a == -1) textA = QStringLiteral("*ND*");
         bar->SetPanelText(4, textA + unit);
         bar->SetPanelText(5, textB + unit);
-    } else if (StatusTargets.ManualStatus) {
-        // manual mode draws its own value panels from the record
     }
+    // Without a bar manual mode draws its own value panels from the record (StatusHub::ManualStatus).
 }
 
 void ClearStatusDisplay(TStatusBar* bar)
 {
     if (!bar) {
-        if (StatusTargets.ManualClear) StatusTargets.ManualClear();
+        emit StatusHub::Instance().ManualClear();
     } else {
         StatusLamps = TStatusLamps{};
         bar->SetPanelText(3, QStringLiteral("-----"));
@@ -119,16 +119,16 @@ void ClearStatusDisplay(TStatusBar* bar)
         bar->SetPanelText(5, QStringLiteral("-----"));
         bar->Invalidate();
     }
-    if (StatusTargets.ProgramModuleLabels)
-        StatusTargets.ProgramModuleLabels(QStringLiteral("-----"), QStringLiteral("-----"), QStringLiteral("-----"));
+    emit StatusHub::Instance().ProgramModuleLabels(QStringLiteral("-----"), QStringLiteral("-----"),
+                                                   QStringLiteral("-----"));
 }
 
 void ShowStatusMessage(TStatusBar* bar, const QString& text)
 {
     if (ActiveStatusBar) {
         if (bar) bar->SetPanelText(0, text);
-    } else if (StatusTargets.ManualMessage) {
-        StatusTargets.ManualMessage(text, ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
+    } else {
+        emit StatusHub::Instance().ManualMessage(text, ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
     }
 }
 
@@ -156,12 +156,9 @@ void DeliverFunctionResult(int32_t code, const DeviceStatusRecord& r)
     if (code < 0 || code >= FUNCTION_RECORD_COUNT) return;
     const uint16_t n = uint16_t(code);
     const bool small = FamilyFlag10 != 0;
-    auto program = [](int field, int32_t v) {
-        if (StatusTargets.ProgramObjectAngle) StatusTargets.ProgramObjectAngle(field, double(v) * 0.01);
-    };
-    auto gridRow = [](uint16_t f) {
-        if (StatusTargets.ProgramGridRowChanged) StatusTargets.ProgramGridRowChanged(f);
-    };
+    StatusHub& hub = StatusHub::Instance();
+    auto program = [&hub](int field, int32_t v) { emit hub.ProgramObjectAngle(field, double(v) * 0.01); };
+    auto gridRow = [&hub](uint16_t f) { emit hub.ProgramGridRowChanged(f); };
     const bool member = (CurrentImage.Functions[n].Flags & FLAG_CLUSTER_MEMBER) != 0;
     const int role = n % 4;
     const uint16_t base = uint16_t(n - role);
@@ -189,6 +186,7 @@ void DeliverFunctionResult(int32_t code, const DeviceStatusRecord& r)
 
 void DeliverSetupResult(int32_t code, const DeviceStatusRecord& r)
 {
+    StatusHub& hub = StatusHub::Instance();
     const QString text = ToQString(FormatHundredths(r.ObjectAngle));
     switch (code & 0x0F) {
     case 1:
@@ -196,44 +194,43 @@ void DeliverSetupResult(int32_t code, const DeviceStatusRecord& r)
     case 3:
     case 5:
     case 6:
-        if (StatusTargets.SetupObjectAngle) StatusTargets.SetupObjectAngle(code & 0x0F, text);
+        emit hub.SetupObjectAngle(code & 0x0F, text);
         break;
     default: break;
     }
-    if (code == 0x2004 && StatusTargets.SetupTestScan) StatusTargets.SetupTestScan(r.ObjectAngle);
-    if (StatusTargets.UpdateCalculateButtons) StatusTargets.UpdateCalculateButtons();
+    if (code == 0x2004) emit hub.SetupTestScan(r.ObjectAngle);
+    emit hub.UpdateCalculateButtons();
 }
 
 void DeliverClusterResult(int32_t code, const DeviceStatusRecord& r)
 {
+    StatusHub& hub = StatusHub::Instance();
     const int role = code % 4;
     if (FamilyFlag10) {
-        if (!StatusTargets.ProgramObjectAngle) return;
-        if (role == 1) StatusTargets.ProgramObjectAngle(0, r.ObjectValue * 0.01);
-        if (role == 2) StatusTargets.ProgramObjectAngle(1, r.ObjectValue * 0.01);
+        if (role == 1) emit hub.ProgramObjectAngle(0, r.ObjectValue * 0.01);
+        if (role == 2) emit hub.ProgramObjectAngle(1, r.ObjectValue * 0.01);
         return;
     }
-    if (!StatusTargets.ClusterObjectAngle) return;
     if (role == 0) {
-        StatusTargets.ClusterObjectAngle(0, r.SecondObjectValue * 0.01);
-        StatusTargets.ClusterObjectAngle(1, r.ObjectValue * 0.01);
+        emit hub.ClusterObjectAngle(0, r.SecondObjectValue * 0.01);
+        emit hub.ClusterObjectAngle(1, r.ObjectValue * 0.01);
     } else if (role == 1) {
-        StatusTargets.ClusterObjectAngle(0, r.ObjectValue * 0.01);
+        emit hub.ClusterObjectAngle(0, r.ObjectValue * 0.01);
     } else if (role == 2) {
-        StatusTargets.ClusterObjectAngle(1, r.ObjectValue * 0.01);
+        emit hub.ClusterObjectAngle(1, r.ObjectValue * 0.01);
     }
 }
 
 void DeliverTeachResult(int32_t code, const DeviceStatusRecord& r)
 {
     if (code & 0x1000) {
-        if (StatusTargets.FunctionEditorObjectAngle) StatusTargets.FunctionEditorObjectAngle(r.ObjectValue * 0.01);
+        emit StatusHub::Instance().FunctionEditorObjectAngle(r.ObjectValue * 0.01);
     } else if (code & 0x2000) {
         DeliverSetupResult(code, r);
     } else if (code & 0x4000) {
         DeliverClusterResult(code, r);
     } else if (code & 0x8000) {
-        if (StatusTargets.ManualObjectAngle) StatusTargets.ManualObjectAngle(r.ObjectValue * 0.01);
+        emit StatusHub::Instance().ManualObjectAngle(r.ObjectValue * 0.01);
     } else {
         DeliverFunctionResult(code, r);
     }
@@ -251,12 +248,11 @@ void ApplyStatusRecord(TStatusBar* bar, const DeviceStatusRecord& record, bool r
     StatusLamps.Output4 = (record.OutputBits >> 3) & 1;
     if (bar) {
         bar->Invalidate();
-    } else if (StatusTargets.ManualStatus) {
-        StatusTargets.ManualStatus(record);
+    } else {
+        emit StatusHub::Instance().ManualStatus(record);
     }
     RLTeachReady = DeviceVersionAtLeast(1, 14, 3) ? ((record.ModuleFlags >> 2) & 1) : 1;
-    if (RLTeachReady != RLTeachReadyPrevious && StatusTargets.TeachPermissionChanged)
-        StatusTargets.TeachPermissionChanged();
+    if (RLTeachReady != RLTeachReadyPrevious) emit StatusHub::Instance().TeachPermissionChanged();
     if (routeTeachResult && TeachResultTarget != -1 && (StatusLamps.Ok || StatusLamps.Ko)) {
         if (StatusLamps.Ok) DeliverTeachResult(TeachResultTarget, record);
         TeachResultTarget = -1;

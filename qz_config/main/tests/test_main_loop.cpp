@@ -10,6 +10,7 @@
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
+#include "main/StatusHub.h"
 #include "main/UFrm_Message.h"
 #include "transfer/LinkAccess.h"
 #include <QLabel>
@@ -221,7 +222,9 @@ TEST_F(MainLoop, StatusFlagsAndValuesReachThePanelsAndShortRecordsMarkTheDevice)
 TEST_F(MainLoop, TeachResultOfAStatusAnswerReachesItsTarget)
 {
     double value = 0;
-    StatusTargets.FunctionEditorObjectAngle = [&](double v) { value = v; };
+    QObject editor;
+    QObject::connect(&StatusHub::Instance(), &StatusHub::FunctionEditorObjectAngle, &editor,
+                     [&](double v) { value = v; });
     GoOnline();
     TeachResultTarget = 0x1000 + 5;
     SetStatus([](qzsim::SimStatusRecord& s) {
@@ -285,7 +288,9 @@ TEST_F(MainLoop, AnotherAnswerRedrawsANewStatusBarFromTheLastStatus)
     TStatusBar other;
     ActiveStatusBar = &other;
     double taught = 0;
-    StatusTargets.FunctionEditorObjectAngle = [&](double v) { taught = v; };
+    QObject editor;
+    QObject::connect(&StatusHub::Instance(), &StatusHub::FunctionEditorObjectAngle, &editor,
+                     [&](double v) { taught = v; });
     TeachResultTarget = 0x1000 + 3;
     Tick();
     EXPECT_EQ(other.PanelText(4), " 45.12 \u00B0");

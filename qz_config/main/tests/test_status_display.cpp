@@ -2,6 +2,8 @@
 // hints, and the routing of teach results.
 #include <QPoint>
 #include <QRect>
+#include <memory>
+#include <vector>
 
 #include "MainFixture.h"
 #include "config/ConfigImage.h"
@@ -12,6 +14,7 @@
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
+#include "main/StatusHub.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
@@ -151,7 +154,9 @@ TEST_F(TeachRouting, FunctionResultReachesTheImageAndIsConsumedOnce)
     FamilyFlag10 = 0;
     CurrentImage.Functions[7].Used = 1;
     std::vector<uint16_t> rows;
-    StatusTargets.ProgramGridRowChanged = [&](uint16_t n) { rows.push_back(n); };
+    QObject list;
+    QObject::connect(&StatusHub::Instance(), &StatusHub::ProgramGridRowChanged, &list,
+                     [&](uint16_t n) { rows.push_back(n); });
     TeachResultTarget = 7;
     ApplyStatusRecord(Bar(), Ok(4512));
     EXPECT_EQ(CurrentImage.Functions[7].ObjectAngle, 4512);
@@ -180,12 +185,14 @@ TEST_F(TeachRouting, DialogTargetsKoAndWaitingAnswers)
     double editor = 0;
     QString setupText;
     int setupWhich = 0, calculate = 0;
-    StatusTargets.FunctionEditorObjectAngle = [&](double v) { editor = v; };
-    StatusTargets.SetupObjectAngle = [&](int which, const QString& t) {
+    QObject forms;
+    StatusHub& hub = StatusHub::Instance();
+    QObject::connect(&hub, &StatusHub::FunctionEditorObjectAngle, &forms, [&](double v) { editor = v; });
+    QObject::connect(&hub, &StatusHub::SetupObjectAngle, &forms, [&](int which, const QString& t) {
         setupWhich = which;
         setupText = t;
-    };
-    StatusTargets.UpdateCalculateButtons = [&] { ++calculate; };
+    });
+    QObject::connect(&hub, &StatusHub::UpdateCalculateButtons, &forms, [&] { ++calculate; });
     TeachResultTarget = 0x1000 + 7;
     DeviceStatusRecord none;  // neither OK nor KO: the code waits
     ApplyStatusRecord(Bar(), none);
@@ -227,6 +234,54 @@ TEST_F(TeachRouting, ZeroPositionScanningAndLamps)
     EXPECT_EQ(Bar()->PanelText(3), ToQString(DiskText(169, false)));
     // Without an identified device R/L clusters may be taught.
     EXPECT_EQ(RLTeachReady, 1);
+}
+
+TEST_F(TeachRouting, EveryListenerOfAnEventHearsItUntilItsFormIsGone)
+{
+    StatusHub& hub = StatusHub::Instance();
+    std::vector<double> editorA, editorB;
+    int permissionA = 0, permissionB = 0;
+    QObject formA;
+    auto formB = std::make_unique<QObject>();
+    QObject::connect(&hub, &StatusHub::FunctionEditorObjectAngle, &formA, [&](double v) { editorA.push_back(v); });
+    QObject::connect(&hub, &StatusHub::TeachPermissionChanged, &formA, [&] { ++permissionA; });
+    QObject::connect(&hub, &StatusHub::FunctionEditorObjectAngle, formB.get(), [&](double v) { editorB.push_back(v); });
+    QObject::connect(&hub, &StatusHub::TeachPermissionChanged, formB.get(), [&] { ++permissionB; });
+
+    // Without an identified device the permission is 1: a change from 0 reaches both forms once.
+    RLTeachReadyPrevious = 0;
+    TeachResultTarget = 0x1000 + 2;
+    ApplyStatusRecord(Bar(), Ok(1250));
+    EXPECT_EQ(editorA, std::vector<double>{12.5});
+    EXPECT_EQ(editorB, std::vector<double>{12.5});
+    EXPECT_EQ(permissionA, 1);
+    EXPECT_EQ(permissionB, 1);
+
+    // The second form closes: only the first still hears, and nothing reaches the dead one.
+    formB.reset();
+    RLTeachReadyPrevious = 0;
+    TeachResultTarget = 0x1000 + 2;
+    ApplyStatusRecord(Bar(), Ok(250));
+    EXPECT_EQ(editorA, (std::vector<double>{12.5, 2.5}));
+    EXPECT_EQ(editorB, std::vector<double>{12.5});
+    EXPECT_EQ(permissionA, 2);
+    EXPECT_EQ(permissionB, 1);
+}
+
+TEST_F(TeachRouting, ResultsForFormsThatAreNotOpenAreConsumedHarmlessly)
+{
+    // No form listens: every kind of target still takes its result once and nothing else happens.
+    const DeviceStatusRecord ok = Ok(4512, 3000, 9050);
+    for (int32_t code : {0x1000 + 3, 0x2001, 0x2004, 0x4000 + 4, 0x4000 + 5, 0x8000}) {
+        TeachResultTarget = code;
+        ApplyStatusRecord(Bar(), ok);
+        EXPECT_EQ(TeachResultTarget, -1) << code;
+    }
+    // Manual mode's events when no manual mode is open.
+    ApplyStatusRecord(nullptr, ok);
+    ShowDeviceStatusText(nullptr, 0x01, 0);
+    ClearStatusDisplay(nullptr);
+    EXPECT_EQ(StatusLamps.Ok, 1);
 }
 
 }  // namespace
