@@ -53,6 +53,23 @@ INSTANTIATE_TEST_SUITE_P(Languages, FormLayout, ::testing::Range(0, 5),
                              return std::string(kLanguageNames[info.param]);
                          });
 
+TEST(DialogBorders, DialogsAreFixedInSizeWithoutMinimiseOrMaximise)
+{
+    TestApp();
+    FormSession session(StagedAppDir(), 1);
+    ASSERT_TRUE(session.ok());
+    for (const FormCase& c : FormCatalogue()) {
+        QWidget* window = c.open();
+        if (c.form != QStringLiteral("Frm_Main")) {
+            EXPECT_EQ(window->minimumSize(), window->maximumSize()) << c.form.toStdString();
+            EXPECT_EQ(window->size(), window->minimumSize()) << c.form.toStdString();
+            EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+                << c.form.toStdString();
+        }
+        c.close(window);
+    }
+}
+
 TEST(OwnPictures, BackgroundAndProgramIcon)
 {
     TestApp();

@@ -299,8 +299,12 @@ void FitFormToTexts(QWidget* form)
 
 void MakeFixedDialog(QWidget* dialog)
 {
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    Qt::WindowFlags flags = dialog->windowFlags();
+    // A dialog that chose its title bar's buttons keeps them; the others get a title and a close box.
+    if (!(flags & Qt::CustomizeWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    dialog->setWindowFlags(flags | Qt::MSWindowsFixedSizeDialogHint);
     if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
     else dialog->setFixedSize(dialog->size());
 }
