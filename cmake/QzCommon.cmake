@@ -69,6 +69,26 @@ function(qz_add_gtest name)
     PROPERTIES ${props})
 endfunction()
 
+# qz_drawn_pictures(<target> <resource name> TOOL <tool target> FOLDER <output folder>
+#                   PREFIX <resource prefix> FILES <file names...>)
+# Runs a drawing tool of ours at build time (headless) into the output folder and adds the
+# pictures it draws to the target as Qt resources under the prefix.
+function(qz_drawn_pictures target resource)
+  cmake_parse_arguments(ARG "" "TOOL;FOLDER;PREFIX" "FILES" ${ARGN})
+  set(files)
+  foreach(name ${ARG_FILES})
+    list(APPEND files ${ARG_FOLDER}/${name})
+  endforeach()
+  add_custom_command(OUTPUT ${files}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:${ARG_TOOL}> ${ARG_FOLDER}
+    DEPENDS ${ARG_TOOL}
+    COMMENT "Drawing ${resource}"
+    VERBATIM)
+  set_source_files_properties(${files} PROPERTIES GENERATED TRUE)
+  qt_add_resources(${target} ${resource} PREFIX ${ARG_PREFIX} BASE ${ARG_FOLDER} FILES ${files})
+endfunction()
+
 # qz_add_fuzz_target(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [INSTRUMENT <targets>] CORPUS <folder>)
 # One libFuzzer entry point (LLVMFuzzerTestOneInput) over the sources: with QZ_FUZZ (clang) the
 # fuzzer fuzz_<name> in build/fuzz/, its code and the INSTRUMENT libraries with coverage; with

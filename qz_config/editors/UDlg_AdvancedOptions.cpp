@@ -14,6 +14,7 @@
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
 #include "texts/ui/EditRangeCheck.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
@@ -153,7 +154,7 @@ TDlg_AdvancedOptions::TDlg_AdvancedOptions(QWidget* owner) : QDialog(owner)
 void TDlg_AdvancedOptions::FormCreate()
 {
     LocalizeForm(this);
-    setWindowTitle(ToQString(GetDiskText(331, true)));
+    setWindowTitle(WindowCaption(ToQString(GetDiskText(331, true))));
     SetItemTexts(RBG_PrepositionIntensity, 4, 334, 335, 333, 423);
     SetItemTexts(RBG_KoDetection, 2, 336, 337);
     SetItemTexts(RBG_ScanningMode, 3, 256, 338, 339);
@@ -167,6 +168,7 @@ void TDlg_AdvancedOptions::FormCreate()
     EB_GS_PrepositionOffset->SetDecimalPlaces(2);
     EB_GS_PrepositionOffset->SetRangeMinValue(-327.67);
     EB_GS_PrepositionOffset->SetRangeMaxValue(327.67);
+    FitFormToTexts(this);
 }
 
 int TDlg_AdvancedOptions::ShowModal()

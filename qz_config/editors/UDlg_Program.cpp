@@ -31,10 +31,12 @@
 #include "texts/ErrorInfo.h"
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
+#include "texts/ui/TabKeys.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
 
@@ -149,11 +151,13 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::StyledPanel);
     Bevel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Bevel1->setProperty("overlay", true);  // the frame behind the dialog's controls
 
     PGC_Settings = new QTabWidget(this);
     PGC_Settings->setObjectName(QStringLiteral("PGC_Settings"));
     PGC_Settings->setProperty("tag", 201);
     PGC_Settings->setGeometry(2, 2, kClientWidth - 4, 392);
+    KeepHiddenPagesUnreachable(PGC_Settings);
     TS_ToolSettings = Page(PGC_Settings, "TS_ToolSettings", "T&ool-Settings");
     TS_ToolSettings->setProperty("tag", 81);
     TS_ToolSettings->setProperty("HelpContext", 6);
@@ -248,6 +252,7 @@ void TDlg_Program::BuildToolPage()
     // The basic panel of the small model covers the grid and the buttons under it.
     PN_TS_Basic = Panel(p, "PN_TS_Basic", 5, 64, 620, 295);
     PN_TS_Basic->setVisible(false);
+    PN_TS_Basic->setAutoFillBackground(true);
     QWidget* b = PN_TS_Basic;
     Label(b, "L_TS_Mode", "Mode", 8, 8, 60)->setProperty("tag", 52);
     CB_TS_Mode = Combo(b, "CB_TS_Mode", {"Presence", "Breakage", "Special"}, 70, 6, 160);
@@ -278,6 +283,7 @@ void TDlg_Program::BuildToolPage()
     // Borderless cover of the lower row: shown, it hides that row (single mode).
     P_TS_BASIC_RL = Panel(b, "P_TS_BASIC_RL", 2, 160, 616, 70, false);
     P_TS_BASIC_RL->setAutoFillBackground(true);
+    P_TS_BASIC_RL->setProperty("overlay", true);
     P_TS_BASIC_RL->raise();
 }
 
@@ -341,6 +347,7 @@ void TDlg_Program::BuildFieldbusPage()
 {
     QWidget* p = TS_Fieldbus;
     RBG_Fieldbus = Group(p, "RBG_Fieldbus", "", {"PROFIBUS/PROFINET", "DeviceNet"}, 10, 4, 420, 44);
+    RBG_Fieldbus->setColumns(2);
     P_PB_Options = Panel(p, "P_PB_Options", 10, 54, 610, 300);
     QWidget* pb = P_PB_Options;
     L_ProfibusAddress = Label(pb, "L_ProfibusAddress", "Address", 10, 10);
@@ -569,9 +576,10 @@ void TDlg_Program::FormCreate()
     SetItemTexts(RBG_SetUp, 2, 21, 34);
     RBG_TS_AlarmOut->move(RBG_GS_Out4->x(), RBG_GS_Out4->y());
     RBG_Fieldbus->setItemIndex(1);
-    CB_GS_DN_Baudrate->setItemText(0, ToQString(GetDiskText(356, false)));
+    CB_GS_DN_Baudrate->setItemText(0, ToQString(GetDiskText(356, true)));  // a list item shows no accelerator
     SetItemTexts(RBG_GS_DN_Protocol, 4, 400, 401, 402, 403);
     PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, false);
+    FitFormToTexts(this);
 }
 
 void TDlg_Program::StatusBar1Resize()
@@ -632,8 +640,8 @@ void TDlg_Program::FormActivate()
     }
 
     // Caption.
-    setWindowTitle(ToQString(GetDiskText(145, true)) + QStringLiteral(" / ") + ToQString(GetDiskText(146, true)) +
-                   ToQString(GetDataSourceSuffix()));
+    setWindowTitle(WindowCaption(ToQString(GetDiskText(145, true)) + QStringLiteral(" / ") +
+                                 ToQString(GetDiskText(146, true)) + ToQString(GetDataSourceSuffix())));
 
     // The intensity list of the variant, keeping the selection.
     const int intensity = CB_DS_DefaultIntensity->currentIndex();
@@ -656,6 +664,11 @@ void TDlg_Program::FormActivate()
         LastSettingsPage = PGC_Settings->currentIndex();
         PN_TS_Basic->setVisible(basic);
         BN_ClearCounters->setVisible(!basic);
+        // The basic panel stands in for the grid and the list buttons that it covers.
+        for (QWidget* w : {static_cast<QWidget*>(STG_FuncTab), static_cast<QWidget*>(BN_New),
+                           static_cast<QWidget*>(BN_New_RL), static_cast<QWidget*>(BN_Delete),
+                           static_cast<QWidget*>(BN_Change)})
+            w->setVisible(!basic);
         if (!basic) FillFunctionGrid(STG_FuncTab);
     }
 
@@ -744,6 +757,14 @@ void TDlg_Program::FormActivate()
     // The fieldbus page and the basic panel follow their choices.
     RBG_FieldbusClick();
     CHB_TS_RL_ModeClick();
+    // The texts and tabs of the variant are in place: the form grows to show them whole.
+    FitFormToTexts(this);
+}
+
+void TDlg_Program::ApplyServiceLevel(int32_t level)
+{
+    PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, level == 2);
+    FitFormToTexts(this);  // the tab row changed
 }
 
 void TDlg_Program::BN_GS_AdvancedSettingsClick()

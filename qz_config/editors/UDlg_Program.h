@@ -75,6 +75,9 @@ public:
     QList<QPushButton*> UnbuiltCommandButtons;
     void KeepUnbuiltCommandsDisabled();
 
+    // The support mode's level: the custom settings page is there only at level 2.
+    void ApplyServiceLevel(int32_t level);
+
     // ---- the form ----
     QTabWidget* PGC_Settings;
     QWidget* TS_ToolSettings;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "link/MainLoopState.h"
 #include "link/VersionCheck.h"
 #include "main/MainState.h"
+#include "main/ProgramPictures.h"
 #include "main/ProgramStart.h"
 #include "main/StatusDisplay.h"
 #include "main/UDlg_About.h"
@@ -29,6 +31,7 @@
 #include "texts/Texts.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
+#include "texts/ui/QtTranslations.h"
 #include "texts/ui/TPanel.h"
 #include "transfer/LinkAccess.h"
 
@@ -63,6 +66,10 @@ TFrm_Main::TFrm_Main(QWidget* owner) : QMainWindow(owner)
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    Image1 = new QLabel(client);
+    Image1->setObjectName("Image1");
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(BackgroundPicture());
     P_OneClickClone = new TPanel(client);
     P_OneClickClone->setObjectName("P_OneClickClone");
     P_OneClickClone->hide();
@@ -71,8 +78,8 @@ TFrm_Main::TFrm_Main(QWidget* owner) : QMainWindow(owner)
     M_CloneHeader->setReadOnly(true);
     M_CloneHeader->setGeometry(0, 520, 794, 129);
     M_CloneHeader->hide();
+    layout->addWidget(Image1, 1);
     layout->addWidget(P_OneClickClone, 1);
-    layout->addStretch(1);
     BuildStatusBar();
     layout->addWidget(P_StatusBar);
     setCentralWidget(client);
@@ -182,6 +189,7 @@ void TFrm_Main::FormCreate()
     LinkState.DeviceAvailable = 0;
     SetSetupMenuEnabled(false);
     ReadKonfigCfg();
+    LoadQtTranslations(LanguageIndex);
     std::string lockError;
     if (!InstanceMutex().Acquire(qzplatform::InstanceLockPath("QZ_TALVO_9_HOST"), &lockError)) {
         // Another instance holds the lock, or the lock file cannot be used safely (for example
@@ -240,6 +248,7 @@ void TFrm_Main::FormCreate()
     if (OneClickCloneMode) {
         menuBar()->hide();
         StatusBar1->hide();
+        Image1->hide();
         P_OneClickClone->show();
     }
 }

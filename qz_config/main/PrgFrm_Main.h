@@ -15,6 +15,7 @@ class QAction;
 class QMenu;
 class QPlainTextEdit;
 class TFrm_Message;
+class QLabel;
 class TPanel;
 
 // Command-line state, set once by the entry routine.
@@ -68,6 +69,7 @@ public:
     QAction* About1;
 
     QPlainTextEdit* M_CloneHeader;
+    QLabel* Image1;  // the background picture, centred
     TPanel* P_OneClickClone;
     QWidget* P_StatusBar;
     TStatusBar* StatusBar1;

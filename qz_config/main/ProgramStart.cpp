@@ -1,6 +1,7 @@
 #include "main/ProgramStart.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
+#include "main/ProgramPictures.h"
 #include "main/ServiceCodes.h"
 #include "main/StatusHub.h"
 #include "main/UDlg_About.h"
@@ -86,6 +88,8 @@ void CreateForms()
 {
     FormCreationOrder.clear();
     InstallFirmwareUpdate();
+    // Every window of the program shows the program icon.
+    QApplication::setWindowIcon(QIcon(ProgramIconPicture()));
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);

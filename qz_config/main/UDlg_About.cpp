@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "Colors.h"
+#include "main/ProgramPictures.h"
 #include "texts/Prompts.h"
+#include "texts/ui/FormFit.h"
 
 TDlg_About* Dlg_About = nullptr;
 
@@ -40,6 +42,9 @@ TDlg_About::TDlg_About(QWidget* owner) : QDialog(owner)
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ProgramIcon = new QLabel(panel);
+    ProgramIcon->setObjectName("ProgramIcon");
+    ProgramIcon->setPixmap(ProgramIconPicture().scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     ProductName = MakeLabel(panel, "ProductName", "System Setup QZ Talvo9", true);
     Version = MakeLabel(panel, "Version", "Version:  ", true);
     VersStr = MakeLabel(panel, "VersStr", "1.32.01", true);
@@ -54,7 +59,8 @@ TDlg_About::TDlg_About(QWidget* owner) : QDialog(owner)
         SetTextColour(link, clBlack);
     }
     auto* grid = new QGridLayout(panel);
-    grid->addWidget(ProductName, 0, 0, 1, 2);
+    grid->addWidget(ProgramIcon, 0, 0);
+    grid->addWidget(ProductName, 0, 1);
     grid->addWidget(Version, 1, 0);
     grid->addWidget(VersStr, 1, 1);
     grid->addWidget(LDateStr, 2, 1);
@@ -69,6 +75,7 @@ TDlg_About::TDlg_About(QWidget* owner) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    MakeFixedDialog(this);
 }
 
 void TDlg_About::OpenLink(QLabel* label)

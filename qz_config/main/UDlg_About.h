@@ -11,6 +11,7 @@ public:
     explicit TDlg_About(QWidget* owner = nullptr);
 
     QPushButton* OKButton;
+    QLabel* ProgramIcon;
     QLabel* ProductName;
     QLabel* Version;
     QLabel* VersStr;   // the program's version (the clone-file header reads it from here)

@@ -6,8 +6,10 @@
 
 #include "texts/KonfigCfg.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
+#include "texts/ui/QtTranslations.h"
 #include "texts/ui/TRadioGroup.h"
 
 TDlg_Language* Dlg_Language = nullptr;
@@ -53,11 +55,12 @@ TDlg_Language::TDlg_Language(QWidget* owner) : QDialog(owner)
     layout->addLayout(buttons);
     resize(569, 322);
     FormCreate();
+    MakeFixedDialog(this);
 }
 
 void TDlg_Language::FormCreate()
 {
-    setWindowTitle(ToQString(DiskText(78, true)));
+    setWindowTitle(WindowCaption(ToQString(DiskText(78, true))));
     LocalizeForm(this);
     L_Hint->setText(ToQString(SectionText(2, u"STAT_TXT", 120)));
 }
@@ -77,5 +80,6 @@ void TDlg_Language::BN_CloseClick()
     if (chosen < 0 || chosen == LanguageIndex) return;
     LanguageIndex = chosen;
     BuildTextFolder();
+    LoadQtTranslations(LanguageIndex);
     WriteKonfigCfg();
 }

@@ -3,6 +3,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "texts/ui/FormFit.h"
+#include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
 TDlg_ProgressBar* Dlg_ProgressBar = nullptr;
@@ -19,11 +21,13 @@ TDlg_ProgressBar::TDlg_ProgressBar(QWidget* owner)
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    ProgressBar1->setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ProgressBar1);
+    MakeFixedDialog(this);
 }
 
-void TDlg_ProgressBar::SetCaption(const std::u16string& caption) { setWindowTitle(ToQString(caption)); }
+void TDlg_ProgressBar::SetCaption(const std::u16string& caption) { setWindowTitle(WindowCaption(ToQString(caption))); }
 
 void TDlg_ProgressBar::Show()
 {

@@ -7,6 +7,7 @@
 #include "texts/DatenPfad.h"
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
@@ -59,6 +60,7 @@ TDlg_SrcAuswahl::TDlg_SrcAuswahl(QWidget* owner) : QDialog(owner)
     layout->addWidget(RBG_UP_Nr);
     resize(446, 208);
     FormCreate();
+    MakeFixedDialog(this);
 }
 
 void TDlg_SrcAuswahl::FormCreate()
@@ -72,10 +74,10 @@ void TDlg_SrcAuswahl::FormActivate()
     FileDialogResult = 0;
     if (SourceDialogMode == 0) {
         OpenDialogFolder = AppFolder + "CD_DATA";
-        setWindowTitle(ToQString(DiskText(153, false)));
+        setWindowTitle(WindowCaption(ToQString(DiskText(153, false))));
     } else {
         SaveDialogFolder = AppFolder + "CD_DATA";
-        setWindowTitle(ToQString(DiskText(154, false)));
+        setWindowTitle(WindowCaption(ToQString(DiskText(154, false))));
     }
 }
 

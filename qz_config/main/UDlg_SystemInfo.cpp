@@ -6,8 +6,10 @@
 #include "link/DeviceCommands.h"
 #include "link/DeviceIdentity.h"
 #include "main/MainState.h"
+#include "main/ProgramPictures.h"
 #include "texts/Conversions.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -28,6 +30,9 @@ TDlg_SystemInfo::TDlg_SystemInfo(QWidget* owner) : QDialog(owner)
     setObjectName("Dlg_SystemInfo");
     setWindowTitle("Info");
     setModal(true);
+    ProgramIcon = new QLabel(this);
+    ProgramIcon->setObjectName("ProgramIcon");
+    ProgramIcon->setPixmap(ProgramIconPicture().scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Label3 = MakeLabel(this, "Label3", "QZ Talvo9 System Info");
     QFont title = Label3->font();
     title.setBold(true);
@@ -48,7 +53,8 @@ TDlg_SystemInfo::TDlg_SystemInfo(QWidget* owner) : QDialog(owner)
     Label4 = MakeLabel(this, "Label4", "TPS1-Profinet:");
     L_TPS1_Version = MakeLabel(this, "L_TPS1_Version", "");
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label3, 0, 0, 1, 2);
+    grid->addWidget(ProgramIcon, 0, 0);
+    grid->addWidget(Label3, 0, 1);
     QLabel* rows[][2] = {{Label1, L_QZR9_Family},        {Label2, L_FirmSoftwareVersion}, {Label37, L_FirmLoaderVersion},
                          {Label49, L_QZR9_ArticleNr},    {Label47, L_Scanner_ArticleNr},  {Label43, L_IO_Module},
                          {Label4, L_TPS1_Version}};
@@ -58,11 +64,12 @@ TDlg_SystemInfo::TDlg_SystemInfo(QWidget* owner) : QDialog(owner)
     }
     resize(434, 275);
     FormCreate();
+    MakeFixedDialog(this);
 }
 
 void TDlg_SystemInfo::FormCreate()
 {
-    setWindowTitle(ToQString(DiskText(429, false)));
+    setWindowTitle(WindowCaption(ToQString(DiskText(429, false))));
     LocalizeForm(this);
 }
 

@@ -9,6 +9,7 @@ class TDlg_SystemInfo : public QDialog {
 public:
     explicit TDlg_SystemInfo(QWidget* owner = nullptr);
 
+    QLabel* ProgramIcon;
     QLabel* Label3;
     QLabel* Label1;
     QLabel* L_QZR9_Family;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "texts/ui/FormFit.h"
 #include "texts/ui/QtPrompts.h"
 
 TFrm_Message* Frm_Message = nullptr;
@@ -14,10 +15,13 @@ TFrm_Message::TFrm_Message(QWidget* owner)
     setWindowTitle("Information");
     L_Message = new QLabel(this);
     L_Message->setObjectName("L_Message");
-    L_Message->setFixedSize(419, 25);
+    // As wide as the design; a longer message wraps onto further lines.
+    L_Message->setMinimumSize(419, 25);
+    L_Message->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(L_Message);
     resize(482, 82);
+    MakeFixedDialog(this);
 }
 
 void ShowWaitForDeviceModal(const std::u16string& text)

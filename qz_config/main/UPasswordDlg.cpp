@@ -8,6 +8,8 @@
 #include "main/ServiceCodes.h"
 #include "texts/TextFormat.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
+#include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
 TPasswordDlg* PasswordDlg = nullptr;
@@ -36,11 +38,12 @@ TPasswordDlg::TPasswordDlg(QWidget* owner) : QDialog(owner)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     resize(233, 93);
     FormCreate();
+    MakeFixedDialog(this);
 }
 
 void TPasswordDlg::FormCreate()
 {
-    setWindowTitle(ToQString(DiskText(182, false)));
+    setWindowTitle(WindowCaption(ToQString(DiskText(182, false))));
     L_PasswordDlg->setText(ToQString(DiskText(183, false)));
     OKBtn->setText(ToQString(DiskText(28, false)));
     CancelBtn->setText(ToQString(DiskText(29, false)));

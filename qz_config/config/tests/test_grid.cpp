@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -81,7 +82,8 @@ TEST_F(GridTest, HeaderAndColumns)
     const int widths[] = {64, 110, 74, 120, 52, 52, 70, 72, 64, 64, 64, 74, 72, 72, 72, 72, 74, 74, 74, 74};
     for (int c = 0; c < 20; ++c) {
         EXPECT_EQ(grid->horizontalHeaderItem(c)->text(), Disk(ids[c])) << c;
-        EXPECT_EQ(grid->columnWidth(c), widths[c]) << c;
+        // The designed width, or wider where the heading needs it in this font.
+        EXPECT_EQ(grid->columnWidth(c), std::max(widths[c], grid->horizontalHeader()->sectionSizeHint(c))) << c;
     }
     EXPECT_FALSE(Disk(155).contains("TXT$NOT$FOUND"));
 }

@@ -44,6 +44,17 @@ int FullyVisibleRows(QTableWidget* grid)
     return std::max(1, grid->viewport()->height() / rowHeight);
 }
 
+// Widens every column to its heading and to the texts of its cells (never narrower than the
+// column's designed width).
+void FitColumns(QTableWidget* grid)
+{
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const int design = c < FUNCTION_ROW_CELLS ? FunctionGridColumnWidths[c] : grid->columnWidth(c);
+        grid->resizeColumnToContents(c);
+        grid->setColumnWidth(c, std::max({design, grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)}));
+    }
+}
+
 }  // namespace
 
 void SetupFunctionGrid(QTableWidget* grid)
@@ -66,6 +77,7 @@ void SetFunctionGridHeader(QTableWidget* grid)
     for (int c = 0; c < FUNCTION_ROW_CELLS; ++c)
         headings << QString::fromUtf16(GetDiskText(FunctionGridHeaderIds[c], false));
     grid->setHorizontalHeaderLabels(headings);
+    FitColumns(grid);
 }
 
 void FillFunctionGrid(QTableWidget* grid)
@@ -78,6 +90,7 @@ void FillFunctionGrid(QTableWidget* grid)
     }
     grid->setRowCount(n);
     for (int k = 0; k < n; ++k) CopyRow(grid, k, *FunctionRows[k]);
+    FitColumns(grid);
 }
 
 void RefreshGridRow(QTableWidget* grid, uint16_t functionNumber)

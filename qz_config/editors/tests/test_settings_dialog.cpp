@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -266,7 +268,7 @@ TEST_F(SettingsDialog, CreationFillsTheListsAndHidesTheCustomTab)
     EXPECT_EQ(program->RBG_GS_OutPulseTime->itemCount(), 3);
     EXPECT_EQ(program->RBG_GS_DN_Protocol->items().at(1), Disk(401, true));
     EXPECT_EQ(program->RBG_SetUp->items(), QStringList({Disk(21, true), Disk(34, true)}));
-    EXPECT_EQ(program->CB_GS_DN_Baudrate->itemText(0), Disk(356));
+    EXPECT_EQ(program->CB_GS_DN_Baudrate->itemText(0), Disk(356, true));
     EXPECT_EQ(advanced->RBG_GS_TeachCntClear->items(), QStringList({Disk(100, true), Disk(101, true)}));
     EXPECT_EQ(program->RBG_TS_AlarmOut->pos(), program->RBG_GS_Out4->pos());
     EXPECT_EQ(program->RBG_Fieldbus->itemIndex(), 1);
@@ -635,6 +637,83 @@ TEST_F(SettingsDialog, ProfibusPageByProtocolAndProfinetDevice)
     EXPECT_EQ(program->L_PN_NameOfStation->text(), "station-7");
     EXPECT_EQ(program->L_PN_NameOfStation->toolTip(), "station-7");
     ProfinetStationName[0] = '\0';
+}
+
+}  // namespace
+
+namespace {
+
+// The pages that Ctrl+Tab (forward) or Ctrl+Shift+Tab (backward) visits from the first page,
+// one full round.
+QList<int> PagesByKeyboard(QTabWidget* tabs, bool backward)
+{
+    QList<int> visited;
+    tabs->setCurrentIndex(PAGE_TOOL_SETTINGS);
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (backward) QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        else QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+        visited << tabs->currentIndex();
+    }
+    return visited;
+}
+
+TEST_F(SettingsDialog, HiddenPagesCannotBeReachedByKeyboardOrMouse)
+{
+    FamilyFlag10 = 1;  // the small model shows the tool, global and output pages only
+    Activate();
+    program->show();
+    QTabWidget* tabs = program->PGC_Settings;
+    const QList<int> shown = {PAGE_TOOL_SETTINGS, PAGE_GLOBAL_SETTINGS, PAGE_OUTPUT_SETTINGS};
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->isTabVisible(i), shown.contains(i)) << i;
+    EXPECT_EQ(PagesByKeyboard(tabs, false), QList<int>({1, 2, 0, 1, 2, 0, 1, 2, 0}));
+    EXPECT_EQ(PagesByKeyboard(tabs, true), QList<int>({2, 1, 0, 2, 1, 0, 2, 1, 0}));
+    // A click anywhere along the tab row lands on a shown page.
+    QTabBar* bar = tabs->tabBar();
+    for (int x = 1; x < bar->width(); x += 7) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
+        EXPECT_TRUE(shown.contains(tabs->currentIndex())) << x;
+    }
+}
+
+TEST_F(SettingsDialog, CustomSettingsPageOnlyAtServiceLevelTwo)
+{
+    Activate();
+    QTabWidget* tabs = program->PGC_Settings;
+    for (int level : {0, 1, 2, 1, 0}) {
+        program->ApplyServiceLevel(level);
+        Activate();  // the activation leaves the tab alone
+        EXPECT_EQ(tabs->isTabVisible(PAGE_CUSTOM_SETTINGS), level == 2) << level;
+    }
+}
+
+TEST_F(SettingsDialog, SmallModelShowsTheBasicPanelInsteadOfTheGrid)
+{
+    for (int small : {1, 0}) {
+        FamilyFlag10 = small;
+        Activate();
+        program->show();
+        program->PGC_Settings->setCurrentIndex(PAGE_TOOL_SETTINGS);
+        EXPECT_EQ(program->PN_TS_Basic->isVisible(), small == 1);
+        EXPECT_TRUE(program->PN_TS_Basic->autoFillBackground());  // nothing shows through it
+        for (QWidget* covered : {static_cast<QWidget*>(program->STG_FuncTab), static_cast<QWidget*>(program->BN_New),
+                                 static_cast<QWidget*>(program->BN_New_RL), static_cast<QWidget*>(program->BN_Delete),
+                                 static_cast<QWidget*>(program->BN_Change)})
+            EXPECT_EQ(covered->isVisible(), small == 0) << covered->objectName().toStdString() << " small " << small;
+        EXPECT_TRUE(program->BN_Teach->isVisible());  // the buttons above the panel stay
+        program->hide();
+    }
+}
+
+TEST_F(SettingsDialog, FieldbusChoiceStandsInTwoColumns)
+{
+    EXPECT_EQ(program->RBG_Fieldbus->columns(), 2);
+    Activate();
+    program->show();
+    program->PGC_Settings->setCurrentIndex(PAGE_FIELDBUS);
+    const QList<QRadioButton*> items = program->RBG_Fieldbus->findChildren<QRadioButton*>();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->y(), items[1]->y());
+    EXPECT_LT(items[0]->geometry().right(), items[1]->x());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(SystemInfo, LabelsFromTheDeviceIdentity)
 {
     GoOnline();
     Dlg_SystemInfo->FormActivate();
-    EXPECT_EQ(Dlg_SystemInfo->windowTitle(), ToQString(DiskText(429, false)));
+    EXPECT_EQ(Dlg_SystemInfo->windowTitle(), "System info");  // "System &info" without its accelerator mark
     EXPECT_EQ(Dlg_SystemInfo->Label2->text(), ToQString(DiskText(92, false)));
     EXPECT_EQ(Dlg_SystemInfo->L_QZR9_Family->text(), "QZ Talvo9 standard");
     EXPECT_EQ(Dlg_SystemInfo->L_FirmSoftwareVersion->text(), "V01.15.13.007 13.05.2012");

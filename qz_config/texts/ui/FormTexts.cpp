@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVariant>
@@ -133,6 +134,22 @@ void SetItemTexts(QComboBox* box, uint16_t count, int16_t n0, int16_t n1, int16_
     for (int i = 0; i < box->count(); ++i) old << box->itemText(i);
     QStringList items = ItemTexts(old, count, {n0, n1, n2, n3, n4, n5, n6, n7, n8, n9});
     for (int i = 0; i < items.size(); ++i) box->setItemText(i, items[i]);
+}
+
+QString WindowCaption(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '&') {
+            out += '&';
+            ++i;
+        }
+    }
+    static const QRegularExpression key(QStringLiteral("(?<=[^\\x{0}-\\x{7F}])\\s*[(\\x{FF08}][A-Za-z0-9][)\\x{FF09}]"));
+    return out.remove(key);
 }
 
 void CheckEditRanges(QWidget* form)

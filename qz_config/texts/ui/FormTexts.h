@@ -39,5 +39,9 @@ void SetItemTexts(TRadioGroup* group, uint16_t count, int16_t n0, int16_t n1 = 0
 void SetItemTexts(QComboBox* box, uint16_t count, int16_t n0, int16_t n1 = 0, int16_t n2 = 0, int16_t n3 = 0,
                   int16_t n4 = 0, int16_t n5 = 0, int16_t n6 = 0, int16_t n7 = 0, int16_t n8 = 0, int16_t n9 = 0);
 
+// A text as a window caption: accelerator marks removed ("&" before a letter, "&&" becomes "&";
+// a bracketed key after a Japanese caption, "言語(L)" or "言語(&L)", goes as a whole).
+QString WindowCaption(const QString& text);
+
 // Leaves no cell of the grid selected and no current cell.
 void ClearGridSelection(QAbstractItemView* grid);

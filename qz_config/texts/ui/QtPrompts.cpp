@@ -9,9 +9,24 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "texts/Texts.h"
+#include "texts/ui/FormTexts.h"
+
 namespace {
 
 QWidget* ActiveParent() { return QApplication::activeWindow(); }
+
+// The title of a box whose caller names none: the kind of the box in the program's language.
+QString KindTitle(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Information: return ToQString(DiskText(900, false));
+    case MsgKind::Warning: return ToQString(DiskText(901, false));
+    case MsgKind::Error: return ToQString(DiskText(902, false));
+    case MsgKind::Question: break;
+    }
+    return ToQString(DiskText(903, false));
+}
 
 QString FolderAndName(const FileDialogRequest& r)
 {
@@ -34,16 +49,7 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
     case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
     case MsgKind::Question: box.setIcon(QMessageBox::Question); break;
     }
-    QString title = ToQString(caption);
-    if (title.isEmpty()) {
-        switch (kind) {
-        case MsgKind::Information: title = QStringLiteral("Information"); break;
-        case MsgKind::Warning: title = QStringLiteral("Warning"); break;
-        case MsgKind::Error: title = QStringLiteral("Error"); break;
-        case MsgKind::Question: title = QStringLiteral("Confirm"); break;
-        }
-    }
-    box.setWindowTitle(title);
+    box.setWindowTitle(caption.empty() ? KindTitle(kind) : WindowCaption(ToQString(caption)));
     box.setText(ToQString(text));
     QMessageBox::StandardButtons set;
     QMessageBox::StandardButton escape = QMessageBox::Cancel;
@@ -113,7 +119,7 @@ int QtPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, const s
                 : kind == MsgKind::Warning ? QMessageBox::Warning
                 : kind == MsgKind::Error   ? QMessageBox::Critical
                                            : QMessageBox::Information);
-    box.setWindowTitle(caption.empty() ? QStringLiteral("Confirm") : ToQString(caption));
+    box.setWindowTitle(caption.empty() ? KindTitle(MsgKind::Question) : WindowCaption(ToQString(caption)));
     box.setText(ToQString(text));
     std::vector<QAbstractButton*> added;
     for (const auto& b : buttons) added.push_back(box.addButton(ToQString(b), QMessageBox::AcceptRole));

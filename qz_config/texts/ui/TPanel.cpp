@@ -11,8 +11,14 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent), caption_(new QLabel(this))
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(caption_);
+    // A panel without a caption holds controls of its own: no empty label lies over them.
+    caption_->setVisible(false);
 }
 
 QString TPanel::text() const { return caption_->text(); }
 
-void TPanel::setText(const QString& text) { caption_->setText(text); }
+void TPanel::setText(const QString& text)
+{
+    caption_->setText(text);
+    caption_->setVisible(!text.isEmpty());
+}

@@ -1,9 +1,14 @@
 #include "texts/ui/TRadioGroup.h"
 
-#include <QRadioButton>
-#include <QVBoxLayout>
+#include <algorithm>
 
-TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), layout_(new QVBoxLayout(this)) {}
+#include <QGridLayout>
+#include <QRadioButton>
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), layout_(new QGridLayout(this))
+{
+    layout_->setVerticalSpacing(0);
+}
 
 QStringList TRadioGroup::items() const
 {
@@ -20,7 +25,8 @@ void TRadioGroup::setItems(const QStringList& items)
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         b->setAutoExclusive(true);
-        layout_->addWidget(b);
+        // A row takes its share of the height; the indicator stays centred in it.
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         connect(b, &QRadioButton::clicked, this, [this, i] {
             emit itemClicked(i);
             if (last_ != i) {
@@ -30,7 +36,23 @@ void TRadioGroup::setItems(const QStringList& items)
         });
         buttons_.push_back(b);
     }
+    arrange();
     setItemIndex(chosen < itemCount() ? chosen : -1);
+}
+
+void TRadioGroup::setColumns(int columns)
+{
+    columns_ = columns < 1 ? 1 : columns;
+    arrange();
+}
+
+void TRadioGroup::arrange()
+{
+    for (auto* b : buttons_) layout_->removeWidget(b);
+    const int count = itemCount();
+    const int rows = (count + columns_ - 1) / columns_;
+    for (int i = 0; i < count; ++i) layout_->addWidget(buttons_[size_t(i)], i % rows, i / rows);
+    for (int c = 0; c < std::max(columns_, layout_->columnCount()); ++c) layout_->setColumnStretch(c, c < columns_ ? 1 : 0);
 }
 
 void TRadioGroup::setItemText(int index, const QString& text)

@@ -1,11 +1,14 @@
 #pragma once
 // A group box holding one radio button per item, one of which is chosen (item index, -1 none).
+// The items fill the columns one after the other, top to bottom, each column as many rows as
+// the first; every item gets an equal share of the group's height, so that a group taller than
+// its items need spaces them evenly.
 #include <QGroupBox>
 #include <QStringList>
 #include <vector>
 
+class QGridLayout;
 class QRadioButton;
-class QVBoxLayout;
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
@@ -21,6 +24,8 @@ public:
     bool itemEnabled(int index) const;
     int itemIndex() const;
     void setItemIndex(int index);  // -1 clears the choice; emits nothing
+    int columns() const { return columns_; }
+    void setColumns(int columns);  // 1 or more
 
 signals:
     // The user chose an item (never emitted for setItemIndex).
@@ -30,7 +35,10 @@ signals:
     void changed(int index);
 
 private:
+    void arrange();
+
     std::vector<QRadioButton*> buttons_;
     int last_ = -1;  // the item index at the last report of `changed`
-    QVBoxLayout* layout_;
+    int columns_ = 1;
+    QGridLayout* layout_;
 };

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -19,13 +20,19 @@ TDlg_StatusBox::TDlg_StatusBox(QWidget* parent)
     FormCreate();
 }
 
-void TDlg_StatusBox::FormCreate() { LocalizeForm(this); }
+void TDlg_StatusBox::FormCreate()
+{
+    LocalizeForm(this);
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+}
 
 void ShowStatusBox(const std::u16string& caption, const std::u16string& text)
 {
     if (!Dlg_StatusBox) Dlg_StatusBox = new TDlg_StatusBox();
-    Dlg_StatusBox->setWindowTitle(ToQString(caption));
+    Dlg_StatusBox->setWindowTitle(WindowCaption(ToQString(caption)));
     Dlg_StatusBox->Label1->setText(ToQString(text));
+    // A longer text makes the box taller.
+    FitFormToTexts(Dlg_StatusBox);
     Dlg_StatusBox->show();
     Dlg_StatusBox->raise();
     // The caller goes on working on this thread: draw the box now.

@@ -1,0 +1,230 @@
+#include "formcheck/FormCatalogue.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "config/ConfigImage.h"
+#include "config/ConfigState.h"
+#include "editors/UDlg_AdvancedOptions.h"
+#include "editors/UDlg_Program.h"
+#include "link/DeviceIdentity.h"
+#include "main/MainState.h"
+#include "main/PrgFrm_Main.h"
+#include "main/ProgramStart.h"
+#include "main/UDlg_About.h"
+#include "main/UDlg_Language.h"
+#include "main/UDlg_Progress.h"
+#include "main/UDlg_SrcAuswahl.h"
+#include "main/UDlg_SystemInfo.h"
+#include "main/UFrm_Message.h"
+#include "main/UPasswordDlg.h"
+#include "scanner/ScannerState.h"
+#include "testsupport/ScriptedPrompts.h"
+#include "texts/DatenPfad.h"
+#include "texts/Texts.h"
+#include "texts/ui/QtPrompts.h"
+#include "texts/ui/TRadioGroup.h"
+#include "texts/ui/UDlg_StatusBox.h"
+
+namespace fs = std::filesystem;
+
+const char* const kLanguageNames[5] = {"ENGLISH", "DEUTSCH", "JAPAN", "ITALIEN", "SPANISCH"};
+
+namespace {
+
+std::string MakeTempFolder(const char* stem)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "_XXXXXX")).string();
+    const char* made = ::mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+QWidget* Shown(QWidget* w)
+{
+    w->show();
+    SettleWindow(w);
+    return w;
+}
+
+void Hide(QWidget* w) { w->hide(); }
+
+// The settings dialog of a family, loaded from a file: a scanner list of ten standard heads
+// (head 3 linear) and the two user sets, the image's defaults with the setup page on.
+QWidget* OpenSettings(int family10, int family40, const std::function<void()>& after = nullptr)
+{
+    ScannerNames.clear();
+    for (int i = 0; i < 10; ++i) ScannerNames.push_back(u"TYPE_" + std::u16string(1, char16_t(u'0' + i)));
+    ScannerNames.push_back(u"USER_0_NotDef");
+    ScannerNames.push_back(u"USER_1_NotDef");
+    ScannerTypeCount = 10;
+    std::fill(std::begin(ScannerFlags), std::end(ScannerFlags), 0);
+    ScannerFlags[3] = SCANNER_FLAG_LINEAR;
+    SetImageDefaults();
+    CurrentImage.Header.SetupFlag = 1;
+    SavedImage = CurrentImage;
+    CurrentDataPath.SourceKind = SOURCE_FILE;
+    CurrentDataPath.FilePath = "/tmp/FORMS.CDX";
+    FamilyFlag10 = family10;
+    FamilyFlag40 = family40;
+    Dlg_Program->FormActivate();
+    if (after) after();
+    return Shown(Dlg_Program);
+}
+
+void CloseSettings(QWidget* w)
+{
+    w->hide();
+    FamilyFlag10 = FamilyFlag40 = 0;
+}
+
+}  // namespace
+
+std::vector<FormCase> FormCatalogue()
+{
+    std::vector<FormCase> list = {
+        {"Frm_Main", "standard", [] { return Shown(Frm_Main); }, Hide},
+        {"Dlg_Program", "standard", [] { return OpenSettings(0, 0); }, CloseSettings},
+        {"Dlg_Program", "DeviceNet",
+         [] {
+             return OpenSettings(0, 0, [] {
+                 Dlg_Program->RBG_Fieldbus->setItemIndex(1);
+                 Dlg_Program->RBG_FieldbusClick();
+             });
+         },
+         CloseSettings},
+        {"Dlg_Program", "setup teach",
+         [] {
+             return OpenSettings(0, 0, [] {
+                 Dlg_Program->RBG_SetUp->setItemIndex(0);
+                 ShowSetupMode(Dlg_Program);
+                 Dlg_Program->PGC_Settings->setCurrentIndex(PAGE_SETUP);
+             });
+         },
+         CloseSettings},
+        {"Dlg_Program", "64 functions", [] { return OpenSettings(0, 1); }, CloseSettings},
+        {"Dlg_Program", "4 functions", [] { return OpenSettings(1, 0); }, CloseSettings},
+        {"Dlg_Program", "4 functions R-L",
+         [] {
+             return OpenSettings(1, 0, [] {
+                 Dlg_Program->CHB_TS_RL_Mode->setChecked(true);
+                 Dlg_Program->CHB_TS_RL_ModeClick();
+             });
+         },
+         CloseSettings},
+        {"Dlg_Program", "custom settings",
+         [] { return OpenSettings(0, 0, [] { Dlg_Program->ApplyServiceLevel(2); }); },
+         [](QWidget* w) {
+             Dlg_Program->ApplyServiceLevel(0);
+             CloseSettings(w);
+         }},
+        {"Dlg_AdvancedOptions", "standard",
+         [] {
+             Dlg_AdvancedOptions->FormActivate();
+             return Shown(Dlg_AdvancedOptions);
+         },
+         Hide},
+        {"Dlg_About", "standard", [] { return Shown(Dlg_About); }, Hide},
+        {"Dlg_SystemInfo", "no device", [] { return Shown(Dlg_SystemInfo); }, Hide},
+        {"Dlg_Language", "standard", [] { return Shown(Dlg_Language); }, Hide},
+        {"Dlg_SrcAuswahl", "load",
+         [] {
+             SourceDialogMode = 0;
+             return Shown(Dlg_SrcAuswahl);
+         },
+         Hide},
+        {"Dlg_SrcAuswahl", "save",
+         [] {
+             SourceDialogMode = 1;
+             return Shown(Dlg_SrcAuswahl);
+         },
+         Hide},
+        {"PasswordDlg", "standard", [] { return Shown(PasswordDlg); }, Hide},
+        {"Dlg_ProgressBar", "upload",
+         [] {
+             Dlg_ProgressBar->SetCaption(DiskText(118, false));
+             Dlg_ProgressBar->SetPosition(40);
+             return Shown(Dlg_ProgressBar);
+         },
+         Hide},
+        {"Dlg_StatusBox", "wait",
+         [] {
+             ShowStatusBox(DiskText(119, false), StatText(29));
+             return Shown(Dlg_StatusBox);
+         },
+         [](QWidget*) { HideStatusBox(); }},
+        {"Frm_Message", "wait for the device",
+         [] {
+             Frm_Message->L_Message->setText(ToQString(StatText(81)));
+             return Shown(Frm_Message);
+         },
+         Hide},
+    };
+    return list;
+}
+
+FormSession::FormSession(const std::string& stagedAppDir, int language)
+{
+    appDir_ = MakeTempFolder("qz_forms_app");
+    lockDir_ = MakeTempFolder("qz_forms_lock");
+    if (appDir_.empty() || lockDir_.empty()) return;
+    std::error_code ec;
+    for (const char* folder : {"TEXTE_UNI", "Documents"})
+        fs::copy(fs::path(stagedAppDir) / folder, fs::path(appDir_) / folder, fs::copy_options::recursive, ec);
+    if (ec) return;
+    fs::create_directories(fs::path(appDir_) / "CD_DATA", ec);
+    std::ofstream(fs::path(appDir_) / "Konfig.Cfg") << "A:50\r\nC:1\r\nM:3\r\nL:" << language << "\r\n";
+    ::setenv("QZ_INSTANCE_LOCK_DIR", lockDir_.c_str(), 1);
+    ::setenv("QZ_DEVSIM", (lockDir_ + "/no-device.sock").c_str(), 1);
+    prompts_ = std::make_unique<ScriptedPrompts>();
+    ResetMainState();
+    SetProgramFolder(appDir_);
+    CreateForms();
+    Frm_Main->Timer1.stop();
+    ok_ = !Frm_Main->TerminateRequested;
+}
+
+FormSession::~FormSession()
+{
+    if (Frm_Main) DestroyForms();
+    ReleaseInstanceLock();
+    prompts_.reset();
+    ::unsetenv("QZ_DEVSIM");
+    ::unsetenv("QZ_INSTANCE_LOCK_DIR");
+    ResetMainState();
+    CurrentDataPath = TDatenPfad{};
+    ScannerNames.clear();
+    ScannerTypeCount = 0;
+    std::error_code ec;
+    if (!appDir_.empty()) fs::remove_all(appDir_, ec);
+    if (!lockDir_.empty()) fs::remove_all(lockDir_, ec);
+}
+
+void SettleWindow(QWidget* window)
+{
+    if (QLayout* layout = window->layout()) layout->activate();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+void ForEachPage(QWidget* window, const std::function<void(const QString& page)>& visit)
+{
+    visit(QString());
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (tabs->window() != window) continue;  // a dialog owned by this window
+        const int kept = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == kept || !tabs->isTabVisible(i)) continue;
+            tabs->setCurrentIndex(i);
+            SettleWindow(window);
+            visit(tabs->widget(i)->objectName());
+        }
+        tabs->setCurrentIndex(kept);
+        SettleWindow(window);
+    }
+}

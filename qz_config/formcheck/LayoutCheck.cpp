@@ -1,0 +1,137 @@
+#include "formcheck/LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVariant>
+
+namespace {
+
+QString Path(const QWidget* w)
+{
+    QStringList names;
+    for (const QWidget* p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        names.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
+    return names.join('/');
+}
+
+QString Size(QSize s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
+
+QString Rect(const QRect& r) { return QStringLiteral("%1,%2 %3").arg(r.x()).arg(r.y()).arg(Size(r.size())); }
+
+// The size the control needs to show its text whole; invalid when it shows none of its own.
+QSize TextNeed(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        if (l->wordWrap()) return {0, l->heightForWidth(l->width())};
+        return l->minimumSizeHint().expandedTo(l->sizeHint());
+    }
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text().isEmpty() ? QSize() : b->sizeHint();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->minimumSizeHint();
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w)) return {0, w->sizeHint().height()};
+    if (auto* bar = qobject_cast<const QTabBar*>(w)) return {bar->sizeHint().width(), bar->sizeHint().height()};
+    return {};
+}
+
+// A control made of parts of its own (an edit's frame, a grid's scroll bars, a list's button):
+// its parts are its own business.
+bool IsCompound(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTabBar*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+void CheckControl(const QWidget* w, const QString& context, QStringList& problems)
+{
+    const QSize need = TextNeed(w);
+    if (need.isValid() && (need.width() > w->width() || need.height() > w->height()))
+        problems << QStringLiteral("%1 (%2): text needs %3, has %4").arg(Path(w), context, Size(need), Size(w->size()));
+    if (auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+        const QTabBar* bar = tabs->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i)) continue;
+            const QRect tab = bar->tabRect(i);
+            QString text = bar->tabText(i);
+            text.remove('&');
+            if (tab.right() >= bar->width() || tab.width() <= bar->fontMetrics().horizontalAdvance(text) ||
+                bar->mapTo(tabs, tab.topRight()).x() >= tabs->width())
+                problems << QStringLiteral("%1 (%2): tab \"%3\" cut: %4 in a row of %5")
+                                .arg(Path(w), context, bar->tabText(i), Rect(tab), Size(bar->size()));
+        }
+    }
+    if (auto* grid = qobject_cast<const QTableView*>(w)) {
+        const QHeaderView* header = grid->horizontalHeader();
+        for (int c = 0; header->isVisible() && c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            if (header->sectionSize(c) < header->sectionSizeHint(c))
+                problems << QStringLiteral("%1 (%2): column %3 \"%4\" is %5 wide, its heading needs %6")
+                                .arg(Path(w), context)
+                                .arg(c)
+                                .arg(grid->model()->headerData(c, Qt::Horizontal).toString())
+                                .arg(header->sectionSize(c))
+                                .arg(header->sectionSizeHint(c));
+        }
+    }
+    const QWidget* parent = w->parentWidget();
+    if (parent && !w->isWindow() && !parent->rect().contains(w->geometry()))
+        problems << QStringLiteral("%1 (%2): lies at %3, outside its parent's %4")
+                        .arg(Path(w), context, Rect(w->geometry()), Size(parent->size()));
+}
+
+void CheckSiblings(const QWidget* parent, const QString& context, QStringList& problems)
+{
+    QList<const QWidget*> shown;
+    for (const QObject* o : parent->children()) {
+        auto* w = qobject_cast<const QWidget*>(o);
+        if (w && !w->isWindow() && w->isVisible() && !w->property("overlay").toBool()) shown << w;
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                problems << QStringLiteral("%1 (%2): %3 overlaps %4 at %5")
+                                .arg(Path(shown[i]), context, Rect(shown[i]->geometry()), Path(shown[j]),
+                                     Rect(shown[j]->geometry()));
+}
+
+void Walk(const QWidget* w, const QString& context, QStringList& problems)
+{
+    if (!w->isVisible()) return;
+    if (!w->isWindow()) CheckControl(w, context, problems);
+    if (IsCompound(w)) return;
+    // A tab widget's row and page stack meet at the tab row's base line by design.
+    if (!qobject_cast<const QTabWidget*>(w)) CheckSiblings(w, context, problems);
+    for (const QObject* o : w->children()) {
+        auto* child = qobject_cast<const QWidget*>(o);
+        if (child && !child->isWindow()) Walk(child, context, problems);
+    }
+}
+
+}  // namespace
+
+QStringList CheckLayout(QWidget* window, const QString& context)
+{
+    QStringList problems;
+    if (CaptionHasAccelerator(window->windowTitle()))
+        problems << QStringLiteral("%1 (%2): caption \"%3\" shows an accelerator mark")
+                        .arg(Path(window), context, window->windowTitle());
+    Walk(window, context, problems);
+    return problems;
+}
+
+bool CaptionHasAccelerator(const QString& caption)
+{
+    static const QRegularExpression key(QStringLiteral("[^\\x{0}-\\x{7F}]\\s*[(\\x{FF08}]&?[A-Za-z0-9][)\\x{FF09}]"));
+    return caption.contains('&') || caption.contains(key);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The layout check of a shown window: every visible control that shows text shows it whole,
+// lies inside its parent and overlaps no visible sibling.
+//
+// What counts as showing text: labels, buttons, check boxes and radio buttons, group boxes
+// (their title), tab rows (every visible tab) and the headings of grids (every column as wide
+// as its heading). Edit fields and lists are checked in height only: their width is the
+// design's, and a longer entry scrolls. A control with the dynamic property "overlay" set lies
+// over or under its siblings by design (a cover panel, a backdrop frame) and is left out of
+// the overlap check; everything else must keep apart.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The problems found in `window` (empty when it passes); each names the control (its object
+// name path), the sizes and `context` (the language and variant).
+QStringList CheckLayout(QWidget* window, const QString& context);
+
+// Window captions show no accelerator marks: "&" or a bracketed key after a Japanese caption.
+bool CaptionHasAccelerator(const QString& caption);

@@ -1,0 +1,111 @@
+// The layout check: every form of the catalogue (FormCatalogue.h), in every language and every
+// variant that changes its controls, on every visible page, shows its texts whole, keeps its
+// controls inside their parents and apart from each other, and has a caption without
+// accelerator marks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+#include <cstdlib>
+
+#include "formcheck/FormCatalogue.h"
+#include "formcheck/LayoutCheck.h"
+#include "main/PrgFrm_Main.h"
+#include "main/UDlg_About.h"
+#include "main/UDlg_SystemInfo.h"
+#include "testsupport/QtTestApp.h"
+
+namespace {
+
+std::string StagedAppDir()
+{
+    const char* staged = std::getenv("QZ_APP_DIR");
+    return staged ? staged : QZ_STAGED_APP_DIR;
+}
+
+class FormLayout : public ::testing::TestWithParam<int> {};
+
+TEST_P(FormLayout, EveryFormShowsItsTextsWhole)
+{
+    TestApp();
+    const int language = GetParam();
+    FormSession session(StagedAppDir(), language);
+    ASSERT_TRUE(session.ok());
+    for (const FormCase& c : FormCatalogue()) {
+        QWidget* window = c.open();
+        ASSERT_NE(window, nullptr) << c.form.toStdString();
+        EXPECT_FALSE(window->windowIcon().isNull()) << c.form.toStdString() << ": no program icon";
+        ForEachPage(window, [&](const QString& page) {
+            const QString context = QStringLiteral("%1, %2%3")
+                                        .arg(QString::fromLatin1(kLanguageNames[language]), c.variant,
+                                             page.isEmpty() ? QString() : QStringLiteral(", page ") + page);
+            for (const QString& problem : CheckLayout(window, context)) ADD_FAILURE() << problem.toStdString();
+        });
+        c.close(window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FormLayout, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kLanguageNames[info.param]);
+                         });
+
+TEST(DialogBorders, DialogsAreFixedInSizeWithoutMinimiseOrMaximise)
+{
+    TestApp();
+    FormSession session(StagedAppDir(), 1);
+    ASSERT_TRUE(session.ok());
+    for (const FormCase& c : FormCatalogue()) {
+        QWidget* window = c.open();
+        if (c.form != QStringLiteral("Frm_Main")) {
+            EXPECT_EQ(window->minimumSize(), window->maximumSize()) << c.form.toStdString();
+            EXPECT_EQ(window->size(), window->minimumSize()) << c.form.toStdString();
+            EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+                << c.form.toStdString();
+        }
+        c.close(window);
+    }
+}
+
+TEST(OwnPictures, BackgroundAndProgramIcon)
+{
+    TestApp();
+    FormSession session(StagedAppDir(), 0);
+    ASSERT_TRUE(session.ok());
+    ASSERT_FALSE(Frm_Main->Image1->pixmap().isNull());
+    EXPECT_EQ(Frm_Main->Image1->pixmap().size(), QSize(640, 400));
+    EXPECT_EQ(Frm_Main->Image1->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(Dlg_About->ProgramIcon->pixmap().isNull());
+    EXPECT_FALSE(Dlg_SystemInfo->ProgramIcon->pixmap().isNull());
+}
+
+// The check itself finds what it is there for.
+TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
+{
+    TestApp();
+    QWidget window;
+    window.resize(200, 100);
+    auto* cut = new QPushButton(QStringLiteral("A caption far too long for its button"), &window);
+    cut->setObjectName("BN_Cut");
+    cut->setGeometry(10, 10, 40, 24);
+    auto* label = new QLabel(QStringLiteral("x"), &window);
+    label->setObjectName("L_Over");
+    label->setGeometry(30, 20, 20, 20);
+    auto* stray = new QLabel(QStringLiteral("y"), &window);
+    stray->setObjectName("L_Stray");
+    stray->setGeometry(190, 90, 30, 20);
+    window.setWindowTitle(QStringLiteral("&Settings"));
+    window.show();
+    SettleWindow(&window);
+    const QString all = CheckLayout(&window, QStringLiteral("ENGLISH")).join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("BN_Cut (ENGLISH): text needs"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("overlaps")) && all.contains(QStringLiteral("L_Over"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("L_Stray (ENGLISH): lies at 190,90"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("shows an accelerator mark"))) << all.toStdString();
+}
+
+}  // namespace

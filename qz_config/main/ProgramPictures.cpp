@@ -1,0 +1,7 @@
+#include "main/ProgramPictures.h"
+
+#include <QString>
+
+QPixmap ProgramIconPicture() { return QPixmap(QStringLiteral(":/qz_config/ProgramIcon.png")); }
+
+QPixmap BackgroundPicture() { return QPixmap(QStringLiteral(":/qz_config/Background.png")); }

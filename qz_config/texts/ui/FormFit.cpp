@@ -1,0 +1,310 @@
+#include "texts/ui/FormFit.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVariant>
+#include <algorithm>
+#include <vector>
+
+#include "texts/ui/TPanel.h"
+
+namespace {
+
+constexpr int kMargin = 10;   // the most room a grown control keeps to its container's edge
+constexpr int kGap = 6;       // the most room a grown control keeps to its neighbour
+constexpr int kAnchor = 10;   // a control this close to an edge in the design sticks to that edge
+constexpr int kRowSlack = 4;  // controls whose design tops lie this close form one row
+
+constexpr const char* kDesignRect = "designRect";  // a control's place in the design
+constexpr const char* kDesignSize = "designSize";  // a form's or tab page's size in the design
+constexpr const char* kTabOverhead = "tabOverhead";
+
+bool InLayout(const QLayout* layout, const QWidget* w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) return true;
+        if (item->layout() && InLayout(item->layout(), w)) return true;
+    }
+    return false;
+}
+
+// The controls of `c` that stand where the form put them (not placed by a layout).
+std::vector<QWidget*> PlacedControls(QWidget* c)
+{
+    std::vector<QWidget*> list;
+    for (QObject* child : c->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow()) continue;
+        if (c->layout() && InLayout(c->layout(), w)) continue;
+        list.push_back(w);
+    }
+    return list;
+}
+
+// Plain containers whose controls are placed by the form: pages, group boxes, panels.
+bool IsContainer(const QWidget* w)
+{
+    const QMetaObject* m = w->metaObject();
+    return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject || qobject_cast<const QGroupBox*>(w) ||
+           qobject_cast<const TPanel*>(w);
+}
+
+QRect DesignRect(QWidget* w)
+{
+    QVariant v = w->property(kDesignRect);
+    if (v.isValid()) return v.toRect();
+    w->setProperty(kDesignRect, w->geometry());
+    return w->geometry();
+}
+
+QSize DesignSize(QWidget* c)
+{
+    QVariant v = c->property(kDesignSize);
+    if (v.isValid()) return v.toSize();
+    return DesignRect(c).size();
+}
+
+// The least size at which a control shows its text whole.
+QSize TextNeed(QWidget* w, const QRect& design)
+{
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return {};
+        if (l->wordWrap()) return {design.width(), l->heightForWidth(design.width())};
+        return l->sizeHint();
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->sizeHint();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        QSize s = g->minimumSizeHint();
+        if (g->layout()) s = s.expandedTo(g->sizeHint());
+        return s;
+    }
+    if (auto* p = qobject_cast<TPanel*>(w)) return p->text().isEmpty() ? QSize() : p->sizeHint();
+    if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)) return {0, w->sizeHint().height()};
+    return {};
+}
+
+QSize Arrange(QWidget* c, QSize design, bool formEdges = false);
+void Settle(QWidget* c, QSize final, bool formEdges);
+
+// The frame and tab row around a tab widget's pages: measured with one page made large.
+QSize TabOverhead(QTabWidget* tabs)
+{
+    QWidget* probe = tabs->widget(0);
+    const QSize kept = probe->minimumSize();
+    probe->setMinimumSize(4000, 4000);
+    const QSize overhead = tabs->minimumSizeHint() - QSize(4000, 4000);
+    probe->setMinimumSize(kept);
+    return overhead.expandedTo(QSize(0, 0));
+}
+
+QSize TabNeed(QTabWidget* tabs, QSize design)
+{
+    if (tabs->count() == 0) return design;
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideNone);
+    const QSize overhead = TabOverhead(tabs);
+    tabs->setProperty(kTabOverhead, overhead);
+    QSize pages;
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
+        if (!page->property(kDesignSize).isValid()) page->setProperty(kDesignSize, design - overhead);
+        pages = pages.expandedTo(Arrange(page, DesignSize(page)));
+    }
+    QSize need = pages + overhead;
+    need.setWidth(std::max(need.width(), tabs->tabBar()->sizeHint().width() + overhead.width()));
+    return need.expandedTo(design);
+}
+
+QSize ControlNeed(QWidget* w, const QRect& design)
+{
+    QSize s = design.size().expandedTo(TextNeed(w, design));
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) return s.expandedTo(TabNeed(tabs, design.size()));
+    if (IsContainer(w)) s = s.expandedTo(Arrange(w, design.size()));
+    return s;
+}
+
+struct Placed {
+    QWidget* w;
+    QRect design;
+    QRect r;
+};
+
+bool Overlap(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
+
+// The columns of a form move as a whole: every control whose design left edge lies at or
+// right of a control's moves at least as far as that one, and a control moves right until it
+// clears each control that lay left of it in a row it shares.
+void KeepColumns(std::vector<Placed>& items)
+{
+    std::vector<Placed*> order;
+    for (Placed& p : items) order.push_back(&p);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Placed* a, const Placed* b) { return a->design.left() < b->design.left(); });
+    int shift = 0;
+    for (size_t i = 0; i < order.size();) {
+        const int line = order[i]->design.left();
+        size_t j = i;
+        for (; j < order.size() && order[j]->design.left() == line; ++j) {
+            const Placed* b = order[j];
+            for (size_t k = 0; k < i; ++k) {
+                const Placed* a = order[k];
+                const int designGap = line - (a->design.right() + 1);
+                if (designGap < 0 || a->design.intersects(b->design) ||
+                    !Overlap(a->r.top(), a->r.bottom() + 1, b->r.top(), b->r.bottom() + 1))
+                    continue;
+                shift = std::max(shift, a->r.right() + 1 + std::min(designGap, kGap) - line);
+            }
+        }
+        for (size_t k = i; k < j; ++k) order[k]->r.moveLeft(line + shift);
+        i = j;
+    }
+}
+
+// Moves controls right or down until every control that lay right of (below) another in the
+// design lies right of (below) it again; controls that overlapped in the design are left so.
+void KeepOrder(std::vector<Placed>& items)
+{
+    KeepColumns(items);
+    // Each column stacks on its own: a control moves down until it clears each control that
+    // lay above it in a column it shares; the controls of one row (design tops a few pixels
+    // apart) move down together.
+    std::vector<Placed*> order;
+    for (Placed& p : items) order.push_back(&p);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Placed* a, const Placed* b) { return a->design.top() < b->design.top(); });
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i;
+        int shift = 0;
+        for (; j < order.size() && order[j]->design.top() - order[i]->design.top() <= kRowSlack; ++j) {
+            const Placed* b = order[j];
+            for (size_t k = 0; k < i; ++k) {
+                const Placed* a = order[k];
+                const int designGap = b->design.top() - (a->design.bottom() + 1);
+                if (designGap < 0 || a->design.intersects(b->design) ||
+                    !Overlap(a->r.left(), a->r.right() + 1, b->r.left(), b->r.right() + 1))
+                    continue;
+                shift = std::max(shift, a->r.bottom() + 1 + std::min(designGap, kGap) - b->design.top());
+            }
+        }
+        for (size_t k = i; k < j; ++k) order[k]->r.moveTop(order[k]->design.top() + shift);
+        i = j;
+    }
+    // Controls that lay diagonally apart and now meet: the shorter way apart.
+    for (int round = 0; round < 200; ++round) {
+        bool moved = false;
+        for (Placed& a : items) {
+            for (Placed& b : items) {
+                if (&a == &b || a.design.intersects(b.design) || !a.r.intersects(b.r)) continue;
+                const bool right = b.design.left() > a.design.right();
+                const bool below = b.design.top() > a.design.bottom();
+                if (!right && !below) continue;
+                const int needX = a.r.right() + 1 - b.r.left();
+                const int needY = a.r.bottom() + 1 - b.r.top();
+                if (right && (!below || needX <= needY)) b.r.translate(needX, 0);
+                else b.r.translate(0, needY);
+                moved = true;
+            }
+        }
+        if (!moved) return;
+    }
+}
+
+// Where a control anchored at the right (bottom) edge of its container in the design goes
+// when the container is `size` wide (high): one that spanned the container grows with it; on
+// the form itself (`formEdges`), one at the right or bottom edge keeps its distance to that
+// edge (a Close button, a status bar). Inside a page or panel a control keeps its place beside
+// its neighbours.
+QRect Anchored(const QRect& r, const QRect& d, QSize design, QSize size, bool formEdges)
+{
+    QRect g = r;
+    const int right = design.width() - (d.right() + 1);
+    if (right >= 0 && right <= kAnchor) {
+        const int dx = size.width() - right - (g.right() + 1);
+        if (dx > 0) {
+            if (d.left() <= kAnchor) g.setWidth(g.width() + dx);
+            else if (formEdges) g.translate(dx, 0);
+        }
+    }
+    const int bottom = design.height() - (d.bottom() + 1);
+    if (formEdges && bottom >= 0 && bottom <= kAnchor) {
+        const int dy = size.height() - bottom - (g.bottom() + 1);
+        if (dy > 0) {
+            if (d.top() <= kAnchor) g.setHeight(g.height() + dy);
+            else g.translate(0, dy);
+        }
+    }
+    return g;
+}
+
+void Place(QWidget* w, const QRect& r)
+{
+    w->setGeometry(r);
+    if (IsContainer(w) || qobject_cast<QTabWidget*>(w)) Settle(w, r.size(), false);
+}
+
+QSize Arrange(QWidget* c, QSize design, bool formEdges)
+{
+    std::vector<Placed> items;
+    for (QWidget* w : PlacedControls(c)) {
+        const QRect d = DesignRect(w);
+        items.push_back({w, d, QRect(d.topLeft(), ControlNeed(w, d))});
+    }
+    KeepOrder(items);
+    QSize need = design;
+    for (const Placed& p : items) {
+        const int marginX = std::clamp(design.width() - (p.design.right() + 1), 0, kMargin);
+        const int marginY = std::clamp(design.height() - (p.design.bottom() + 1), 0, kMargin);
+        need = need.expandedTo(QSize(p.r.right() + 1 + marginX, p.r.bottom() + 1 + marginY));
+    }
+    for (const Placed& p : items) Place(p.w, Anchored(p.r, p.design, design, need, formEdges));
+    return need;
+}
+
+// Gives a container its final size: controls anchored at its right (bottom) edge move with it,
+// controls that spanned it grow with it.
+void Settle(QWidget* c, QSize final, bool formEdges)
+{
+    if (auto* tabs = qobject_cast<QTabWidget*>(c)) {
+        const QSize overhead = tabs->property(kTabOverhead).toSize();
+        for (int i = 0; i < tabs->count(); ++i) Settle(tabs->widget(i), final - overhead, false);
+        return;
+    }
+    const QSize design = DesignSize(c);
+    for (QWidget* w : PlacedControls(c)) {
+        const QRect g = Anchored(w->geometry(), DesignRect(w), design, final, formEdges);
+        if (g != w->geometry()) Place(w, g);
+    }
+}
+
+}  // namespace
+
+void FitFormToTexts(QWidget* form)
+{
+    if (!form) return;
+    if (!form->property(kDesignSize).isValid()) form->setProperty(kDesignSize, form->size());
+    const QSize design = form->property(kDesignSize).toSize();
+    const bool fixed = form->minimumSize() == form->maximumSize();
+    const QSize need = Arrange(form, design, true);
+    if (form->layout()) return;  // the layout sizes the form
+    if (fixed) form->setFixedSize(need);
+    else form->resize(need);
+}
+
+void MakeFixedDialog(QWidget* dialog)
+{
+    Qt::WindowFlags flags = dialog->windowFlags();
+    // A dialog that chose its title bar's buttons keeps them; the others get a title and a close box.
+    if (!(flags & Qt::CustomizeWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    dialog->setWindowFlags(flags | Qt::MSWindowsFixedSizeDialogHint);
+    if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+    else dialog->setFixedSize(dialog->size());
+}

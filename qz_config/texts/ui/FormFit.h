@@ -1,0 +1,28 @@
+#pragma once
+// Sizes a form that is built at fixed positions to the texts it shows in Qt's fonts.
+//
+// The forms place their controls at the positions and in the order of their design, with the
+// design's sizes. A Qt font is wider and taller than the one those sizes were made for, and the
+// German, Italian and Spanish texts are longer than the English ones, so after the texts are set
+// the form calls FitFormToTexts, which
+//   - grows every control that shows text to its size hint (labels, buttons, check boxes, radio
+//     groups with their items, group boxes, captioned panels; edit fields and lists in height),
+//     and every container (group box, panel, tab page) to hold its controls;
+//   - keeps the order: a control that lay right of (below) another in the design stays right
+//     of (below) it, moved on as far as the other grew; controls that overlapped in the design
+//     (a cover panel over a grid) keep overlapping;
+//   - keeps controls that the design anchored at the right or bottom edge of their container
+//     there (a Close button, a status bar), and stretches those that spanned it;
+//   - makes the tab rows of a page control whole (no scroll buttons, no elided captions);
+//   - grows the form itself (a fixed-size form stays fixed, at its new size).
+// Each run starts again from the design geometry (remembered at the first run), so a form can
+// run it again after its texts or the visibility of its pages changed. Hidden controls take
+// part, so that showing them later needs no new run. Controls placed by a Qt layout are left
+// to that layout.
+class QWidget;
+
+void FitFormToTexts(QWidget* form);
+
+// Makes a dialog with a dialog border: fixed at the size its contents need (its layout's, or
+// the size it has), a title with a close box and no minimise or maximise buttons.
+void MakeFixedDialog(QWidget* dialog);
