@@ -10,17 +10,6 @@
 #include "transfer/IntensityCodes.h"
 #include "transfer/Transfer.h"
 
-void BuildManualCommand(uint8_t* message)
-{
-    FunctionRecord record;
-    InitFunctionRecord(CurrentImage.Header, record);
-    message[1] = 0xBB;
-    message[2] = MCMD_COMMAND;
-    message[3] = MCMD_PAYLOAD_LENGTH;
-    message[MCMD_OFS_SUBCOMMAND] = MCMD_START;
-    PackFunctionRecord(record, message + MCMD_OFS_RECORD);
-}
-
 void BuildSetupTeachMessage(int32_t intensityIndex, uint8_t* message)
 {
     BuildManualCommand(message);

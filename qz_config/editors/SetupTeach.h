@@ -13,12 +13,7 @@ enum : int32_t {
     SETUP_TARGET_1TOOL_M2 = 0x2006,
 };
 
-// A start command (63 bytes) of a default function built from CurrentImage: start mark, command
-// 0x02, length 55, sub-command 1 and the packed default function from byte 7. Bytes 0, 5, 6
-// and 59 to 62 are left as they were.
-void BuildManualCommand(uint8_t* message);
-
-// The setup-teach message: as BuildManualCommand, with sub-command 8, no function number
+// The setup-teach message: as BuildManualCommand (transfer/Transfer.h), with sub-command 8, no function number
 // (0xFFFF), mode 1 and the intensity code of `intensityIndex` (the default intensity that the
 // settings dialog shows; -1 gives code 0).
 void BuildSetupTeachMessage(int32_t intensityIndex, uint8_t* message);

@@ -589,7 +589,11 @@ int TDlg_Program::ShowModal()
 {
     FormActivate();
     KeepUnbuiltCommandsDisabled();
-    return exec();
+    // Hiding the dialog ends its modal run: manual mode hides it while it stands in its place
+    // and shows it again afterwards. The run goes on until the dialog is closed for good.
+    int result = exec();
+    while (isVisible()) result = exec();
+    return result;
 }
 
 void TDlg_Program::KeepUnbuiltCommandsDisabled()

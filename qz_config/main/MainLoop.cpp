@@ -50,13 +50,15 @@ void DropQueueWhileOffline()
     LinkState.NoAckSent = 0;
 }
 
-// The settings dialog's labels of the I/O module, the home position and the R/L block.
-void ShowModuleLabels()
+// The settings dialog's labels of the I/O module, the home position and the R/L block, and
+// manual mode's LEDs.
+void ShowModuleLabels(const DeviceStatusRecord& record)
 {
     emit StatusHub::Instance().ProgramModuleLabels(
         ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
         ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
         ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
+    emit StatusHub::Instance().ManualIoState(record);
     LastIoModuleFlags = IoModuleFlags;
 }
 
@@ -68,7 +70,7 @@ void RedrawLastStatus()
     ApplyStatusRecord(ActiveStatusBar, LastDeviceStatus, false);
     ShowDeviceStatusText(ActiveStatusBar, LastDeviceStatus.ErrorBits, LastDeviceStatus.StatusFlags);
     ShowAngles(ActiveStatusBar, LastDeviceStatus);
-    ShowModuleLabels();
+    ShowModuleLabels(LastDeviceStatus);
 }
 
 }  // namespace
@@ -254,7 +256,10 @@ void TFrm_Main::Timer1Timer()
     LinkState.BlinkPhase = uint16_t((LinkState.BlinkPhase + 1) % LinkState.BlinkPeriod);
     if ((LinkState.BlinkPhase == 0 || LinkState.BlinkPhase == LinkState.BlinkPeriod / 2) &&
         std::memcmp(answer + 4, LastDeviceStatus.Bytes().data(), DeviceStatusRecord::kSize) == 0) {
-        if (ActiveStatusBar) ActiveStatusBar->Invalidate();
+        if (ActiveStatusBar)
+            ActiveStatusBar->Invalidate();
+        else
+            emit StatusHub::Instance().OnlineLampBlink();
     }
 
     // 14. Second dispatch: acknowledges and ignored answers go to the end of the tick.
@@ -357,7 +362,7 @@ void TFrm_Main::Timer1Timer()
                 record.ObjectValue != LastDeviceStatus.ObjectValue || redraw)
                 ShowAngles(ActiveStatusBar, record);
             IoModuleFlags = record.ModuleFlags;
-            if (IoModuleFlags != LastIoModuleFlags || redraw) ShowModuleLabels();
+            if (IoModuleFlags != LastIoModuleFlags || redraw) ShowModuleLabels(record);
             LastDeviceStatus = record;
             StatusRefreshRequest = 0;
         } else if (type != 1 && StatusShownOnce && (statusBarChanged || StatusRefreshRequest)) {

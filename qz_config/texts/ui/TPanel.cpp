@@ -16,3 +16,12 @@ TPanel::TPanel(QWidget* parent) : QFrame(parent), caption_(new QLabel(this))
 QString TPanel::text() const { return caption_->text(); }
 
 void TPanel::setText(const QString& text) { caption_->setText(text); }
+
+void TPanel::SetColor(TColor color)
+{
+    color_ = color;
+    setAutoFillBackground(color != clBtnFace);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(color, QPalette()));
+    setPalette(pal);
+}
