@@ -217,6 +217,9 @@ std::vector<uint8_t> DeviceModel::StatusPayload()
 std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
 {
     switch (r.command() & 0x0F) {
+    case 0x2:  // a direct command: its sub-command
+        if (r.command() == 0x02) return r.payload()[0];
+        return std::nullopt;
     case 0x3: return Get16(r.payload());   // parameter id
     case 0x4: return Get16(r.payload());   // function number
     case 0x5: return r.payload()[0];       // memory area
@@ -283,9 +286,12 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
         if (!wellFormed || n < 4 || request.bytes[1] != kStartMark) return out;
         received_.push_back(request);
         Fault* fault = MatchFault(request);
+        // A request refused with an error answer is not carried out.
+        const bool refused =
+            fault && (fault->kind == FaultKind::ErrorAnswer || fault->kind == FaultKind::ErrorAnswerNoParam);
         if (request.payloadLength() > kMaxPayload) {
             reply.Error(kErrBadRequest, kSectionDevice);
-        } else {
+        } else if (!refused) {
             Dispatch(request, reply);
         }
         if (fault) {

@@ -84,8 +84,9 @@ enum class FaultKind {
     NoAnswer,            // the request is swallowed
     Late,                // the answer comes after `delay`
     Foreign,             // an answer with another command nibble (a status answer) comes instead
-    ErrorAnswer,         // error answer with code, section and parameter (length 3)
-    ErrorAnswerNoParam,  // error answer with code and section only (length 2)
+    ErrorAnswer,         // the request is refused (not carried out): error answer with code, section
+                         // and parameter (length 3)
+    ErrorAnswerNoParam,  // refused as ErrorAnswer, the answer with code and section only (length 2)
     LengthByte64,        // the answer's report carries a length byte of 64
     ShortReport,         // the answer's report is shorter than the input report length
     ShortStatus,         // status answers carry only `statusLength` bytes of the record

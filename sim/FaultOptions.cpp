@@ -9,7 +9,7 @@ namespace qzsim {
 std::string FaultHelp()
 {
     return "kinds: no-answer late foreign error error-noparam length64 short-report short-status unplug\n"
-           "keys:  cmd=<command byte> id=<parameter/block/area> skip=<n> count=<n, -1 always> delay=<ms>\n"
+           "keys:  cmd=<command byte> id=<parameter/block/area/direct sub-command> skip=<n> count=<n, -1 always> delay=<ms>\n"
            "       code=<n> section=<1 host, 2 comm, 3 device> param=<n> len=<status bytes>\n";
 }
 

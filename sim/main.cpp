@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "BootFaultOptions.h"
@@ -14,6 +15,7 @@
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultOptions.h"
+#include "run/RunService.h"
 #include "setup/SetupTeachService.h"
 
 namespace {
@@ -24,6 +26,14 @@ void Usage()
                 "                 [--refuse-param ID]... [--fault SPEC]...\n"
                 "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
                 "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
+                "                 [--tool-angle H] [--r-angle H] [--l-angle H] [--no-tool] [--scan-polls N]\n"
+                "                 [--cluster-teach 0|1] [--io-module 0|1] [--inputs N] [--outputs N]\n"
+                "                 [--dip N] [--hex N]\n"
+                "  --tool-angle   where a run meets the tool, hundredths of a degree (R/L: --r-angle, --l-angle)\n"
+                "  --no-tool      runs and teaches find no tool (KO)\n"
+                "  --scan-polls   status requests a run scans before its result\n"
+                "  --cluster-teach  further clusters may be taught (module flag bit 2); SIGUSR1 toggles it\n"
+                "  an error answer to one direct sub-command: --fault error,cmd=2,id=SUB,code=N\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
@@ -48,6 +58,9 @@ int main(int argc, char** argv)
     std::vector<long> refused;
     long setupAngle = 9000;
     bool setupNoTool = false;
+    long toolAngle = 9000, rAngle = 4500, lAngle = 13500, scanPolls = 1;
+    bool noTool = false;
+    long clusterTeach = -1, ioModule = -1, inputs = -1, outputs = -1, dip = -1, hex = -1;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
@@ -95,6 +108,27 @@ int main(int argc, char** argv)
             }
         } else if (a == "--setup-no-tool") {
             setupNoTool = true;
+        } else if (a == "--tool-angle" || a == "--r-angle" || a == "--l-angle") {
+            long* target = a == "--tool-angle" ? &toolAngle : a == "--r-angle" ? &rAngle : &lAngle;
+            if (!number(value(), -36000, 36000, target)) {
+                std::fprintf(stderr, "qz_devsim: %s wants hundredths of a degree (-36000..36000)\n", a.c_str());
+                return 2;
+            }
+        } else if (a == "--no-tool") {
+            noTool = true;
+        } else if (a == "--scan-polls" || a == "--cluster-teach" || a == "--io-module" || a == "--inputs" ||
+                   a == "--outputs" || a == "--dip" || a == "--hex") {
+            struct Limit { long* target; long hi; };
+            const std::map<std::string, Limit> limits = {
+                {"--scan-polls", {&scanPolls, 1000}}, {"--cluster-teach", {&clusterTeach, 1}},
+                {"--io-module", {&ioModule, 1}},      {"--inputs", {&inputs, 0x3FFF}},
+                {"--outputs", {&outputs, 0x0F}},      {"--dip", {&dip, 0xFF}},
+                {"--hex", {&hex, 0xFFF}}};
+            const Limit l = limits.at(a);
+            if (!number(value(), 0, l.hi, l.target)) {
+                std::fprintf(stderr, "qz_devsim: %s wants a number from 0 to %ld\n", a.c_str(), l.hi);
+                return 2;
+            }
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -147,6 +181,7 @@ int main(int argc, char** argv)
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     qzsim::DeviceModel model(profile);
@@ -155,6 +190,18 @@ int main(int argc, char** argv)
         auto* setup = m.Extension<qzsim::SetupTeachService>();
         setup->measuredAngle() = int32_t(setupAngle);
         setup->toolPresent() = !setupNoTool;
+        auto* run = m.Extension<qzsim::RunService>();
+        run->toolAngle() = int32_t(toolAngle);
+        run->rAngle() = int32_t(rAngle);
+        run->lAngle() = int32_t(lAngle);
+        run->toolPresent() = !noTool;
+        run->pollsUntilResult() = int(scanPolls);
+        if (clusterTeach >= 0) run->SetClusterTeachAllowed(clusterTeach == 1);
+        if (ioModule >= 0) run->SetIoModule(ioModule == 1);
+        if (inputs >= 0) run->SetInputs(uint16_t(inputs));
+        if (outputs >= 0) run->SetOutputs(uint8_t(outputs));
+        if (dip >= 0) run->SetDipSwitches(uint8_t(dip));
+        if (hex >= 0) run->SetHexSwitches(uint16_t(hex));
     });
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;
@@ -181,7 +228,13 @@ int main(int argc, char** argv)
     for (const auto& line : announce) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     int sig = 0;
-    sigwait(&set, &sig);
+    // SIGUSR1 flips the cluster teach permission while the device serves; the others end it.
+    while (sigwait(&set, &sig) == 0 && sig == SIGUSR1) {
+        model.Locked([](qzsim::DeviceModel& m) {
+            auto* run = m.Extension<qzsim::RunService>();
+            run->SetClusterTeachAllowed((m.status().moduleFlags & 0x04) == 0);
+        });
+    }
     boot.Stop();
     server.Stop();
     return 0;
