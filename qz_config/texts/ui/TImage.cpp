@@ -7,12 +7,14 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {}
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, canvas_);
+    painter.drawImage(0, 0, Canvas());
 }
 
-void TImage::resizeEvent(QResizeEvent*)
+QImage& TImage::Canvas()
 {
-    // The canvas follows the control's size and keeps what lies within both.
+    // The canvas follows the control's size (also before it is first shown) and keeps what
+    // lies within both.
+    if (canvas_.size() == size()) return canvas_;
     QImage grown(size(), QImage::Format_ARGB32_Premultiplied);
     grown.fill(Qt::transparent);
     if (!canvas_.isNull()) {
@@ -20,4 +22,5 @@ void TImage::resizeEvent(QResizeEvent*)
         painter.drawImage(0, 0, canvas_);
     }
     canvas_ = grown;
+    return canvas_;
 }

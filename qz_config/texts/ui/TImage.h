@@ -9,12 +9,10 @@ class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent = nullptr);
     // The drawing surface, as large as the control; transparent until something is drawn.
-    QImage& Canvas() { return canvas_; }
-    const QImage& Canvas() const { return canvas_; }
+    QImage& Canvas();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QImage canvas_;
