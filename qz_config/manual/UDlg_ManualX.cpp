@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -465,9 +466,27 @@ void TDlg_ManualX::FormCreate()
 
 bool TDlg_ManualX::event(QEvent* event)
 {
-    // The activation prepares the window each time it becomes the active window again.
-    if (event->type() == QEvent::WindowActivate) FormActivate();
+    // The activation prepares the window each time it becomes the active window again (after a
+    // message box too). Its showing counts as its first activation, also where the platform
+    // activates no window.
+    if (event->type() == QEvent::WindowActivate) {
+        if (activatedByShow_)
+            activatedByShow_ = false;
+        else
+            FormActivate();
+    } else if (event->type() == QEvent::Hide) {
+        activatedByShow_ = false;
+    }
     return QDialog::event(event);
+}
+
+void TDlg_ManualX::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormActivate();
+        activatedByShow_ = true;
+    }
 }
 
 void TDlg_ManualX::keyPressEvent(QKeyEvent* event)

@@ -194,6 +194,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -204,6 +205,9 @@ private:
     // Starts a step in state `state` (1 mouse, 2 key or click); `trace` the line for M_Test.
     void StartStep(QObject* sender, int state, const char* tracePos, const char* traceNeg);
     void TraceLine(const char* line);
+
+    // The showing ran the activation; the window's first activation after it need not.
+    bool activatedByShow_ = false;
 };
 
 extern TDlg_ManualX* Dlg_ManualX;
