@@ -13,8 +13,8 @@ enum : int32_t {
     SETUP_TARGET_1TOOL_M2 = 0x2006,
 };
 
-// The setup-teach message: as BuildManualCommand (transfer/Transfer.h), with sub-command 8, no function number
-// (0xFFFF), mode 1 and the intensity code of `intensityIndex` (the default intensity that the
+// The setup-teach message: as BuildManualCommand (transfer/Transfer.h), with sub-command 8, no
+// function number (0xFFFF), mode 1 and the intensity code of `intensityIndex` (the default intensity that the
 // settings dialog shows; -1 gives code 0).
 void BuildSetupTeachMessage(int32_t intensityIndex, uint8_t* message);
 

@@ -58,8 +58,6 @@ void QueueGoPosition(const TSingleScan& scan, double angle, uint8_t mode)
     ReplaceQueueBy(m);
 }
 
-void QueueStopCommand() { ReplaceQueueBy(DefaultFunctionCommand(MCMD_STOP)); }
-
 void QueueKoResetCommand() { ReplaceQueueBy(DefaultFunctionCommand(MCMD_KO_RESET)); }
 
 int BuildStepCommand(double stepSpeed, int32_t direction, uint8_t* message)

@@ -34,9 +34,7 @@ void QueueSingleScan(const TSingleScan& scan);
 void QueueSingleScanTeach(const TSingleScan& scan);
 // As the single scan, moving to `angle` (degrees): mode 2 (go to the position) or 3 (go back).
 void QueueGoPosition(const TSingleScan& scan, double angle, uint8_t mode);
-// The stop command (the default function, sub-command 7, no function number). Every dialog
-// with a Stop button sends this one.
-void QueueStopCommand();
+// (The stop command that every Stop button sends is QueueStopCommand of transfer/Transfer.h.)
 // Clears the device's latched KO result (sub-command 6).
 void QueueKoResetCommand();
 

@@ -30,6 +30,7 @@
 #include "link/VersionCheck.h"
 #include "main/MainState.h"
 #include "manual/ManualCommands.h"
+#include "transfer/Transfer.h"
 #include "manual/ManualState.h"
 #include "manual/ManualStatusDisplay.h"
 #include "texts/Conversions.h"

@@ -43,3 +43,13 @@ int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCom
     ReplaceQueuedMessages(messages, count);
     return count;
 }
+
+void QueueStopCommand()
+{
+    DeviceMessage m;
+    std::memset(m.bytes, 0, sizeof m.bytes);
+    BuildManualCommand(m.bytes);
+    m.bytes[MCMD_OFS_SUBCOMMAND] = MCMD_STOP;
+    qzbytes::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
+    ReplaceQueuedMessages(&m, 1);
+}

@@ -48,6 +48,11 @@ enum class FunctionCommandSender { SettingsDialog, ManualMode };
 // position 0 or 3 (the chosen function, then base + 1, then base + 2). Returns the count.
 int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCommandSender sender);
 
+// Queues the stop command (MCMD_STOP, no function number, the default function of CurrentImage's
+// header) in place of anything still queued. The Stop buttons of manual mode, the settings
+// dialog and the function editor all send it.
+void QueueStopCommand();
+
 // Reads the whole configuration of the connected device into CurrentImage. Shows its own
 // error and returns 0 on failure; 1 on success, with FunctionRows rebuilt and SavedImage
 // equal to CurrentImage.

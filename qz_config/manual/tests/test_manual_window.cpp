@@ -11,6 +11,7 @@
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 #include "transfer/FunctionCommand.h"
+#include "transfer/Transfer.h"
 
 namespace {
 
