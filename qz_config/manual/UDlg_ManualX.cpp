@@ -60,10 +60,9 @@ W* Named(W* w, const char* name)
     return w;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, int tag, int x, int y, int w = 90, int h = 26)
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 90, int h = 26)
 {
     auto* b = Named(new QPushButton(QString::fromUtf8(text), parent), name);
-    if (tag) b->setProperty("tag", tag);
     // Enter in a field must never press a button of this window.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -71,10 +70,9 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, int tag
     return b;
 }
 
-QLabel* Label(QWidget* parent, const char* name, const char* text, int tag, int x, int y, int w = 130)
+QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y, int w = 130)
 {
     auto* l = Named(new QLabel(QString::fromUtf8(text), parent), name);
-    if (tag) l->setProperty("tag", tag);
     l->setGeometry(x, y, w, 20);
     return l;
 }
@@ -126,10 +124,9 @@ TRoundLed* Led(QWidget* parent, const char* name, const char* hint, int x, int y
     return led;
 }
 
-QWidget* Page(QTabWidget* pages, const char* name, const char* text, int tag)
+QWidget* Page(QTabWidget* pages, const char* name, const char* text)
 {
     auto* page = Named(new QWidget(pages), name);
-    page->setProperty("tag", tag);
     pages->addTab(page, QString::fromUtf8(text));
     return page;
 }
@@ -211,12 +208,16 @@ void TDlg_ManualX::BuildPages()
     const int w = kClientWidth - 12;
 
     // Monitoring.
-    TS_DataSet = Page(PGC_ManualX, "TS_DataSet", "xMonitoring", 79);
+    TS_DataSet = Page(PGC_ManualX, "TS_DataSet", "Monitoring");
+    TS_DataSet->setProperty("tag", 79);
     STG_FuncTab = Grid(TS_DataSet, "STG_FuncTab", 20, 1, 4, 4, w, 150);
     SetupFunctionGrid(STG_FuncTab);
-    BN_START = Button(TS_DataSet, "BN_START", "Start", 20, 4, 160);
-    BN_Teach = Button(TS_DataSet, "BN_Teach", "Teach", 21, 98, 160);
-    BN_Stop = Button(TS_DataSet, "BN_Stop", "xSto&p", 202, 192, 160);
+    BN_START = Button(TS_DataSet, "BN_START", "Start", 4, 160);
+    BN_START->setProperty("tag", 20);
+    BN_Teach = Button(TS_DataSet, "BN_Teach", "Teach", 98, 160);
+    BN_Teach->setProperty("tag", 21);
+    BN_Stop = Button(TS_DataSet, "BN_Stop", "Sto&p", 192, 160);
+    BN_Stop->setProperty("tag", 202);
     P_FunctionView = Named(new TPanel(TS_DataSet), "P_FunctionView");
     P_FunctionView->setGeometry(4, 190, w, 116);
     FunctionView(P_FunctionView,
@@ -225,7 +226,7 @@ void TDlg_ManualX::BuildPages()
                   {&L_Tolerance, 8},      {&L_Intensity, 9},     {&L_Counter, 10},      {&L_AlarmCounter, 11},
                   {&L_Out0_Function, 12}, {&L_Out1_Function, 13}, {&L_Out2_Function, 14}, {&L_Out3_Function, 15},
                   {&L_Area_1a, 16},       {&L_Area_1b, 17},      {&L_Area_2a, 18},      {&L_Area_2b, 19}},
-                 4, 4, 4, 82, 70);
+                 4, 4, 4, 96, 54);
     for (auto [label, name] : std::initializer_list<std::pair<QLabel*, const char*>>{
              {L_ToolNr, "L_ToolNr"}, {L_Name, "L_Name"}, {L_Mode, "L_Mode"}, {L_BackMode, "L_BackMode"},
              {L_NextFunction, "L_NextFunction"}, {L_NextFunctionKO, "L_NextFunctionKO"},
@@ -237,26 +238,37 @@ void TDlg_ManualX::BuildPages()
         label->setObjectName(QString::fromLatin1(name));
 
     // Manual: single scan, go to a position, jogging.
-    TS_Single = Page(PGC_ManualX, "TS_Single", "xManual", 80);
-    Label22 = Label(TS_Single, "Label22", "Mode", 52, 8, 10, 150);
+    TS_Single = Page(PGC_ManualX, "TS_Single", "Manual");
+    TS_Single->setProperty("tag", 80);
+    Label22 = Label(TS_Single, "Label22", "Mode", 8, 10, 150);
+    Label22->setProperty("tag", 52);
     CB_TS_Mode = Combo(TS_Single, "CB_TS_Mode", 160, 8);
-    L_TS_ObjectAngle = Label(TS_Single, "L_TS_ObjectAngle", "Object angle", 56, 8, 40, 150);
+    L_TS_ObjectAngle = Label(TS_Single, "L_TS_ObjectAngle", "Object angle", 8, 40, 150);
+    L_TS_ObjectAngle->setProperty("tag", 56);
     EB_TS_ObjectAngle = Edit(TS_Single, "EB_TS_ObjectAngle", 160, 38, 2, -10000, 10000);
-    Label24 = Label(TS_Single, "Label24", "Teach angle", 57, 8, 70, 150);
+    Label24 = Label(TS_Single, "Label24", "Teach angle", 8, 70, 150);
+    Label24->setProperty("tag", 57);
     EB_TS_Angle = Edit(TS_Single, "EB_TS_Angle", 160, 68, 2, -327.67, 327.67);
-    L_TS_Tolerance = Label(TS_Single, "L_TS_Tolerance", "Tolerance", 58, 8, 100, 150);
+    L_TS_Tolerance = Label(TS_Single, "L_TS_Tolerance", "Tolerance", 8, 100, 150);
+    L_TS_Tolerance->setProperty("tag", 58);
     EB_TS_Tolerance = Edit(TS_Single, "EB_TS_Tolerance", 160, 98, 2, 0.01, 327.67);
     EB_TS_Tolerance->SetValue(3.0);
-    L_TS_Intensity = Label(TS_Single, "L_TS_Intensity", "Intensity", 59, 8, 130, 150);
+    L_TS_Intensity = Label(TS_Single, "L_TS_Intensity", "Intensity", 8, 130, 150);
+    L_TS_Intensity->setProperty("tag", 59);
     CB_TS_Intensity = Combo(TS_Single, "CB_TS_Intensity", 160, 128);
-    BN_S_Start = Button(TS_Single, "BN_S_Start", "Start", 20, 380, 8, 120);
-    BN_S_Teach = Button(TS_Single, "BN_S_Teach", "Teach", 21, 380, 38, 120);
-    BN_M_Stop = Button(TS_Single, "BN_M_Stop", "xStop", 202, 380, 68, 120);
-    Label31 = Label(TS_Single, "Label31", "Object angle", 56, 8, 182, 150);
+    BN_S_Start = Button(TS_Single, "BN_S_Start", "Start", 380, 8, 120);
+    BN_S_Start->setProperty("tag", 20);
+    BN_S_Teach = Button(TS_Single, "BN_S_Teach", "Teach", 380, 38, 120);
+    BN_S_Teach->setProperty("tag", 21);
+    BN_M_Stop = Button(TS_Single, "BN_M_Stop", "Stop", 380, 68, 120);
+    BN_M_Stop->setProperty("tag", 202);
+    Label31 = Label(TS_Single, "Label31", "Object angle", 8, 182, 150);
+    Label31->setProperty("tag", 56);
     EB_Angle = Edit(TS_Single, "EB_Angle", 160, 180, 2, -10000, 10000);
-    BN_GoPos = Button(TS_Single, "BN_GoPos", "Go Pos", 22, 380, 178, 120);
-    BN_GoBack = Button(TS_Single, "BN_GoBack", "Go Back", 23, 504, 178, 120);
-    Label29 = Label(TS_Single, "Label29", "Step Speed [%]", 72, 8, 232, 150);
+    BN_GoPos = Button(TS_Single, "BN_GoPos", "Go Pos", 380, 178, 120);
+    BN_GoBack = Button(TS_Single, "BN_GoBack", "Go Back", 504, 178, 120);
+    Label29 = Label(TS_Single, "Label29", "Step Speed [%]", 8, 232, 150);
+    Label29->setProperty("tag", 72);
     EB_StepSpeed = Edit(TS_Single, "EB_StepSpeed", 160, 230, 0, kStepSpeedMin, kStepSpeedMax, 60);
     EB_StepSpeed->SetValue(3);
     BN_StepPos = Named(new TStepButton(QStringLiteral("Step &+"), TS_Single), "BN_StepPos");
@@ -281,22 +293,26 @@ void TDlg_ManualX::BuildPages()
     M_Test = Named(new QPlainTextEdit(TS_Single), "M_Test");
     M_Test->setGeometry(8, 262, 200, 40);
     M_Test->setVisible(false);
-    L_Full_Degrees_Current = Label(TS_Single, "L_Full_Degrees_Current", "", 0, 260, 40, 100);
-    L_Full_Degrees_Stored = Label(TS_Single, "L_Full_Degrees_Stored", "", 0, 260, 70, 100);
-    L_Full_DegreesX = Label(TS_Single, "L_Full_DegreesX", "", 0, 260, 100, 100);
+    L_Full_Degrees_Current = Label(TS_Single, "L_Full_Degrees_Current", "", 260, 40, 100);
+    L_Full_Degrees_Stored = Label(TS_Single, "L_Full_Degrees_Stored", "", 260, 70, 100);
+    L_Full_DegreesX = Label(TS_Single, "L_Full_DegreesX", "", 260, 100, 100);
 
     // Trace.
-    TS_Trace = Page(PGC_ManualX, "TS_Trace", "xTrace", 262);
+    TS_Trace = Page(PGC_ManualX, "TS_Trace", "Trace");
     STG_Trc_FuncTab = Grid(TS_Trace, "STG_Trc_FuncTab", 20, 1, 4, 4, w, 110);
     SetupFunctionGrid(STG_Trc_FuncTab);
-    BN_Trc_Start = Button(TS_Trace, "BN_Trc_Start", "Start", 20, 4, 118);
-    BN_Trc_Stop = Button(TS_Trace, "BN_Trc_Stop", "xSto&p", 202, 98, 118);
-    BN_Trc_StartTrace = Button(TS_Trace, "BN_Trc_StartTrace", "xStartTrc", 208, 196, 118, 110);
-    BN_Trc_StopTrace = Button(TS_Trace, "BN_Trc_StopTrace", "xStopTrace", 209, 310, 118, 110);
+    BN_Trc_Start = Button(TS_Trace, "BN_Trc_Start", "Start", 4, 118);
+    BN_Trc_Start->setProperty("tag", 20);
+    BN_Trc_Stop = Button(TS_Trace, "BN_Trc_Stop", "Sto&p", 98, 118);
+    BN_Trc_Stop->setProperty("tag", 202);
+    BN_Trc_StartTrace = Button(TS_Trace, "BN_Trc_StartTrace", "Start trace", 196, 118, 110);
+    BN_Trc_StartTrace->setProperty("tag", 208);
+    BN_Trc_StopTrace = Button(TS_Trace, "BN_Trc_StopTrace", "Stop trace", 310, 118, 110);
+    BN_Trc_StopTrace->setProperty("tag", 209);
     BN_Trc_StopTrace->setEnabled(false);
-    L_TraceInfo = Label(TS_Trace, "L_TraceInfo", "", 0, 426, 121, 200);
+    L_TraceInfo = Label(TS_Trace, "L_TraceInfo", "", 426, 121, 200);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    L_TrcTab = Label(TS_Trace, "L_TrcTab", "", 0, 4, 148, 340);
+    L_TrcTab = Label(TS_Trace, "L_TrcTab", "", 4, 148, 340);
     L_TrcTab->setFont(fixed);
     M_Trace = Named(new QPlainTextEdit(TS_Trace), "M_Trace");
     M_Trace->setReadOnly(true);
@@ -309,7 +325,7 @@ void TDlg_ManualX::BuildPages()
                  {{&L_Trc_ToolNr, 0}, {&L_Trc_Name, 1}, {&L_Trc_Mode, 2}, {&L_Trc_NextFunction, 4},
                   {&L_Trc_NextFunctionKO, 5}, {&L_Trc_ObjectAngle, 6}, {&L_Trc_CurrentAngle, 7},
                   {&L_Trc_Tolerance, 8}, {&L_Trc_Intensity, 9}, {&L_Trc_Counter, 10}, {&L_Trc_AlarmCounter, 11}},
-                 1, 4, 2, 140, 126);
+                 2, 4, 4, 84, 48);
     for (auto [label, name] : std::initializer_list<std::pair<QLabel*, const char*>>{
              {L_Trc_ToolNr, "L_Trc_ToolNr"}, {L_Trc_Name, "L_Trc_Name"}, {L_Trc_Mode, "L_Trc_Mode"},
              {L_Trc_NextFunction, "L_Trc_NextFunction"}, {L_Trc_NextFunctionKO, "L_Trc_NextFunctionKO"},
@@ -319,10 +335,12 @@ void TDlg_ManualX::BuildPages()
         label->setObjectName(QString::fromLatin1(name));
 
     // Fieldbus views.
-    TS_Profibus = Page(PGC_ManualX, "TS_Profibus", "xPROFIBUS", 330);
+    TS_Profibus = Page(PGC_ManualX, "TS_Profibus", "PROFIBUS");
+    TS_Profibus->setProperty("tag", 330);
     STG_PB_In = Grid(TS_Profibus, "STG_PB_In", 18, 4, 4, 4, w, 120);
     STG_PB_Out = Grid(TS_Profibus, "STG_PB_Out", 18, 4, 4, 130, w, 120);
-    TS_DeviceNet = Page(PGC_ManualX, "TS_DeviceNet", "xDeviceNet", 422);
+    TS_DeviceNet = Page(PGC_ManualX, "TS_DeviceNet", "DeviceNet");
+    TS_DeviceNet->setProperty("tag", 422);
     const int half = (w - 6) / 2;
     STG_DN_In = Grid(TS_DeviceNet, "STG_DN_In", 18, 4, 4, 4, half, 86);
     STG_DN_Out = Grid(TS_DeviceNet, "STG_DN_Out", 18, 4, 10 + half, 4, half, 86);
@@ -330,17 +348,20 @@ void TDlg_ManualX::BuildPages()
     STG_DN_ShortProtC = Grid(TS_DeviceNet, "STG_DN_ShortProtC", 18, 4, 10 + half, 94, half, 86);
     STG_DN_OkumaProtP = Grid(TS_DeviceNet, "STG_DN_OkumaProtP", 18, 4, 4, 184, half, 86);
     STG_DN_OkumaProtC = Grid(TS_DeviceNet, "STG_DN_OkumaProtC", 18, 4, 10 + half, 184, half, 86);
-    L_MacIdL = Label(TS_DeviceNet, "L_MacIdL", "MAC ID", 0, 4, 280, 150);
-    L_DN_DataFormatL = Label(TS_DeviceNet, "L_DN_DataFormatL", "Data format", 0, 160, 280, 150);
-    L_DN_BaudrateL = Label(TS_DeviceNet, "L_DN_BaudrateL", "Baudrate", 0, 316, 280, 150);
+    L_MacIdL = Label(TS_DeviceNet, "L_MacIdL", "MAC ID", 4, 280, 150);
+    L_DN_DataFormatL = Label(TS_DeviceNet, "L_DN_DataFormatL", "Data format", 160, 280, 150);
+    L_DN_BaudrateL = Label(TS_DeviceNet, "L_DN_BaudrateL", "Baudrate", 316, 280, 150);
     RL_DN_RcvState = Led(TS_DeviceNet, "RL_DN_RcvState", "", w - 20, 282);
     RL_DN_RcvState->SetLedOnColor(lcGreen);
 
     // Error buffer.
-    TS_ErrorBuf = Page(PGC_ManualX, "TS_ErrorBuf", "xErrorBuffer", 404);
+    TS_ErrorBuf = Page(PGC_ManualX, "TS_ErrorBuf", "Error buffer");
+    TS_ErrorBuf->setProperty("tag", 404);
     STG_ErrorBuf = Grid(TS_ErrorBuf, "STG_ErrorBuf", 11, 2, 4, 4, w, 264);
-    BN_SaveErrBuf = Button(TS_ErrorBuf, "BN_SaveErrBuf", "x&Save", 36, 4, 276);
-    BN_Clear_ErrBuf = Button(TS_ErrorBuf, "BN_Clear_ErrBuf", "x&Clear", 413, 98, 276);
+    BN_SaveErrBuf = Button(TS_ErrorBuf, "BN_SaveErrBuf", "&Save", 4, 276);
+    BN_SaveErrBuf->setProperty("tag", 36);
+    BN_Clear_ErrBuf = Button(TS_ErrorBuf, "BN_Clear_ErrBuf", "&Clear", 98, 276);
+    BN_Clear_ErrBuf->setProperty("tag", 413);
 }
 
 void TDlg_ManualX::BuildStatusPanel()
@@ -363,7 +384,7 @@ void TDlg_ManualX::BuildStatusPanel()
     P_KO->SetColor(clRed);
     SetHint(P_OK, "123");
     SetHint(P_KO, "124");
-    BN_KO_Reset = Button(p, "BN_KO_Reset", "R", 0, 136, 6, 28, 28);
+    BN_KO_Reset = Button(p, "BN_KO_Reset", "R", 136, 6, 28, 28);
     SetHint(BN_KO_Reset, "127");
     P_KO_Reset = Panel(p, "P_KO_Reset", "R", 136, 6, 28, 28);
     P_KO_Reset->SetColor(clRed);
@@ -380,10 +401,11 @@ void TDlg_ManualX::BuildStatusPanel()
     P_Scanning = Panel(p, "P_Scanning", "", 158, 40, 150, 24);
     P_CurrentAngle = Panel(p, "P_CurrentAngle", "-----", 312, 40, 110, 24);
     P_StoredAngle = Panel(p, "P_StoredAngle", "-----", 426, 40, 110, 24);
-    BN_Diagnostic = Button(p, "BN_Diagnostic", "xDiagnostic", 251, 540, 40, 96, 24);
-    BN_Program = Button(p, "BN_Program", "xProgram", 0, 540, 40, 96, 24);
+    BN_Diagnostic = Button(p, "BN_Diagnostic", "Diagnostic", 540, 40, 96, 24);
+    BN_Diagnostic->setProperty("tag", 251);
+    BN_Program = Button(p, "BN_Program", "Program", 540, 40, 96, 24);
     BN_Program->setVisible(false);
-    BN_CalcPar = Button(p, "BN_CalcPar", "xCalcPar", 0, 540, 40, 96, 24);
+    BN_CalcPar = Button(p, "BN_CalcPar", "CalcPar", 540, 40, 96, 24);
     BN_CalcPar->setVisible(false);
     P_CalcPar = Panel(p, "P_CalcPar", "", 4, 4, 200, 60);
     P_CalcPar->setVisible(false);
@@ -395,7 +417,7 @@ void TDlg_ManualX::BuildStatusPanel()
                               &RL_I7, &RL_I8, &RL_I9, &RL_I10, &RL_I11, &RL_I12, &RL_I13};
     for (int k = 0; k < 13; ++k)
         *inputs[k] = Led(p, QStringLiteral("RL_I%1").arg(k).toLatin1().constData(), inputHints[k], 4 + 20 * k, 76);
-    L_Key = Label(p, "L_Key", "K:", 0, 270, 74, 18);
+    L_Key = Label(p, "L_Key", "K:", 270, 74, 18);
     *inputs[13] = Led(p, "RL_I13", inputHints[13], 290, 76);
     RL_O0 = Led(p, "RL_O0", "1", 330, 76);
     RL_O1 = Led(p, "RL_O1", "2", 350, 76);

@@ -337,3 +337,4 @@ TEST_F(ManualWindow, KoResetHidesTheMarkAtOnceAndQueuesTheReset)
 }
 
 }  // namespace
+
