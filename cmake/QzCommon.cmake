@@ -5,7 +5,18 @@ add_compile_options(-Wall -Wextra)
 if(QZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+else()
+  # The hardening Debian builds its packages with: a stack guard in every function with a
+  # local array or address-taken local, checked copies where the size is known (glibc needs
+  # optimisation for that), ...
+  add_compile_options(-fstack-protector-strong
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()
+# ... relocations read-only after start-up and resolved at once, and position-independent
+# executables (with CMAKE_POSITION_INDEPENDENT_CODE), in every build.
+add_link_options(-Wl,-z,relro,-z,now)
+include(CheckPIESupported)
+check_pie_supported()
 
 get_filename_component(QZ_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
@@ -57,3 +68,45 @@ function(qz_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# The staged program folder finds its own libraries through $ORIGIN only, never through the
+# build folder's path: every executable and library that lands in the program folder is built
+# with the install run path. Tests and tools elsewhere in the build keep the build folder's
+# paths so that they find the libraries they link. Runs when the top folder has been read.
+function(qz_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    qz_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(qz_stage_run_path)
+  qz_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(out ${t} RUNTIME_OUTPUT_DIRECTORY)
+    elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      get_target_property(out ${t} LIBRARY_OUTPUT_DIRECTORY)
+    else()
+      continue()
+    endif()
+    if(out STREQUAL QZ_APP_DIR)
+      set_target_properties(${t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+    endif()
+  endforeach()
+  # The staged binaries carry $ORIGIN only and the hardening of the build; the release build
+  # also its stack guards and checked copies.
+  if(QZ_BUILD_TESTS)
+    set(release_check "")
+    if(NOT QZ_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+      set(release_check --release)
+    endif()
+    add_test(NAME staged_binaries_hardened
+      COMMAND sh ${QZ_SOURCE_DIR}/scripts/check-binaries.sh ${QZ_APP_DIR} ${release_check})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qz_stage_run_path)

@@ -9,6 +9,8 @@ build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 app="$build/app"
+# The staged binaries' run path and hardening (a finding is reported, the program still starts).
+"$root/scripts/check-binaries.sh" "$app" --release >/dev/null || echo "warning: see the findings above" >&2
 
 # A device with one of the product strings on a hidraw node?
 device_attached() {

@@ -1,6 +1,7 @@
 #include "DeviceModel.h"
 
 #include "DeviceExtensions.h"
+#include "RecordLimit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,8 @@ uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 constexpr size_t kMaxPayload = 59;
+// Entries each record of received requests keeps at most.
+constexpr size_t kRecordLimit = 50000;
 constexpr size_t kMaxMemoryPiece = 49;
 constexpr size_t kDumpAreaSize = 48008;
 constexpr size_t kDeviceMemorySize = 65536;
@@ -261,7 +264,7 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<SimOutput> out;
     if (size == 0) return out;
-    if (rawReports_.size() < 100000) rawReports_.emplace_back(report, report + size);
+    AppendBounded(rawReports_, std::vector<uint8_t>(report, report + size), kRecordLimit);
     const size_t reportData = profile_.inputReportLength > 0 ? profile_.inputReportLength - 1u : 64u;
 
     SimMessage request;
@@ -270,7 +273,7 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
     if (wellFormed) {
         std::memcpy(request.bytes, report + 1, std::min<size_t>(n, kMessageSize));
         request.length = n;
-        sequences_.push_back(request.bytes[0]);
+        AppendBounded(sequences_, request.bytes[0], kRecordLimit);
     }
 
     Reply reply(request);
@@ -284,7 +287,7 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
     } else {
         // A device ignores what is not a message.
         if (!wellFormed || n < 4 || request.bytes[1] != kStartMark) return out;
-        received_.push_back(request);
+        AppendBounded(received_, request, kRecordLimit);
         Fault* fault = MatchFault(request);
         // A request refused with an error answer is not carried out.
         const bool refused =
@@ -371,7 +374,7 @@ void DeviceModel::InstallBuiltinHandlers()
             reply.Error(kErrBadRequest, kSectionDevice);
             return;
         }
-        m.directCommands_.emplace_back(r.payload(), r.payload() + r.payloadLength());
+        AppendBounded(m.directCommands_, std::vector<uint8_t>(r.payload(), r.payload() + r.payloadLength()), kRecordLimit);
         const uint8_t sub = r.payload()[0];
         const uint16_t arg = Get16(r.payload() + 1);
         switch (sub) {

@@ -25,9 +25,9 @@ std::string DevsimServer::DefaultSocketPath()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string base = runtime && *runtime ? runtime : "/tmp";
-    static std::atomic<int> counter{0};
-    std::string dir = base + "/qz_devsim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    ::mkdir(dir.c_str(), 0700);
+    // A new folder only this user can enter, under a name nobody could take beforehand.
+    std::string dir = base + "/qz_devsim-XXXXXX";
+    if (!::mkdtemp(dir.data())) return {};
     return dir + "/hid.sock";
 }
 
@@ -39,6 +39,11 @@ bool DevsimServer::Start(std::string* error)
         listen_ = -1;
         return false;
     };
+    if (path_.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (error) *error = std::string("no private folder for the socket could be made in ") + (runtime && *runtime ? runtime : "/tmp");
+        return false;
+    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path_.size() >= sizeof addr.sun_path) {

@@ -41,7 +41,8 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // A fresh socket path in a private folder below $XDG_RUNTIME_DIR or /tmp.
+    // A fresh socket path in a new private folder (mkdtemp, mode 0700) below $XDG_RUNTIME_DIR or
+    // /tmp; empty when no folder could be made (Start then fails and says so).
     static std::string DefaultSocketPath();
 
 private:

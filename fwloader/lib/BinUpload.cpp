@@ -45,7 +45,9 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
         this->owner = owner;
         this->plainCallback = callback;
         std::string name;
-        if (!fwl::NameWithExtension(file, ".BIN", &name) || !(r.file = fwl::OpenFile(name, "w+b"))) {
+        r.upload = std::make_shared<qzplatform::AtomicFile>();
+        if (!fwl::NameWithExtension(file, ".BIN", &name) || !r.upload->Open(name)) {
+          r.upload.reset();
           r.kind = SndHexRun::kNone;
           r.step = 0;
           return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
@@ -129,7 +131,8 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
 
   if (error != 0) r.sdo->Reset();
   if (error == 0 && r.step <= 12) return 0;
-  r.EndSequence();  // the one place the file is closed; a failed flush fails the run
+  r.FinishUpload(error == 0 && !r.writeFailed);  // a failed flush or rename fails the run
+  r.EndSequence();
   if (error == 0 && r.writeFailed) error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
   return error;
 }

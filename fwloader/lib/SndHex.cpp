@@ -60,6 +60,7 @@ C_SndHex::C_SndHex(T_PROTOCOL protocol, unsigned char noTimeout, unsigned char f
 // belongs to the object that runs it.
 C_SndHex::C_SndHex(const C_SndHex& other) : C_VT_Xld(other), run_(new SndHexRun(*other.run_)) {
   run_->file = nullptr;
+  run_->upload.reset();
   run_->kind = SndHexRun::kNone;
   run_->step = 0;
   run_->mode = 0;
@@ -71,6 +72,7 @@ C_SndHex& C_SndHex::operator=(const C_SndHex& other) {
   run_->CloseFile();
   *run_ = *other.run_;
   run_->file = nullptr;
+  run_->upload.reset();
   run_->kind = SndHexRun::kNone;
   run_->step = 0;
   run_->mode = 0;
@@ -127,8 +129,8 @@ short C_SndHex::CallBack(unsigned char* data, unsigned short* len, int* last, un
       break;
     }
     case 3:  // upload piece: into the file; a short write ends the run with the file error
-      if (*len != 0 && !r.writeFailed && r.file) {
-        if (std::fwrite(data, 1, *len, r.file) != *len) r.writeFailed = true;
+      if (*len != 0 && !r.writeFailed && r.upload) {
+        if (!r.upload->Write(data, *len)) r.writeFailed = true;
       }
       break;
     default:

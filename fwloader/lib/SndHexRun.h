@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "AtomicFile.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "HexRecords.h"
@@ -68,7 +69,9 @@ struct SndHexRun {
   uint16_t mbSlot = 0, segment = 0, offset = 0;
   int stayInLoader = 0;
 
-  // Upload.
+  // Upload: the received bytes go into a temporary file beside the target, which replaces
+  // the target only when the whole upload has succeeded.
+  std::shared_ptr<qzplatform::AtomicFile> upload;
   bool writeFailed = false;
 
   C_Timer timer;
@@ -120,11 +123,20 @@ struct SndHexRun {
     if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
   }
 
+  // Closes the file of a download; an upload that has not been finished is discarded.
   void CloseFile() {
     if (file) {
-      if (std::fclose(file) != 0) writeFailed = true;
+      std::fclose(file);
       file = nullptr;
     }
+    upload.reset();
+  }
+
+  // The upload has ended: on success its file replaces the target (a failure to do so fails
+  // the run), otherwise it is removed and the target stays as it was.
+  void FinishUpload(bool succeeded) {
+    if (upload && succeeded && !upload->Commit()) writeFailed = true;
+    upload.reset();
   }
 };
 

@@ -25,6 +25,7 @@
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
 #include "texts/Prompts.h"
+#include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
@@ -183,7 +184,12 @@ void TFrm_Main::FormCreate()
     ReadKonfigCfg();
     std::string lockError;
     if (!InstanceMutex().Acquire(qzplatform::InstanceLockPath("QZ_TALVO_9_HOST"), &lockError)) {
-        GetPrompts().MessageBox(MsgKind::Information, u"Error", SectionText(39, u"ERR_HOST", 80), MsgButtons::Ok);
+        // Another instance holds the lock, or the lock file cannot be used safely (for example
+        // a folder other users can write): either way this instance does not run.
+        const std::u16string text = lockError == "already held"
+                                        ? SectionText(39, u"ERR_HOST", 80)
+                                        : FormatText(SectionText(132, u"ERR_HOST", 80), {Utf8ToUtf16(lockError)});
+        GetPrompts().MessageBox(MsgKind::Information, u"Error", text, MsgButtons::Ok);
         TerminateRequested = true;
     }
     WindowsGeneration = GetWindowsNtVersion();

@@ -8,12 +8,20 @@
 #include <QFile>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
+#include "AtomicFile.h"
+#include "link/DeviceMessage.h"
+#include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
+#include "texts/Prompts.h"
+#include "texts/TextFormat.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -22,6 +30,12 @@ struct Entry {
     QByteArray salt;
     QByteArray hash;
     bool set() const { return iterations > 0 && !salt.isEmpty() && !hash.isEmpty(); }
+};
+
+// What reading the file found besides the entries.
+struct ReadResult {
+    bool unreadable = false;  // the file exists but cannot be read
+    int badLine = 0;          // the first line holding an unusable entry (0: none)
 };
 
 QByteArray Derive(const QString& code, const QByteArray& salt, int iterations)
@@ -37,23 +51,68 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
     return diff == 0;
 }
 
-void ReadEntries(Entry entries[2])
+// Hex digits only, an even number of them, at least one byte.
+bool ParseHex(const QString& text, QByteArray* bytes)
 {
+    if (text.isEmpty() || text.size() % 2 != 0) return false;
+    for (QChar c : text) {
+        if (c.unicode() > 0x7F || !std::isxdigit(static_cast<unsigned char>(c.toLatin1()))) return false;
+    }
+    *bytes = QByteArray::fromHex(text.toLatin1());
+    return true;
+}
+
+// One entry line into its slot; false when the line is not a usable entry.
+bool ParseEntry(const QString& line, Entry entries[2])
+{
+    const QStringList f = line.split(':');
+    if (f.size() != 5 || f[1] != "pbkdf2-sha256") return false;
+    const int slot = f[0] == "1" ? 1 : f[0] == "2" ? 2 : 0;
+    if (slot == 0) return false;
+    bool ok = false;
+    const long long iterations = f[2].toLongLong(&ok);
+    if (!ok || iterations < kServiceCodeMinIterations || iterations > kServiceCodeMaxIterations) return false;
+    Entry e;
+    e.iterations = static_cast<int>(iterations);
+    if (!ParseHex(f[3], &e.salt) || !ParseHex(f[4], &e.hash) || e.hash.size() != 32) return false;
+    entries[slot - 1] = e;
+    return true;
+}
+
+ReadResult ReadEntries(Entry entries[2])
+{
+    ReadResult result;
     QFile file(QString::fromStdString(ServiceCodeFile()));
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.exists()) return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.unreadable = true;
+        return result;
+    }
+    int number = 0;
     while (!file.atEnd()) {
+        ++number;
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(';')) continue;
-        const QStringList f = line.split(':');
-        if (f.size() != 5 || f[1] != "pbkdf2-sha256") continue;
-        const int slot = f[0].toInt();
-        if (slot < 1 || slot > 2) continue;
-        Entry e;
-        e.iterations = f[2].toInt();
-        e.salt = QByteArray::fromHex(f[3].toLatin1());
-        e.hash = QByteArray::fromHex(f[4].toLatin1());
-        if (e.set() && e.hash.size() == 32) entries[slot - 1] = e;
+        if (!ParseEntry(line, entries) && result.badLine == 0) result.badLine = number;
     }
+    if (file.error() != QFileDevice::NoError) result.unreadable = true;
+    return result;
+}
+
+// The state of the running program: the problem already reported, the wrong tries.
+bool g_problemReported = false;
+unsigned g_wrongTries = 0;
+uint32_t g_nextTry = 0;
+
+void ReportOnce(const ReadResult& read)
+{
+    if (g_problemReported || (!read.unreadable && read.badLine == 0)) return;
+    g_problemReported = true;
+    const std::u16string file = Utf8ToUtf16(ServiceCodeFile());
+    const std::u16string text =
+        read.unreadable ? FormatText(SectionText(130, u"ERR_HOST", 80), {file})
+                        : FormatText(SectionText(131, u"ERR_HOST", 80), {file, read.badLine});
+    GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
 }
 
 }  // namespace
@@ -66,8 +125,15 @@ bool SetServiceCode(int slot, const QString& code, std::string* error, int itera
         if (error) *error = "the access code number must be 1 or 2";
         return false;
     }
+    if (iterations < kServiceCodeMinIterations || iterations > kServiceCodeMaxIterations) {
+        if (error) *error = "the iteration count is outside 10000 to 10000000";
+        return false;
+    }
     Entry entries[2];
-    ReadEntries(entries);
+    if (ReadEntries(entries).unreadable) {
+        if (error) *error = ServiceCodeFile() + ": the file exists but cannot be read; nothing was changed";
+        return false;
+    }
     Entry& e = entries[slot - 1];
     if (code.isEmpty()) {
         e = Entry{};
@@ -77,30 +143,21 @@ bool SetServiceCode(int slot, const QString& code, std::string* error, int itera
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(e.salt.data()), 4);
         e.hash = Derive(code, e.salt, iterations);
     }
-    QSaveFile file(QString::fromStdString(ServiceCodeFile()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString().toStdString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray text = "; Support-mode access codes of QZ_Config (salted hashes; set with qz_config --set-service-code N)\n";
     for (int i = 0; i < 2; ++i) {
         if (!entries[i].set()) continue;
         text += QByteArray::number(i + 1) + ":pbkdf2-sha256:" + QByteArray::number(entries[i].iterations) + ":" +
                 entries[i].salt.toHex() + ":" + entries[i].hash.toHex() + "\n";
     }
-    file.write(text);
-    if (!file.commit()) {
-        if (error) *error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    // Readable by every user of the program, whatever mode an older file had.
+    return qzplatform::WriteFileAtomically(ServiceCodeFile(), text.constData(), size_t(text.size()), error, 0644,
+                                           qzplatform::AtomicFile::Mode::Always);
 }
 
 int MatchServiceCode(const QString& typed)
 {
     Entry entries[2];
-    ReadEntries(entries);
+    ReportOnce(ReadEntries(entries));
     int match = 0;
     for (int i = 0; i < 2; ++i) {
         if (!entries[i].set()) continue;
@@ -109,24 +166,69 @@ int MatchServiceCode(const QString& typed)
     return match;
 }
 
+ServiceCodeTry TryServiceCode(const QString& typed)
+{
+    ServiceCodeTry result;
+    const uint32_t now = GetTickCount32();
+    if (g_wrongTries > 0 && static_cast<int32_t>(g_nextTry - now) > 0) {
+        result.waitMs = g_nextTry - now;
+        return result;
+    }
+    result.matched = MatchServiceCode(typed);
+    if (result.matched != 0) {
+        g_wrongTries = 0;
+    } else {
+        ++g_wrongTries;
+        const uint32_t wait = 1000u << std::min(g_wrongTries - 1, 5u);  // 1, 2, 4, 8, 16, 32 s
+        g_nextTry = now + std::min(wait, 30000u);
+    }
+    return result;
+}
+
+void ResetServiceCodeState()
+{
+    g_problemReported = false;
+    g_wrongTries = 0;
+    g_nextTry = 0;
+}
+
 namespace {
+
+// The terminal's settings while the echo is off, restored by a signal that ends the command.
+termios g_savedTerminal{};
+volatile sig_atomic_t g_echoOff = 0;
+
+void RestoreEchoAndDie(int signal)
+{
+    if (g_echoOff) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 QString ReadSecretLine(const char* prompt)
 {
     const bool terminal = ::isatty(STDIN_FILENO) != 0;
-    termios saved{};
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction previous[std::size(kSignals)] {};
     if (terminal) {
         std::fputs(prompt, stderr);
         std::fflush(stderr);
-        ::tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
+        ::tcgetattr(STDIN_FILENO, &g_savedTerminal);
+        struct sigaction restore {};
+        restore.sa_handler = RestoreEchoAndDie;
+        sigemptyset(&restore.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &restore, &previous[i]);
+        termios quiet = g_savedTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
+        g_echoOff = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     std::string line;
     std::getline(std::cin, line);
     if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        g_echoOff = 0;
+        for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
         std::fputs("\n", stderr);
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -151,7 +253,7 @@ int RunSetServiceCode(const std::string& slotArgument)
     }
     std::string error;
     if (!SetServiceCode(slot, code, &error)) {
-        std::fprintf(stderr, "%s: %s\n", ServiceCodeFile().c_str(), error.c_str());
+        std::fprintf(stderr, "%s\n", error.c_str());  // the message names the file where it concerns it
         return 1;
     }
     std::fprintf(stderr, code.isEmpty() ? "Access code %d removed.\n" : "Access code %d set.\n", slot);

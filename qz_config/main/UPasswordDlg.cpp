@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "main/ServiceCodes.h"
+#include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -47,6 +48,7 @@ void TPasswordDlg::FormCreate()
 
 void TPasswordDlg::FormActivate()
 {
+    L_PasswordDlg->setText(ToQString(DiskText(183, false)));
     Password->clear();
     Password->setFocus();
 }
@@ -60,7 +62,19 @@ void TPasswordDlg::showEvent(QShowEvent* event)
 
 void TPasswordDlg::done(int result)
 {
-    matched_ = result == QDialog::Accepted ? MatchServiceCode(Password->text()) : 0;
+    matched_ = 0;
+    if (result == QDialog::Accepted) {
+        const ServiceCodeTry attempt = TryServiceCode(Password->text());
+        if (attempt.waitMs > 0) {
+            // Too soon after a wrong code: the try is not checked, the prompt stays and says
+            // how long to wait.
+            const int seconds = int((attempt.waitMs + 999) / 1000);
+            L_PasswordDlg->setText(ToQString(FormatText(DiskText(490, false), {seconds})));
+            Password->clear();
+            return;
+        }
+        matched_ = attempt.matched;
+    }
     // The typed code does not stay in the window once it is closed.
     Password->clear();
     QDialog::done(result);

@@ -1,12 +1,10 @@
 // The program's own settings file "Konfig.Cfg".
 #include "texts/KonfigCfg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
 
@@ -87,18 +85,8 @@ int ReadKonfigCfg()
 int WriteKonfigCfg()
 {
     std::string path = AppFolder + kFileName;
-    std::string temp = path + ".tmp";
     char text[128];
     int length = std::snprintf(text, sizeof text, "A:%u\r\nC:%u\r\nM:%d\r\nL:%d\r\n", unsigned(KonfigA),
                                unsigned(KonfigC), int(KonfigM), int(LanguageIndex));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    bool ok = ::write(fd, text, size_t(length)) == length;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return 0;
-    }
-    return 1;
+    return qzplatform::WriteFileAtomically(path, text, size_t(length)) ? 1 : 0;
 }

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "RecordLimit.h"
+
 namespace devsim {
 namespace {
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Bounds of the records of what the boot loader took.
+constexpr size_t kRecordLimit = 4096;
+constexpr size_t kRecordDataLimit = size_t(4) << 20;
 
 }  // namespace
 
@@ -22,6 +28,17 @@ void BootLoaderServer::SetFault(const BootFaultPlan& plan) {
   faultCount_ = 0;
   faultDone_ = false;
   silent_ = false;
+}
+
+void BootLoaderServer::Record(ObjectWrite write) {
+  qzsim::AppendBounded(writes, std::move(write), kRecordLimit);
+  size_t bytes = 0;
+  for (const ObjectWrite& w : writes) bytes += w.data.size();
+  if (bytes <= kRecordDataLimit) return;
+  // Too much data kept: the oldest entries go until half the budget is left.
+  size_t drop = 0;
+  while (bytes > kRecordDataLimit / 2 && drop + 1 < writes.size()) bytes -= writes[drop++].data.size();
+  writes.erase(writes.begin(), writes.begin() + std::ptrdiff_t(drop));
 }
 
 BootLoaderServer::Leave BootLoaderServer::TakeLeave() {
@@ -117,7 +134,7 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
       if (f[0] & 0x02) {  // expedited
         size_t size = (f[0] & 0x01) ? 4 - ((f[0] >> 2) & 3) : 4;
         if (uint8_t reason = WriteValue(index, sub, f + 4, size)) return AbortFrame(index, sub, reason);
-        writes.push_back({index, sub, std::vector<uint8_t>(f + 4, f + 4 + size)});
+        Record({index, sub, std::vector<uint8_t>(f + 4, f + 4 + size)});
         return Answer(0x60, index, sub, 0);
       }
       if (index != 0x30F1 && index != 0x30F7) return AbortFrame(index, sub, kReasonIndex);
@@ -164,7 +181,7 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
       if (uint64_t(start & 0xFFFFFFFFu) + length_ > options_.memorySize) return AbortFrame(index, sub, kReasonMemorySize);
       domain_ = (zorb ? zorb5 : flash).Read(start, length_);
       slot_ = 0;
-      writes.push_back({index, sub, {}});
+      Record({index, sub, {}});
       if (domain_.size() <= 4) {
         uint8_t n = static_cast<uint8_t>(4 - domain_.size());
         uint32_t word = 0;
@@ -255,14 +272,14 @@ uint8_t BootLoaderServer::WriteValue(uint16_t index, uint8_t sub, const uint8_t*
 }
 
 uint8_t BootLoaderServer::FinishDomain() {
-  writes.push_back({index_, sub_, domain_});
+  Record({index_, sub_, domain_});
   if (index_ == 0x30F1) return ApplyHexDomain(domain_);
   // A block of the image: exactly the announced length, at the announced address.
   if (domain_.size() != length_) return kReasonParameters;
   const uint32_t start = (uint32_t(slot_) << 20) + address_;
   if (uint64_t(start) + length_ > options_.memorySize) return kReasonMemorySize;
   Space(binSub_, binParams_[0] & 0x08).Write(start, domain_.data(), domain_.size());
-  binBlocks.push_back({start, length_, binParams_[0]});
+  qzsim::AppendBounded(binBlocks, BinBlock{start, length_, binParams_[0]}, kRecordLimit);
   slot_ = 0;
   if (!(binParams_[0] & 0x40)) StartApplication();  // the last block, and the loader is to be left
   return 0;

@@ -81,7 +81,9 @@ class BootLoaderServer {
   MemorySpace flash;
   MemorySpace ram;
   MemorySpace zorb5;
-  std::vector<ObjectWrite> writes;  // every value and domain the boot loader took
+  // What the boot loader took, newest last: every value and domain (the newest few thousand,
+  // at most a few MiB of data), and the image blocks written.
+  std::vector<ObjectWrite> writes;
   std::vector<BinBlock> binBlocks;
   unsigned hexRecords = 0;
   unsigned frames = 0;
@@ -96,6 +98,7 @@ class BootLoaderServer {
   MemorySpace& Space(uint8_t sub, bool zorb);
   bool FaultStrikes(uint16_t index);
   void StartApplication();
+  void Record(ObjectWrite write);
 
   Options options_;
   BootFaultPlan fault_;

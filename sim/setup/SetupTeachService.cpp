@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RecordLimit.h"
+
 namespace qzsim {
 
 namespace {
@@ -33,7 +35,7 @@ void SetupTeachService::DirectCommand(DeviceModel& m, const SimMessage& request,
     if (!setupTeach) return;
     std::array<uint8_t, 55> payload{};
     std::copy(request.payload(), request.payload() + kPayload, payload.begin());
-    received_.push_back(payload);
+    AppendBounded(received_, payload, 10000);
     // A new scan: the last result goes, the scanner leaves its zero position.
     m.status().stateBits =
         static_cast<uint8_t>((m.status().stateBits | kStateScanning) & ~(kStateOk | kStateKo | 0x01));

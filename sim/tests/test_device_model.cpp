@@ -1,6 +1,7 @@
 // The simulated device's answers, taken from output reports as the link sends them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "DeviceModel.h"
@@ -191,3 +192,24 @@ TEST(DeviceModel, MalformedReportsAreIgnoredAndHandlersCanBeAdded)
     a = One(m, Request(0, 0x21, {}));
     EXPECT_EQ(a[3], 0);  // the boot loader's status has no payload
 }
+
+namespace {
+
+// A simulator serving for a long time keeps bounded records of what it received: the newest.
+TEST(DeviceModel, RecordsOfReceivedRequestsStayBounded)
+{
+    DeviceModel m;
+    size_t largest = 0;
+    for (int i = 0; i < 120000; ++i) {
+        const auto req = Request(uint8_t(i), 0x21, {uint8_t(i >> 8)});
+        m.HandleReport(req.data(), req.size(), nullptr);
+        largest = std::max({largest, m.rawReports().size(), m.receivedMessages().size(), m.sequenceNumbers().size()});
+    }
+    EXPECT_LE(largest, 50000u);
+    ASSERT_FALSE(m.rawReports().empty());
+    EXPECT_EQ(m.rawReports().back()[1], uint8_t(119999));
+    EXPECT_EQ(m.receivedMessages().back().payload()[0], uint8_t(119999 >> 8));
+    EXPECT_EQ(m.sequenceNumbers().back(), uint8_t(119999));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CanBusPacket.h"
+#include "RecordLimit.h"
 
 namespace qz::sim {
 
@@ -71,7 +72,7 @@ void CanBusServer::OnPacket(int fd, const uint8_t* p, size_t len) {
   const size_t dlc = std::min<size_t>(p[2], 8);
   {
     std::lock_guard lock(mutex_);
-    requestLengths_.push_back(dlc);
+    qzsim::AppendBounded(requestLengths_, dlc, 100000);  // bounded: a simulator may serve for days
   }
   Frame answer = handler_ ? handler_(Frame(p + 3, p + 3 + dlc)) : Frame{};
   if (answer.empty()) return;

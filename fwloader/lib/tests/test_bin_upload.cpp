@@ -1,6 +1,9 @@
 // BIN uploads end to end against the simulated boot loader.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "../testsupport/SimFixture.h"
@@ -31,12 +34,47 @@ TEST_P(BinUpload, ObjectsOfARun) {
 TEST_P(BinUpload, ShortWriteEndsWithTheFileError) {
   std::vector<uint8_t> memory = RandomBytes(10000, 4);
   server->flash.Write(0, memory.data(), memory.size());
-  // A target that takes no byte: every write to it fails.
+  // A file system that takes only a few bytes (the file size limit stands in for a full disk).
   const std::string full = dir.File("full.bin");
-  std::filesystem::create_symlink("/dev/full", full);
-  EXPECT_EQ(Upload(full, 0, 0, memory.size()), static_cast<short>(0x1002));
-  EXPECT_EQ(Upload(full, 0, 0, 10), static_cast<short>(0x1002));  // fails only when flushed
+  WriteFile(full, {1, 2, 3});
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const short code = Upload(full, 0, 0, memory.size());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(code, static_cast<short>(0x1002));
   EXPECT_FALSE(sndHex->SequenceRunning());
+  EXPECT_EQ(ReadFile(full), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// The upload's file replaces the target only when the whole upload has succeeded.
+TEST_P(BinUpload, FailedUploadLeavesTheTargetByteForByte) {
+  using devsim::BootFault;
+  const std::vector<uint8_t> memory = RandomBytes(2000, 9);
+  server->flash.Write(0, memory.data(), memory.size());
+  const std::string target = dir.File("FldVersion.bin");
+  const std::vector<uint8_t> old = RandomBytes(25, 1);
+  const devsim::BootFaultPlan faults[] = {
+      {BootFault::Silence, 0x30F9, 2, 0, 0},     {BootFault::Abort, 0x30F9, 1, 13, 0},
+      {BootFault::RefuseStatus, 0x30F8, 0, 0, 0x12}, {BootFault::WrongToggle, 0x30F9, 2, 0, 0},
+      {BootFault::Unplug, 0x30F9, 1, 0, 0},      {BootFault::Silence, 0x30F6, 0, 0, 0},
+  };
+  for (const devsim::BootFaultPlan& fault : faults) {
+    WriteFile(target, old);
+    server->SetFault(fault);
+    EXPECT_NE(Upload(target, 0, 0, memory.size()), 0) << int(fault.kind);
+    EXPECT_EQ(ReadFile(target), old) << int(fault.kind);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << int(fault.kind);
+    server->SetFault({});
+  }
+  EXPECT_EQ(Upload(target, 0, 0, memory.size()), 0);
+  EXPECT_EQ(ReadFile(target), memory);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_P(BinUpload, TargetThatCannotBeCreated) {

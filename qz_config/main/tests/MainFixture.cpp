@@ -15,6 +15,7 @@
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
+#include "main/ServiceCodes.h"
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
 #include "texts/ShowError.h"
@@ -46,6 +47,7 @@ void ResetProgramState()
     OneClickCloneMode = 0;
     MainCommands = TMainCommands{};
     MessageHintHeading.clear();
+    ResetServiceCodeState();
 }
 
 namespace {

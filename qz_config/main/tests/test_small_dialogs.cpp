@@ -153,6 +153,7 @@ TEST_F(SmallDialogs, PasswordWithoutCodesIsAlwaysWrong)
         PasswordDlg->OKBtn->click();
     });
     EXPECT_EQ(AskServicePassword(), 0);
+    now += 60000;  // past the wait after a wrong code
     QTimer::singleShot(0, [] {
         PasswordDlg->Password->setText("");
         PasswordDlg->OKBtn->click();
@@ -163,18 +164,18 @@ TEST_F(SmallDialogs, PasswordWithoutCodesIsAlwaysWrong)
 TEST_F(SmallDialogs, PasswordMatchesTheStoredCodesAndIsNeverKept)
 {
     std::string error;
-    ASSERT_TRUE(SetServiceCode(1, "first-code", &error, 1000)) << error;
-    ASSERT_TRUE(SetServiceCode(2, "second-code", &error, 1000)) << error;
+    ASSERT_TRUE(SetServiceCode(1, "first-code", &error, 10000)) << error;
+    ASSERT_TRUE(SetServiceCode(2, "second-code", &error, 10000)) << error;
     const std::string file = ReadFile(ServiceCodeFile());
     EXPECT_EQ(file.find("first-code"), std::string::npos);
     EXPECT_EQ(file.find("second-code"), std::string::npos);
-    EXPECT_NE(file.find("1:pbkdf2-sha256:1000:"), std::string::npos);
-    // Only the owner reads the hashes.
-    const auto permissions = std::filesystem::status(ServiceCodeFile()).permissions();
-    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
-              std::filesystem::perms::none);
+    EXPECT_NE(file.find("1:pbkdf2-sha256:10000:"), std::string::npos);
+    // Every user of the program reads the hashes; only the owner writes them.
+    EXPECT_EQ(std::filesystem::status(ServiceCodeFile()).permissions(),
+              std::filesystem::perms(0644));
 
-    auto ask = [](const char* typed, bool ok) {
+    auto ask = [this](const char* typed, bool ok) {
+        now += 60000;  // past the wait after a wrong code
         QTimer::singleShot(0, [typed, ok] {
             PasswordDlg->Password->setText(typed);
             (ok ? PasswordDlg->OKBtn : PasswordDlg->CancelBtn)->click();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
+#include <filesystem>
 
 #include "InstanceLock.h"
 #include "MainFixture.h"
@@ -13,7 +14,9 @@
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
 #include "main/UDlg_About.h"
+#include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
+#include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -109,6 +112,22 @@ TEST_F(StartUp, SecondInstanceShowsItsErrorAndDoesNotRun)
     EXPECT_EQ(prompts->shown[0].buttons, MsgButtons::Ok);
     // The refused start removed its own forms.
     EXPECT_EQ(Frm_Main, nullptr);
+}
+
+TEST_F(StartUp, LockFolderOthersCanWriteIsAClearErrorAndDoesNotRun)
+{
+    DestroyForms();
+    ReleaseInstanceLock();
+    std::filesystem::permissions(lockDir, std::filesystem::perms(0777));
+    prompts->Clear();
+    bool started = true;
+    EXPECT_EQ(RunQzConfig(TestApp(), false, &started), 0);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text, FormatText(SectionText(132, u"ERR_HOST", 80),
+                                                 {Utf8ToUtf16(lockDir + ": can be written by other users")}));
+    EXPECT_EQ(Frm_Main, nullptr);
+    std::filesystem::permissions(lockDir, std::filesystem::perms(0700));
 }
 
 TEST_F(StartUp, OnlyARealKeyReleaseEndsAStepStartedByKey)

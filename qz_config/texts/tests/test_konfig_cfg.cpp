@@ -1,5 +1,8 @@
 // Reading and writing Konfig.Cfg.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "TextFixture.h"
 
@@ -123,11 +126,24 @@ TEST_F(KonfigFile, WritesExactlyFourLinesUnderTheOneName)
 TEST_F(KonfigFile, FailedWriteLeavesTheOldFile)
 {
     ASSERT_EQ(Read("L:1\r\n"), 1);
-    // The temporary file cannot be created: a folder stands in its place.
-    std::filesystem::create_directory(folder.Path() + "Konfig.Cfg.tmp");
+    // The new content does not fit: the file size limit stands in for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &small);
     LanguageIndex = 2;
-    EXPECT_EQ(WriteKonfigCfg(), 0);
+    const int written = WriteKonfigCfg();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadBytes(folder.Path() + "Konfig.Cfg"), "L:1\r\n");
+    // A folder standing at the target is no file to replace.
+    std::filesystem::remove(folder.Path() + "Konfig.Cfg");
+    std::filesystem::create_directory(folder.Path() + "Konfig.Cfg");
+    EXPECT_EQ(WriteKonfigCfg(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() + "Konfig.Cfg"));
 }
 
 }  // namespace

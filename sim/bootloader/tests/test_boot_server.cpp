@@ -1,6 +1,7 @@
 // The boot loader seen from the wire: frames in, answers out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,19 @@ TEST(BootServer, InjectedFaults) {
 #include "BootFaultOptions.h"
 
 namespace {
+
+// A simulator serving loader runs for a long time keeps bounded records: the newest.
+TEST(BootServer, RecordsOfWhatItTookStayBounded) {
+  BootLoaderServer s;
+  size_t largest = 0;
+  for (int i = 0; i < 20000; ++i) {
+    Ask(s, F({0x23, 0xF5, 0x30, 0, i & 0xFF, (i >> 8) & 0xFF, 0, 0}));
+    largest = std::max(largest, s.writes.size());
+  }
+  EXPECT_LE(largest, 4096u);
+  ASSERT_FALSE(s.writes.empty());
+  EXPECT_EQ(s.writes.back().data, F({19999 & 0xFF, 19999 >> 8, 0, 0}));
+}
 
 TEST(BootFaultOptions, ParsesAndRefuses) {
   devsim::BootFaultPlan plan;
