@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -37,6 +38,7 @@
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/NumberEdit.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TImage.h"
 #include "texts/ui/TPanel.h"
@@ -88,15 +90,7 @@ TPanel* Panel(QWidget* parent, const char* name, const char* text, int x, int y,
 
 TExtendEdit* Edit(QWidget* parent, const char* name, int x, int y, int decimals, double min, double max, int w = 90)
 {
-    auto* e = Named(new TExtendEdit(parent), name);
-    e->SetEditStyle(decimals == 0 ? esInteger : esFloat);
-    e->SetDecimalPlaces(decimals);
-    e->SetRangeEnforce(true);
-    e->SetRangeMinValue(min);
-    e->SetRangeMaxValue(max);
-    e->SetValue(0.0);
-    e->setGeometry(x, y, w, 22);
-    return e;
+    return NumberEdit(parent, name, x, y, decimals, min, max, w);
 }
 
 QComboBox* Combo(QWidget* parent, const char* name, int x, int y, int w = 190)
@@ -455,12 +449,9 @@ void TDlg_ManualX::Connect()
     connect(CB_TS_Mode, &QComboBox::activated, this, [this](int) { CB_TS_ModeChange(); });
     connect(EB_TS_Tolerance, &TExtendEdit::entered, this, [this] { EB_TS_ToleranceExit(); });
     connect(EB_TS_Tolerance, &TExtendEdit::exited, this, [this] { EB_TS_ToleranceExit(); });
-    connect(PGC_ManualX->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index != PGC_ManualX->currentIndex()) {
-            PGC_ManualX->setCurrentIndex(index);
-            PGC_ManualXChange();
-        }
-    });
+    // The page control's change is the user's (mouse or keyboard): the code that selects a page
+    // blocks the control's signals while it does.
+    connect(PGC_ManualX, &QTabWidget::currentChanged, this, [this](int) { PGC_ManualXChange(); });
     connect(STG_FuncTab, &QTableWidget::cellClicked, this, [this](int, int) { STG_FuncTabClick(STG_FuncTab); });
     connect(STG_Trc_FuncTab, &QTableWidget::cellClicked, this,
             [this](int, int) { STG_FuncTabClick(STG_Trc_FuncTab); });
@@ -472,6 +463,7 @@ void TDlg_ManualX::FormCreate()
 {
     setWindowTitle(WithoutAmpersand(145) + QStringLiteral(" / ") + WithoutAmpersand(7));
     LocalizeForm(this);
+    const QSignalBlocker pageByCode(PGC_ManualX);
     MessageHintHeading = P_Message->toolTip().toStdU16String();
     for (QLabel* l : {L_MacIdL, L_DN_DataFormatL, L_DN_BaudrateL}) l->setText(l->text() + QStringLiteral(":"));
     SetFunctionGridHeader(STG_FuncTab);
@@ -532,6 +524,7 @@ void TDlg_ManualX::FormActivate()
     const bool small = FamilyFlag10 != 0;
     const bool rows = !FunctionRows.empty();
     const ConfigHeader& h = CurrentImage.Header;
+    const QSignalBlocker pageByCode(PGC_ManualX);
 
     // Title.
     QString title = WithoutAmpersand(145) + QStringLiteral(" / ");

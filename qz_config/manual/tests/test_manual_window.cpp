@@ -315,11 +315,18 @@ TEST_F(ManualWindow, PageChangeByTheUserSelectsWhatTheMainLoopPolls)
         EXPECT_EQ(StatusRefreshRequest, 1);
         EXPECT_EQ(MainFlags.ErrorBufferRefresh, c.page == MANUAL_PAGE_ERRORBUF ? 1 : 0);
     }
-    // A page chosen by the program is no page change.
+    // The keyboard changes pages too.
+    d->PGC_ManualX->tabBar()->setFocus();
+    QTest::keyClick(d->PGC_ManualX->tabBar(), Qt::Key_Right);
+    EXPECT_EQ(d->PGC_ManualX->currentIndex(), MANUAL_PAGE_TRACE);
+    EXPECT_EQ(StatusRefreshRequest, 1);
+    // The page that the activation chooses is no page change.
     StatusRefreshRequest = 0;
-    d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_ERRORBUF);
+    MainFlags.ManualPollPage = 3;
+    d->FormActivate();
+    EXPECT_EQ(d->PGC_ManualX->currentIndex(), MANUAL_PAGE_DATASET);
     EXPECT_EQ(StatusRefreshRequest, 0);
-    EXPECT_EQ(MainFlags.ManualPollPage, 0);
+    EXPECT_EQ(MainFlags.ManualPollPage, 3);
 }
 
 TEST_F(ManualWindow, KoResetHidesTheMarkAtOnceAndQueuesTheReset)
