@@ -14,6 +14,8 @@ static_assert(sizeof(FunctionRecord) * kEditBufferRecords == 736);
 extern int32_t EditFunctionNumber;
 // Set to 1 by the function or cluster editor when it stored into CurrentImage.
 extern int32_t EditorStoredFlag;
+// 1 while the settings dialog's switch into manual mode runs, manual mode included.
+extern int32_t ManualModeRequest;
 // The page to which the settings dialog's page change returns.
 extern int32_t LastSettingsPage;
 

@@ -33,6 +33,7 @@
 #include "texts/Texts.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/NumberEdit.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
@@ -88,16 +89,7 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, in
 // A numeric edit: `decimals` 0 makes it an integer field.
 TExtendEdit* Edit(QWidget* parent, const char* name, int x, int y, int decimals, double min, double max, int w = 80)
 {
-    auto* e = new TExtendEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->SetEditStyle(decimals == 0 ? TExtendEdit::esInteger : TExtendEdit::esFloat);
-    e->SetDecimalPlaces(decimals);
-    e->SetRangeEnforce(true);
-    e->SetRangeMinValue(min);
-    e->SetRangeMaxValue(max);
-    e->SetValue(0.0);
-    e->setGeometry(x, y, w, 22);
-    return e;
+    return NumberEdit(parent, name, x, y, decimals, min, max, w);
 }
 
 // One row of the basic panel at height `y`: the counter (read-only), alarm level, object angle,
@@ -600,7 +592,11 @@ int TDlg_Program::ShowModal()
 {
     FormActivate();
     KeepUnbuiltCommandsDisabled();
-    return exec();
+    // Hiding the dialog ends its modal run: manual mode hides it while it stands in its place
+    // and shows it again afterwards. The run goes on until the dialog is closed for good.
+    int result = exec();
+    while (isVisible()) result = exec();
+    return result;
 }
 
 void TDlg_Program::KeepUnbuiltCommandsDisabled()

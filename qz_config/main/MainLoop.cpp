@@ -24,14 +24,16 @@
 
 namespace {
 
-// The settings dialog's labels of the I/O module, the home position and the R/L block.
-void ShowModuleLabels()
+// The settings dialog's labels of the I/O module, the home position and the R/L block, and
+// manual mode's LEDs.
+void ShowModuleLabels(const DeviceStatusRecord& record)
 {
     emit StatusHub::Instance().ProgramModuleLabels(
         ToQString(GetIoModuleText(uint8_t(IoModuleFlags))),
         ToQString((IoModuleFlags & 0x04) ? DiskText(433, false) : DiskText(434, false)),
         ToQString((IoModuleFlags & 0x08) ? DiskText(101, false) : DiskText(100, false)));
     LastIoModuleFlags = IoModuleFlags;
+    emit StatusHub::Instance().ManualIoState(record);
 }
 
 // An answer that is no status answer carries no record: a new status bar, or a refresh, is
@@ -42,7 +44,7 @@ void RedrawLastStatus()
     ApplyStatusRecord(ActiveStatusBar, LastDeviceStatus, false);
     ShowDeviceStatusText(ActiveStatusBar, LastDeviceStatus.ErrorBits, LastDeviceStatus.StatusFlags);
     ShowAngles(ActiveStatusBar, LastDeviceStatus);
-    ShowModuleLabels();
+    ShowModuleLabels(LastDeviceStatus);
 }
 
 }  // namespace
@@ -114,7 +116,12 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
         SetEntryEnabled(Scanner1, true);
         Timer1.setInterval(120);
     }
-    if (out.BlinkRedraw && ActiveStatusBar) ActiveStatusBar->Invalidate();
+    if (out.BlinkRedraw) {
+        if (ActiveStatusBar)
+            ActiveStatusBar->Invalidate();
+        else
+            emit StatusHub::Instance().OnlineLampBlink();
+    }
     if (out.End == TMainLoopEnd::ErrorAnswer) {
         Timer1.stop();
         ShowError(out.Error);
@@ -144,7 +151,7 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
             record.CurrentValue != previous.CurrentValue || record.ObjectValue != previous.ObjectValue || out.Redraw)
             ShowAngles(ActiveStatusBar, record);
         IoModuleFlags = record.ModuleFlags;
-        if (IoModuleFlags != LastIoModuleFlags || out.Redraw) ShowModuleLabels();
+        if (IoModuleFlags != LastIoModuleFlags || out.Redraw) ShowModuleLabels(record);
     } else if (out.RedrawLast) {
         RedrawLastStatus();
     }

@@ -89,6 +89,9 @@ public:
 
     void New1Click();
     void Open1Click();
+    // Manual mode in place of the main window (or of the settings dialog while its switch into
+    // manual mode runs); installed as MainCommands.ManualMode.
+    void ManualMode1Click();
     void Quit1Click();
     void About1Click();
     void Language1Click();

@@ -24,6 +24,8 @@
 #include "main/UDlg_SystemInfo.h"
 #include "main/UFrm_Message.h"
 #include "main/UPasswordDlg.h"
+#include "manual/ManualCommands.h"
+#include "manual/UDlg_ManualX.h"
 #include "texts/DatenPfad.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/UDlg_StatusBox.h"
@@ -90,6 +92,9 @@ void CreateForms()
     InstallFirmwareUpdate();
     // Every window of the program shows the program icon.
     QApplication::setWindowIcon(QIcon(ProgramIconPicture()));
+    MainCommands.ManualMode = [] {
+        if (Frm_Main) Frm_Main->ManualMode1Click();
+    };
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);
@@ -101,6 +106,7 @@ void CreateForms()
     Create("Dlg_ProgressBar", Dlg_ProgressBar, Frm_Main);
     SetProgressWindow(Dlg_ProgressBar);
     Create("Dlg_StatusBox", Dlg_StatusBox, Frm_Main);
+    Create("Dlg_ManualX", Dlg_ManualX, Frm_Main);
     Create("Dlg_Language", Dlg_Language, Frm_Main);
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
@@ -127,6 +133,8 @@ void DestroyForms()
     }
     MainCommands.ShowProgramDialog = nullptr;
     RemoveFirmwareUpdate();
+    MainCommands.ManualMode = nullptr;
+    Dlg_ManualX = nullptr;
     Dlg_Program = nullptr;
     Dlg_AdvancedOptions = nullptr;
     Dlg_SrcAuswahl = nullptr;
@@ -151,9 +159,7 @@ bool TAppMessageHook::eventFilter(QObject* watched, QEvent* event)
         if (!key->isAutoRepeat()) {
             StepState = 0;
             emit StatusHub::Instance().StepStopped();
-            DeviceMessage stop = MakeRequest(0x02, 0x37);
-            stop[4] = 5;
-            QueueMessage(stop);
+            QueueStepStop();
         }
     }
     return QObject::eventFilter(watched, event);

@@ -62,6 +62,14 @@ signals:
     void ManualClear();
     // Manual mode in front: the status text and its hint (every message of the record).
     void ManualMessage(const QString& text, const QString& hint);
+    // After each record the main loop applied, whichever window is in front: manual mode's
+    // LED colours (by the I/O module flags now stored in IoModuleFlags) and I/O state. Emitted
+    // when the module flags changed, on the first answer after coming online, when the status
+    // bar changed or on a refresh request.
+    void ManualIoState(const DeviceStatusRecord& record);
+    // Manual mode in front: a message arrived at a blink phase of the online lamp (0 or half the
+    // period) with the record unchanged.
+    void OnlineLampBlink();
     // The step key was released while stepping from a key: manual mode hides its step indicators.
     void StepStopped();
     // The settings dialog's labels of the I/O module, the home position and the R/L block;

@@ -30,7 +30,7 @@ protected:
 TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
     const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
-                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_Language",
+                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_ManualX",   "Dlg_Language",
                                   "PasswordDlg",   "Frm_Message",         "Dlg_PrgFunction", "Dlg_SystemInfo",
                                   "Dlg_Area"};
     EXPECT_EQ(FormCreationOrder, expected);

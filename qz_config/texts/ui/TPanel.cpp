@@ -22,3 +22,12 @@ void TPanel::setText(const QString& text)
     caption_->setText(text);
     caption_->setVisible(!text.isEmpty());
 }
+
+void TPanel::SetColor(TColor color)
+{
+    color_ = color;
+    setAutoFillBackground(color != clBtnFace);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(color, QPalette()));
+    setPalette(pal);
+}

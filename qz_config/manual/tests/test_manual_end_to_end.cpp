@@ -1,0 +1,245 @@
+// Manual mode from the main window's menu against the simulated device: teach of the single
+// scan and of a stored function, KO and its reset, stepping, and the switch from the settings
+// dialog.
+#include <QAction>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "ManualFixture.h"
+#include "TextEdit.h"
+#include "editors/UDlg_Program.h"
+#include "main/PrgFrm_Main.h"
+#include "main/StatusDisplay.h"
+#include "texts/ShowError.h"
+#include "run/RunService.h"
+#include "texts/Texts.h"
+#include "texts/ui/QtPrompts.h"
+#include "transfer/FunctionCommand.h"
+#include "transfer/Transfer.h"
+
+namespace {
+
+class ManualEndToEnd : public ManualWindowBase {
+protected:
+    qzsim::RunService* run = nullptr;
+
+    void SetUp() override
+    {
+        ManualWindowBase::SetUp();
+        model->Locked([&](qzsim::DeviceModel& m) {
+            run = m.Extension<qzsim::RunService>();
+            return 0;
+        });
+        ASSERT_NE(run, nullptr);
+        GoOnline();
+    }
+
+    // Runs `body` once manual mode is shown (from the menu), then closes the window.
+    void InManualMode(const std::function<void()>& body, const std::function<void()>& enter = nullptr)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ran || !Dlg_ManualX->isVisible()) return;
+            ran = true;
+            poll.stop();
+            body();
+            Dlg_ManualX->close();
+        });
+        poll.start();
+        if (enter)
+            enter();
+        else
+            Frm_Main->ManualMode1->trigger();
+        poll.stop();
+        EXPECT_TRUE(ran);
+    }
+
+    // Ticks of the main loop, each followed by the device's answer, until `done` (at most 30).
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        for (int k = 0; k < 30; ++k) {
+            if (done()) return true;
+            Tick();
+            WaitReport(3000);
+        }
+        return done();
+    }
+    void Rounds(int n)
+    {
+        for (int k = 0; k < n; ++k) {
+            Tick();
+            WaitReport(3000);
+        }
+    }
+
+    // Sub-commands (and byte 1) of the direct commands the device received.
+    std::vector<std::pair<int, int>> DeviceDirectCommands()
+    {
+        return model->Locked([&](qzsim::DeviceModel&) {
+            std::vector<std::pair<int, int>> out;
+            for (const auto& p : run->received()) out.emplace_back(p[0], p[1]);
+            return out;
+        });
+    }
+
+    void StoreFunctionOnDevice(uint16_t n, int32_t objectAngle, int32_t tolerance)
+    {
+        FunctionRecord f{};
+        f.Used = 1;
+        f.Mode = 1;
+        f.ObjectAngle = objectAngle;
+        f.TeachAngle = 27000;
+        f.Tolerance = tolerance;
+        f.NextFunction = -1;
+        f.NextFunctionKO = -1;
+        for (int32_t& l : f.Links) l = -1;
+        std::array<uint8_t, qzsim::kPackedFunctionSize> packed{};
+        PackFunctionRecord(f, packed.data());
+        model->Locked([&](qzsim::DeviceModel&) {
+            config->Store(n, packed);
+            return 0;
+        });
+    }
+};
+
+TEST_F(ManualEndToEnd, MenuOpensManualModeAndTheSingleScanTeachFillsTheObjectAngle)
+{
+    model->Locked([&](qzsim::DeviceModel&) { return run->toolAngle() = 12345; });
+    bool inFront = false, mainHidden = false;
+    double taught = 0;
+    TColor ok = clBtnFace;
+    QString selected;
+    InManualMode([&] {
+        inFront = WindowMode == 4 && ActiveStatusBar == nullptr;
+        mainHidden = !Frm_Main->isVisible();
+        Rounds(2);
+        selected = Dlg_ManualX->P_InpSlctFunc->text();
+        Dlg_ManualX->BN_S_Teach->click();
+        RunUntil([] { return TeachResultTarget == -1; });
+        taught = Dlg_ManualX->EB_TS_ObjectAngle->GetValue();
+        ok = Dlg_ManualX->P_OK->Color();
+    });
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(mainHidden);
+    EXPECT_NE(selected, "-----");
+    EXPECT_DOUBLE_EQ(taught, 123.45);
+    EXPECT_EQ(ok, clLightGreen);
+    // The device ran the teach of the carried record.
+    const auto commands = DeviceDirectCommands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().first, MCMD_TEACH);
+    // Back in the main window.
+    EXPECT_EQ(WindowMode, 1);
+    EXPECT_EQ(ActiveStatusBar, Frm_Main->StatusBar1);
+    EXPECT_TRUE(Frm_Main->isVisible());
+    EXPECT_EQ(CurrentDataPath.SourceKind, SOURCE_DEVICE);
+    // The device has no function: the window said so once before it opened.
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].text, StatText(14));
+}
+
+TEST_F(ManualEndToEnd, StoredFunctionTeachThenKoIsLatchedUntilTheReset)
+{
+    StoreFunctionOnDevice(5, 0, 100);
+    model->Locked([&](qzsim::DeviceModel&) { return run->toolAngle() = 9000; });
+    int32_t taughtAngle = 0;
+    bool koShown = false, koRed = false, koCleared = false, latchedOnDevice = false, latchCleared = false;
+    InManualMode([&] {
+        Rounds(1);
+        Dlg_ManualX->STG_FuncTab->setCurrentCell(0, 1);
+        Dlg_ManualX->BN_Teach->click();
+        RunUntil([] { return TeachResultTarget == -1; });
+        taughtAngle = CurrentImage.Functions[5].ObjectAngle;
+
+        // The tool moved out of the taught tolerance: the start ends KO, which the device latches.
+        model->Locked([&](qzsim::DeviceModel&) { return run->toolAngle() = 5000; });
+        Dlg_ManualX->BN_START->click();
+        RunUntil([&] { return !Dlg_ManualX->P_KO_Reset->isHidden(); });
+        koShown = !Dlg_ManualX->P_KO_Reset->isHidden();
+        koRed = Dlg_ManualX->P_KO->Color() == clRed;
+        latchedOnDevice = model->Locked([&](qzsim::DeviceModel&) { return run->koLatched(); });
+        Dlg_ManualX->BN_KO_Reset->click();
+        RunUntil([&] { return Dlg_ManualX->P_KO->Color() == clBtnFace; });
+        koCleared = Dlg_ManualX->P_KO->Color() == clBtnFace && Dlg_ManualX->P_KO_Reset->isHidden();
+        latchCleared = !model->Locked([&](qzsim::DeviceModel&) { return run->koLatched(); });
+    });
+    EXPECT_EQ(taughtAngle, 9000);
+    EXPECT_TRUE(koShown);
+    EXPECT_TRUE(koRed);
+    EXPECT_TRUE(latchedOnDevice);
+    EXPECT_TRUE(koCleared);
+    EXPECT_TRUE(latchCleared);
+    const auto commands = DeviceDirectCommands();
+    std::vector<int> subs;
+    for (const auto& c : commands) subs.push_back(c.first);
+    EXPECT_EQ(subs, (std::vector<int>{MCMD_TEACH, MCMD_START, MCMD_KO_RESET}));
+    EXPECT_TRUE(prompts->shown.empty());
+}
+
+TEST_F(ManualEndToEnd, KeyStepReachesTheDeviceAndItsReleaseStopsIt)
+{
+    bool steppingWhileHeld = false, stoppedAfterRelease = false;
+    InManualMode([&] {
+        Dlg_ManualX->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        Dlg_ManualX->BN_StepPos->setFocus();
+        QTest::keyPress(Dlg_ManualX->BN_StepPos, Qt::Key_A);
+        RunUntil([&] { return model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); }); });
+        steppingWhileHeld = model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); });
+        QTest::keyRelease(Dlg_ManualX->BN_StepPos, Qt::Key_A);
+        RunUntil([&] { return !model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); }); });
+        stoppedAfterRelease = !model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); });
+    });
+    EXPECT_TRUE(steppingWhileHeld);
+    EXPECT_TRUE(stoppedAfterRelease);
+    EXPECT_EQ(DeviceDirectCommands(), (std::vector<std::pair<int, int>>{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+}
+
+TEST_F(ManualEndToEnd, SwitchFromTheSettingsDialogComesBackToItsRunningDialog)
+{
+    StoreFunctionOnDevice(2, 0, 100);
+    ASSERT_TRUE(UploadConfiguration(&GlobalErrorInfo));
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    ClearReceived();
+    QString title;
+    bool programDisabled = false, settingsHidden = false;
+    bool settingsBack = false, closedSettings = false;
+    int result = -1;
+    QTimer::singleShot(0, Dlg_Program, [&] {
+        // The settings dialog's switch: its flag set, the main window's command called.
+        ManualModeRequest = 1;
+        InManualMode(
+            [&] {
+                title = Dlg_ManualX->windowTitle();
+                programDisabled = !Dlg_ManualX->BN_Program->isEnabled();
+                settingsHidden = !Dlg_Program->isVisible();
+            },
+            [] { Frm_Main->ManualMode1Click(); });
+        settingsBack = Dlg_Program->isVisible() && WindowMode == 2 && ActiveStatusBar == Dlg_Program->StatusBar1 &&
+                       ManualModeRequest == 0;
+        // The settings dialog's modal run is still going: it ends with its own close.
+        QTimer::singleShot(0, Dlg_Program, [&] {
+            closedSettings = true;
+            Dlg_Program->done(QDialog::Accepted);
+        });
+    });
+    result = Dlg_Program->ShowModal();
+    EXPECT_EQ(title, ToQString(GetDiskText(145, true)) + " / " + ToQString(GetDiskText(146, true)) +
+                         " / Controller / " + ToQString(GetDiskText(7, true)));
+    EXPECT_TRUE(programDisabled);
+    EXPECT_TRUE(settingsHidden);
+    EXPECT_TRUE(settingsBack);
+    EXPECT_TRUE(closedSettings);
+    EXPECT_EQ(result, QDialog::Accepted);
+    // No upload: nothing of the configuration was read again.
+    for (uint8_t command : ReceivedCommands()) {
+        EXPECT_NE(command, 0x23);
+        EXPECT_NE(command, 0x24);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Jog stepping driven by real mouse and key events on the step buttons.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include "ManualFixture.h"
+#include "TextEdit.h"
+#include "transfer/FunctionCommand.h"
+
+namespace {
+
+class Jog : public ManualWindowBase {
+protected:
+    bool WithDevice() override { return false; }
+
+    void SetUp() override
+    {
+        ManualWindowBase::SetUp();
+        d->FormActivate();
+        d->show();
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        d->EB_StepSpeed->SetValue(20);
+        d->M_Test->clear();
+        MessageQueue = TMessageQueue{};
+    }
+
+    static void Press(QWidget* w, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(w, b, {}, w->rect().center()); }
+    static void Release(QWidget* w, Qt::MouseButton b = Qt::LeftButton, QPoint at = QPoint(-1, -1))
+    {
+        QTest::mouseRelease(w, b, {}, at.x() < 0 ? w->rect().center() : at);
+    }
+    // A key held down: its press, `repeats` auto-repeated presses (each with the auto-repeat
+    // release the platform sends between them), and no release.
+    static void Hold(QWidget* w, Qt::Key key, int repeats = 0, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        w->setFocus();
+        QTest::keyPress(w, key, mods);
+        for (int k = 0; k < repeats; ++k) {
+            QKeyEvent up(QEvent::KeyRelease, key, mods, QString(), true);
+            QApplication::sendEvent(w, &up);
+            QKeyEvent down(QEvent::KeyPress, key, mods, QString(), true);
+            QApplication::sendEvent(w, &down);
+        }
+    }
+
+    // Step commands queued so far: sub-command and speed byte.
+    std::vector<std::pair<int, int>> Steps()
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const DeviceMessage& m : Queued()) out.emplace_back(m[4], m[5]);
+        return out;
+    }
+    bool TraceHas(const char* line) const { return d->M_Test->toPlainText().contains(QString::fromLatin1(line)); }
+    TColor Brush(QWidget* b) const { return b->property("brushColor").isValid() ? b->property("brushColor").toInt() : clBtnFace; }
+};
+
+using Steps_ = std::vector<std::pair<int, int>>;
+
+TEST_F(Jog, MouseClickGivesOneStepAndOneStepStop)
+{
+    Press(d->BN_StepPos);
+    EXPECT_EQ(StepState, 1);
+    EXPECT_EQ(StepHeld, 1);
+    EXPECT_FALSE(d->P_StepPos->isHidden());
+    EXPECT_EQ(Brush(d->BN_StepPos), clGreen);
+    Release(d->BN_StepPos);
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+    EXPECT_EQ(StepState, 0);
+    EXPECT_EQ(StepHeld, 0);
+    EXPECT_TRUE(d->P_StepPos->isHidden());
+    EXPECT_TRUE(d->P_StepNeg->isHidden());
+    EXPECT_EQ(Brush(d->BN_StepPos), clBtnFace);
+    // The click of that release ran (before the release) and started nothing.
+    EXPECT_TRUE(TraceHas("BN_StepPosClick-Event"));
+    EXPECT_FALSE(TraceHas("Kbd-Tipp-Start"));
+}
+
+TEST_F(Jog, MouseStepsInBothDirectionsAndWithOtherButtons)
+{
+    struct Case {
+        TStepButton* button;
+        Qt::MouseButton first, second;
+        int sub;
+    };
+    const Case cases[] = {
+        {d->BN_StepNeg, Qt::LeftButton, Qt::NoButton, MCMD_STEP_NEG},
+        {d->BN_StepPos, Qt::RightButton, Qt::NoButton, MCMD_STEP_POS},
+        // A second button while the step runs queues nothing; the first release ends the step
+        // (and the second release finds no step).
+        {d->BN_StepNeg, Qt::LeftButton, Qt::RightButton, MCMD_STEP_NEG},
+    };
+    for (const Case& c : cases) {
+        MessageQueue = TMessageQueue{};
+        Press(c.button, c.first);
+        if (c.second != Qt::NoButton) Press(c.button, c.second);
+        Release(c.button, c.first);
+        if (c.second != Qt::NoButton) Release(c.button, c.second);
+        EXPECT_EQ(Steps(), (Steps_{{c.sub, 20}, {MCMD_STEP_STOP, 0}}));
+        EXPECT_EQ(StepState, 0);
+    }
+}
+
+TEST_F(Jog, MouseReleasedElsewhereStillEndsTheStep)
+{
+    Press(d->BN_StepPos);
+    Release(d->BN_StepPos, Qt::LeftButton, QPoint(-40, 200));
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+    EXPECT_EQ(StepState, 0);
+}
+
+TEST_F(Jog, HeldKeyGivesOneStepAndAnyKeyReleaseEndsIt)
+{
+    Hold(d->BN_StepNeg, Qt::Key_Space, 5);
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_NEG, 20}}));
+    EXPECT_EQ(StepState, 2);
+    EXPECT_FALSE(d->P_StepNeg->isHidden());
+    EXPECT_TRUE(TraceHas("Keyboard-Tipp-Start-negativ"));
+    // The release of a key anywhere in the program ends the step; the click that the Space
+    // key's release raises starts nothing.
+    QTest::keyRelease(d->BN_StepNeg, Qt::Key_Space);
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
+    EXPECT_EQ(StepState, 0);
+    EXPECT_TRUE(d->P_StepNeg->isHidden());
+    // The key step leaves the button held and green until a mouse release on a step button.
+    EXPECT_EQ(StepHeld, 1);
+    EXPECT_EQ(Brush(d->BN_StepNeg), clGreen);
+    d->BN_StepPos->click();  // an accelerator's click
+    EXPECT_EQ(MessageQueue.Count, 2);
+    Press(d->BN_StepPos);
+    Release(d->BN_StepPos);
+    EXPECT_EQ(StepHeld, 0);
+    MessageQueue = TMessageQueue{};
+    d->BN_StepPos->click();
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_POS, 20}}));
+    EXPECT_EQ(StepState, 2);
+    EXPECT_TRUE(TraceHas("Kbd-Tipp-Start-positiv"));
+}
+
+TEST_F(Jog, KeyWithShiftStateStartsNothing)
+{
+    for (Qt::KeyboardModifiers mods : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        Hold(d->BN_StepPos, Qt::Key_A, 0, mods);
+        QTest::keyRelease(d->BN_StepPos, Qt::Key_A, mods);
+    }
+    EXPECT_EQ(MessageQueue.Count, 0);
+    EXPECT_EQ(StepState, 0);
+    EXPECT_TRUE(TraceHas("BN_StepNegKeyDown-Event"));
+}
+
+TEST_F(Jog, KeyReleaseDoesNotEndAMouseStepButAMouseReleaseEndsAKeyStep)
+{
+    Press(d->BN_StepPos);
+    QTest::keyClick(d->EB_Angle, Qt::Key_A);
+    EXPECT_EQ(StepState, 1);
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_POS, 20}}));
+    Release(d->BN_StepPos);
+    EXPECT_EQ(StepState, 0);
+
+    // A key step on Step - ; the mark lies over the button, yet the mouse reaches it.
+    MessageQueue = TMessageQueue{};
+    Hold(d->BN_StepNeg, Qt::Key_B);
+    ASSERT_FALSE(d->P_StepNeg->isHidden());
+    const QPoint centre = d->BN_StepNeg->geometry().center();
+    EXPECT_EQ(d->TS_Single->childAt(centre), d->BN_StepNeg);
+    Press(d->BN_StepNeg);
+    Release(d->BN_StepNeg);
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
+    EXPECT_EQ(StepState, 0);
+    EXPECT_EQ(StepHeld, 0);
+}
+
+TEST_F(Jog, ActivationClearsTheHeldMarkAndKeepsARunningStep)
+{
+    Hold(d->BN_StepPos, Qt::Key_C);
+    d->FormActivate();
+    EXPECT_EQ(StepHeld, 0);
+    EXPECT_EQ(StepState, 2);
+    EXPECT_DOUBLE_EQ(d->EB_StepSpeed->GetValue(), 20.0);
+}
+
+TEST_F(Jog, ClosingTheWindowStopsARunningStep)
+{
+    Hold(d->BN_StepPos, Qt::Key_D);
+    d->close();
+    EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+    EXPECT_EQ(StepState, 0);
+    EXPECT_TRUE(d->P_StepPos->isHidden());
+}
+
+}  // namespace
