@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,13 @@ void Usage()
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
                 "                 [--refuse-param ID]... [--fault SPEC]...\n"
                 "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
-                "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
+                "                 [--setup-angle HUNDREDTHS[,HUNDREDTHS|KO...]] [--setup-no-tool]\n"
+                "                 [--setup-geometry VD,RA,RTL --setup-tools L1,L2,...]\n"
+                "  --setup-angle  what a setup teach measures; a list is taken in turn, repeating\n"
+                "                 (KO: no tool found)\n"
+                "  --setup-geometry  the scanner's vertical distance (mm), reference angle (degrees)\n"
+                "                 and reference tool length (mm); with --setup-tools the teaches\n"
+                "                 measure these tools (mm) in turn, repeating\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
@@ -46,14 +53,23 @@ int main(int argc, char** argv)
     devsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
-    long setupAngle = 9000;
     bool setupNoTool = false;
+    std::vector<qzsim::SetupMeasurement> setupSequence;
+    std::vector<double> setupGeometry, setupTools;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
         if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
         *out = v;
         return true;
+    };
+    auto split = [](const std::string& text) {
+        std::vector<std::string> items;
+        size_t from = 0;
+        for (size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
+            items.push_back(text.substr(from, comma - from));
+        items.push_back(text.substr(from));
+        return items;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -89,9 +105,29 @@ int main(int argc, char** argv)
             }
             refused.push_back(id);
         } else if (a == "--setup-angle") {
-            if (!number(value(), -36000, 36000, &setupAngle)) {
-                std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000)\n");
-                return 2;
+            setupSequence.clear();
+            for (const std::string& item : split(value())) {
+                long angle = 0;
+                if (item == "KO") {
+                    setupSequence.push_back({false, 0});
+                } else if (number(item, -36000, 36000, &angle)) {
+                    setupSequence.push_back({true, int32_t(angle)});
+                } else {
+                    std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000) or KO\n");
+                    return 2;
+                }
+            }
+        } else if (a == "--setup-geometry" || a == "--setup-tools") {
+            std::vector<double>& into = a == "--setup-geometry" ? setupGeometry : setupTools;
+            into.clear();
+            for (const std::string& item : split(value())) {
+                char* end = nullptr;
+                const double v = std::strtod(item.c_str(), &end);
+                if (item.empty() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 100000) {
+                    std::fprintf(stderr, "qz_devsim: %s wants numbers separated by commas\n", a.c_str());
+                    return 2;
+                }
+                into.push_back(v);
             }
         } else if (a == "--setup-no-tool") {
             setupNoTool = true;
@@ -127,6 +163,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!setupGeometry.empty() || !setupTools.empty()) {
+        if (setupGeometry.size() != 3 || setupTools.empty() || setupGeometry[0] <= 0) {
+            std::fprintf(stderr, "qz_devsim: --setup-geometry wants VD,RA,RTL (VD above 0) and --setup-tools the lengths\n");
+            return 2;
+        }
+        setupSequence = qzsim::MeasureTools(setupGeometry[0], setupGeometry[1], setupGeometry[2], setupTools);
+    }
     bool known = false;
     qzsim::DeviceProfile profile = qzsim::MakeProfile(profileName, &known);
     if (!known) {
@@ -153,8 +196,11 @@ int main(int argc, char** argv)
     for (const auto& f : faults) model.AddFault(f);
     model.Locked([&](qzsim::DeviceModel& m) {
         auto* setup = m.Extension<qzsim::SetupTeachService>();
-        setup->measuredAngle() = int32_t(setupAngle);
         setup->toolPresent() = !setupNoTool;
+        // A single angle stays the fixed measurement; a list or a geometry is taken in turn.
+        if (setupSequence.size() == 1) setup->measuredAngle() = setupSequence.front().angle;
+        if (setupSequence.size() == 1) setup->toolPresent() = setupSequence.front().toolPresent && !setupNoTool;
+        if (setupSequence.size() > 1) setup->sequence() = setupSequence;
     });
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;

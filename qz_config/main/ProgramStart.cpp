@@ -20,6 +20,9 @@
 #include "main/UDlg_SystemInfo.h"
 #include "main/UFrm_Message.h"
 #include "main/UPasswordDlg.h"
+#include "setup/UDlg_Setup_1Tool_M1.h"
+#include "setup/UDlg_Setup_1Tool_M2.h"
+#include "setup/UDlg_Setup_3Tool.h"
 #include "texts/DatenPfad.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/UDlg_StatusBox.h"
@@ -96,6 +99,9 @@ void CreateForms()
     Create("Dlg_Language", Dlg_Language, Frm_Main);
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
+    Create("Dlg_Setup_3Tool", Dlg_Setup_3Tool, Frm_Main);
+    Create("Dlg_Setup_1Tool_M1", Dlg_Setup_1Tool_M1, Frm_Main);
+    Create("Dlg_Setup_1Tool_M2", Dlg_Setup_1Tool_M2, Frm_Main);
     Create("Dlg_SystemInfo", Dlg_SystemInfo, Frm_Main);
     if (!keyHook) {
         keyHook = new TAppMessageHook(qApp);
@@ -125,6 +131,9 @@ void DestroyForms()
     Dlg_Language = nullptr;
     PasswordDlg = nullptr;
     Frm_Message = nullptr;
+    Dlg_Setup_3Tool = nullptr;
+    Dlg_Setup_1Tool_M1 = nullptr;
+    Dlg_Setup_1Tool_M2 = nullptr;
     Dlg_SystemInfo = nullptr;
     delete Frm_Main;
     Frm_Main = nullptr;
