@@ -103,10 +103,11 @@ void TSetupDrawing::paintEvent(QPaintEvent*)
         p.setPen(QPen(kTaught, 2));
         AngleArc(p, pivot, 48, reference, tip);
         // Below the tool: the reference tool length to the foot, the tool length to the tip.
+        const double toolArrowY = axisY + (kind_ == Kind::Method1 ? 62 : 44);
         p.setPen(QPen(vertical, 2));
-        Arrow(p, QPointF(face, axisY + 30), QPointF(foot.x(), axisY + 30));
+        Arrow(p, QPointF(face, axisY + 16), QPointF(foot.x(), axisY + 16));
         p.setPen(QPen(kInput, 2));
-        Arrow(p, QPointF(face, axisY + 62), QPointF(tip.x(), axisY + 62));
+        Arrow(p, QPointF(face, toolArrowY), QPointF(tip.x(), toolArrowY));
         return;
     }
 

@@ -6,6 +6,7 @@
 
 #include "TextEdit.h"
 #include "config/ConfigImage.h"
+#include "editors/UDlg_Program.h"
 #include "main/StatusDisplay.h"
 #include "main/StatusHub.h"
 #include "main/TStatusBar.h"
@@ -85,7 +86,16 @@ TSetupWizard::TSetupWizard(QWidget* owner, const char* name, int clientHeight) :
     connect(&StatusHub::Instance(), &StatusHub::UpdateCalculateButtons, this, [this] { UpdateCalculateButton(); });
 }
 
-void TSetupWizard::FormCreate()
+TSetupWizard::~TSetupWizard()
+{
+    if (method_ < 0 || ProgramDialogServices.SetupWizards[size_t(method_)] != this) return;
+    ProgramDialogServices.SetupWizards[size_t(method_)] = nullptr;
+    std::function<void()>* resets[3] = {&ProgramDialogServices.ResetSetupM1, &ProgramDialogServices.ResetSetupM2,
+                                        &ProgramDialogServices.ResetSetup3Tool};
+    *resets[method_] = nullptr;
+}
+
+void TSetupWizard::FormCreate(int method)
 {
     ScaleStatusBar(StatusBar1, uint16_t(width()));
     std::u16string hint;
@@ -95,6 +105,21 @@ void TSetupWizard::FormCreate()
     for (TExtendEdit* e : InputEdits()) {
         e->Range()->SetValue(1, -kInputLimit);
         e->Range()->SetValue(2, kInputLimit);
+    }
+    Reset();
+    method_ = method;
+    ProgramDialogServices.SetupWizards[size_t(method)] = this;
+    std::function<void()>* resets[3] = {&ProgramDialogServices.ResetSetupM1, &ProgramDialogServices.ResetSetupM2,
+                                        &ProgramDialogServices.ResetSetup3Tool};
+    *resets[method] = [this] { Reset(); };
+}
+
+void TSetupWizard::TabChain(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous) setTabOrder(previous, w);
+        previous = w;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QLabel;
@@ -49,11 +50,16 @@ public:
     TStatusBar* StatusBar1;
 
 protected:
-    // `image` gives the drawing's place; the buttons' places follow the form's own layout.
+    // The subclass places the drawing and the buttons.
     TSetupWizard(QWidget* owner, const char* name, int clientHeight);
+    // Withdraws the wizard from the settings dialog's services.
+    ~TSetupWizard() override;
 
-    // The common part of the creation, once the subclass has built its controls.
-    void FormCreate();
+    // The common part of the creation, once the subclass has built its controls: also resets
+    // the wizard and offers it to the settings dialog as the Setup page's method 0, 1 or 2.
+    void FormCreate(int method);
+    // The focus passes the widgets in this order.
+    void TabChain(std::initializer_list<QWidget*> widgets);
     // Fills the inputs from the header at activation (method 1 only).
     virtual void FillFromHeader() {}
     // The input edits whose values the snapshot keeps.
@@ -82,6 +88,7 @@ protected:
 
 private:
     void CloseBy(int modalResult);
+    int method_ = -1;
     std::vector<double> savedInputs_;
     int32_t savedRefAngle90_ = 0;
 };

@@ -45,35 +45,22 @@ TDlg_Setup_1Tool_M1::TDlg_Setup_1Tool_M1(QWidget* owner) : TSetupWizard(owner, "
     BN_Close->move(307, 479);
     BN_Cancel->move(470, 479);
     L_Hint->setGeometry(25, 462, 270, 88);
-    setTabOrder(EB_VertDistance, EB_RefToolLength);
-    setTabOrder(EB_RefToolLength, EB_ToolLength1);
-    setTabOrder(EB_ToolLength1, BN_SU_Teach1);
-    setTabOrder(BN_SU_Teach1, BN_Calculate);
-    setTabOrder(BN_Calculate, BN_Close);
-    setTabOrder(BN_Close, BN_Cancel);
-    setTabOrder(BN_Cancel, BN_Clear);
+    TabChain({EB_VertDistance, EB_RefToolLength, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
 
     connect(BN_SU_Teach1, &QPushButton::clicked, this, [] { QueueSetupTeach(SETUP_TARGET_1TOOL_M1); });
     connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this, [this](int which, const QString& text) {
         if (which == (SETUP_TARGET_1TOOL_M1 & 0x0F)) P_ObjAngle1->setText(text);
     });
 
-    FormCreate();
-    ResetSetupM1();
+    FormCreate(0);
     // The vertical distance takes the range of the settings dialog's Setup page: never negative.
     EB_VertDistance->Range()->SetValue(1, 0.0);
     Dlg_Setup_1Tool_M1 = this;
-    ProgramDialogServices.ResetSetupM1 = [this] { ResetSetupM1(); };
-    ProgramDialogServices.SetupWizards[0] = this;
 }
 
 TDlg_Setup_1Tool_M1::~TDlg_Setup_1Tool_M1()
 {
     if (Dlg_Setup_1Tool_M1 == this) Dlg_Setup_1Tool_M1 = nullptr;
-    if (ProgramDialogServices.SetupWizards[0] == this) {
-        ProgramDialogServices.SetupWizards[0] = nullptr;
-        ProgramDialogServices.ResetSetupM1 = nullptr;
-    }
 }
 
 void TDlg_Setup_1Tool_M1::ResetSetupM1()

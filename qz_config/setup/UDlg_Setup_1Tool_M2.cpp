@@ -52,34 +52,20 @@ TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner) : TSetupWizard(owner, "
     BN_Close->move(298, 479);
     BN_Cancel->move(461, 479);
     L_Hint->setGeometry(24, 452, 268, 96);
-    setTabOrder(EB_Distance1, EB_Distance2);
-    setTabOrder(EB_Distance2, EB_Distance3);
-    setTabOrder(EB_Distance3, EB_ToolLength1);
-    setTabOrder(EB_ToolLength1, BN_SU_Teach1);
-    setTabOrder(BN_SU_Teach1, BN_Calculate);
-    setTabOrder(BN_Calculate, BN_Close);
-    setTabOrder(BN_Close, BN_Cancel);
-    setTabOrder(BN_Cancel, BN_Clear);
+    TabChain({EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
 
     connect(BN_SU_Teach1, &QPushButton::clicked, this, [] { QueueSetupTeach(SETUP_TARGET_1TOOL_M2); });
     connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this, [this](int which, const QString& text) {
         if (which == (SETUP_TARGET_1TOOL_M2 & 0x0F)) P_ObjAngle1->setText(text);
     });
 
-    FormCreate();
-    ResetSetupM2();
+    FormCreate(1);
     Dlg_Setup_1Tool_M2 = this;
-    ProgramDialogServices.ResetSetupM2 = [this] { ResetSetupM2(); };
-    ProgramDialogServices.SetupWizards[1] = this;
 }
 
 TDlg_Setup_1Tool_M2::~TDlg_Setup_1Tool_M2()
 {
     if (Dlg_Setup_1Tool_M2 == this) Dlg_Setup_1Tool_M2 = nullptr;
-    if (ProgramDialogServices.SetupWizards[1] == this) {
-        ProgramDialogServices.SetupWizards[1] = nullptr;
-        ProgramDialogServices.ResetSetupM2 = nullptr;
-    }
 }
 
 void TDlg_Setup_1Tool_M2::ResetSetupM2()

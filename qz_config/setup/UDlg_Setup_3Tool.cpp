@@ -65,7 +65,7 @@ TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizard(owner, "Dlg_Se
         *panels[i] = AnglePanel(panelName[i], 381, rowY[i], 58, 22);
         connect(*teach[i], &QPushButton::clicked, this, [this, b = *teach[i]] { BN_SU_Teach1Click(b); });
     }
-    LabelXX = Number(this, "LabelXX", "Object Angles", 539, 150, 103, 15);
+    LabelXX = Number(this, "LabelXX", "Object Angles", 539, 150, 130, 15);
     Number(this, "Label1", "1", 509, 150, 14, 17);
     Number(this, "Label7", "2", 476, 150, 14, 17);
     Number(this, "Label12", "3", 453, 150, 14, 17);
@@ -75,34 +75,19 @@ TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizard(owner, "Dlg_Se
     BN_Close->move(396, 527);
     BN_Cancel->move(542, 527);
     L_Hint->setGeometry(20, 500, 370, 88);
-    setTabOrder(EB_ToolLength1, BN_SU_Teach1);
-    setTabOrder(BN_SU_Teach1, EB_ToolLength2);
-    setTabOrder(EB_ToolLength2, BN_SU_Teach2);
-    setTabOrder(BN_SU_Teach2, EB_ToolLength3);
-    setTabOrder(EB_ToolLength3, BN_SU_Teach3);
-    setTabOrder(BN_SU_Teach3, BN_Calculate);
-    setTabOrder(BN_Calculate, BN_Close);
-    setTabOrder(BN_Close, BN_Cancel);
-    setTabOrder(BN_Cancel, BN_Clear);
+    TabChain({EB_ToolLength1, BN_SU_Teach1, EB_ToolLength2, BN_SU_Teach2, EB_ToolLength3, BN_SU_Teach3, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
 
     connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this, [this](int which, const QString& text) {
         if (which >= 1 && which <= 3) AnglePanels()[size_t(which - 1)]->setText(text);
     });
 
-    FormCreate();
-    ResetSetup3Tool();
+    FormCreate(2);
     Dlg_Setup_3Tool = this;
-    ProgramDialogServices.ResetSetup3Tool = [this] { ResetSetup3Tool(); };
-    ProgramDialogServices.SetupWizards[2] = this;
 }
 
 TDlg_Setup_3Tool::~TDlg_Setup_3Tool()
 {
     if (Dlg_Setup_3Tool == this) Dlg_Setup_3Tool = nullptr;
-    if (ProgramDialogServices.SetupWizards[2] == this) {
-        ProgramDialogServices.SetupWizards[2] = nullptr;
-        ProgramDialogServices.ResetSetup3Tool = nullptr;
-    }
 }
 
 void TDlg_Setup_3Tool::ResetSetup3Tool()

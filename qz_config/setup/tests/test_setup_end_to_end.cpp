@@ -4,14 +4,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
-#include "LinkFixture.h"
-#include "ProgramFixture.h"
-#include "link/C_thrrcv.h"
-#include "main/PrgFrm_Main.h"
-#include "main/ProgramStart.h"
+#include "MainLoopFixture.h"
 #include "setup/SetupTeachService.h"
 #include "setup/UDlg_Setup_1Tool_M1.h"
 #include "setup/UDlg_Setup_1Tool_M2.h"
@@ -21,36 +16,17 @@
 
 namespace {
 
-class SetupThroughTheMainLoop : public LinkFixture {
+class SetupThroughTheMainLoop : public MainLoopFixture {
 protected:
     void SetUp() override
     {
-        TestApp();
-        ResetConfigGlobals();
-        ResetMainState();
-        LinkFixture::SetUp();
-        const char* app = std::getenv("QZ_APP_DIR");
-        SetProgramFolder(app ? app : QZ_APP_ROOT);
-        UsePrivateInstanceLock();
-        CreateForms();
-        Frm_Main->Timer1.stop();
-        LinkState.DeviceOpened = 1;
-        LinkState.DeviceOnline = 1;
-        LinkState.DeviceAvailable = 1;
+        MainLoopFixture::SetUp();
         DecimalSeparator = u'.';
         FamilyFlag10 = 0;
         SetImageDefaults();
         CurrentDataPath.SourceKind = SOURCE_DEVICE;
         CurrentImage.Header.SetupFlag = 1;
         model->Locked([](qzsim::DeviceModel& d) { d.Extension<qzsim::SetupTeachService>()->pollsUntilResult() = 1; });
-    }
-
-    void TearDown() override
-    {
-        thread.release();
-        DestroyForms();
-        ReleaseInstanceLock();
-        LinkFixture::TearDown();
     }
 
     // Ticks the main loop by hand until the teach target has been answered.
@@ -64,8 +40,6 @@ protected:
         ADD_FAILURE() << "target " << TeachResultTarget << " queued " << MessageQueue.Count;
         return false;
     }
-
-    ScriptedPrompts prompts;
 };
 
 TEST_F(SetupThroughTheMainLoop, AnOkAnswerFillsThePanelAndAKoChangesNothing)
