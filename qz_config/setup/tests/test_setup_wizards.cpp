@@ -209,7 +209,9 @@ TEST_F(SetupWizards, CloseQueryStoresAsksOrWarnsByTheWayOfClosing)
         for (MsgResult a : r.answers) prompts.Answer(a);
         CloseBy(m2.get(), r.way);
         EXPECT_EQ(prompts.shown.size(), r.questions) << r.what;
-        if (r.questions) EXPECT_EQ(Utf16ToUtf8(prompts.shown.back().text), Utf16ToUtf8(DiskText(352, false))) << r.what;
+        if (r.questions) {
+            EXPECT_EQ(Utf16ToUtf8(prompts.shown.back().text), Utf16ToUtf8(DiskText(352, false))) << r.what;
+        }
         EXPECT_EQ(!m2->isVisible(), r.closed) << r.what;
         if (r.stored) ExpectHeader(400, 9700, 12687, r.what);
         else ExpectHeader(100, 200, 300, r.what);
