@@ -280,3 +280,32 @@ void TSetupWizard::ShowHundredths(TPanel* panel, int32_t value)
 void TSetupWizard::ShowInputsNotReady() { ShowErrorEx(9, KIND_ERROR, ERR_HOST, 0, 0, 0); }
 
 void TSetupWizard::ShowNoSolution() { ShowErrorEx(10, KIND_ERROR, ERR_HOST, 0, 0, 0); }
+
+void TSetupWizardAllResults::ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const
+{
+    vertDistance = PanelHundredths(P_VertDistance);
+    refToolLength = PanelHundredths(P_RefToolLength);
+    refAngle90 = PanelHundredths(P_RefAngle90);
+}
+
+bool TSetupWizardAllResults::ResultsComplete() const
+{
+    return !Empty(P_VertDistance) && !Empty(P_RefToolLength) && !Empty(P_RefAngle90);
+}
+
+void TSetupWizardAllResults::ClearResults()
+{
+    for (TPanel* p : {P_VertDistance, P_RefAngle90, P_RefToolLength}) p->setText(QString());
+}
+
+void TSetupWizardAllResults::ShowCalculation(bool solved, int32_t vertDistance, int32_t refAngle90,
+                                             int32_t refToolLength)
+{
+    if (!solved) {
+        ShowNoSolution();
+        return;
+    }
+    ShowHundredths(P_VertDistance, vertDistance);
+    ShowHundredths(P_RefAngle90, refAngle90);
+    ShowHundredths(P_RefToolLength, refToolLength);
+}

@@ -93,6 +93,24 @@ private:
     int32_t savedRefAngle90_ = 0;
 };
 
+// A wizard that computes all three values and shows them in its result panels.
+class TSetupWizardAllResults : public TSetupWizard {
+    Q_OBJECT
+public:
+    TPanel* P_VertDistance;
+    TPanel* P_RefAngle90;
+    TPanel* P_RefToolLength;
+
+protected:
+    using TSetupWizard::TSetupWizard;
+    void ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const override;
+    bool ResultsComplete() const override;
+    // Empties the result panels (Calculate starts so).
+    void ClearResults();
+    // Shows a successful calculation, or its failure (ERR_HOST 10) with the panels left empty.
+    void ShowCalculation(bool solved, int32_t vertDistance, int32_t refAngle90, int32_t refToolLength);
+};
+
 // The instances (created at start-up with the other forms).
 class TDlg_Setup_1Tool_M1;
 class TDlg_Setup_1Tool_M2;

@@ -18,7 +18,7 @@ constexpr char kInput[] = "#0000c0";
 constexpr char kResult[] = "#008000";
 }  // namespace
 
-TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner) : TSetupWizard(owner, "Dlg_Setup_1Tool_M2", kClientHeight)
+TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner) : TSetupWizardAllResults(owner, "Dlg_Setup_1Tool_M2", kClientHeight)
 {
     Image1 = new TSetupDrawing(TSetupDrawing::Kind::Method2, this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -83,21 +83,9 @@ int TDlg_Setup_1Tool_M2::CheckSetupM2Inputs(int flag) const
     return Empty(P_ObjAngle1) ? 0 : 1;
 }
 
-void TDlg_Setup_1Tool_M2::ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const
-{
-    vertDistance = PanelHundredths(P_VertDistance);
-    refToolLength = PanelHundredths(P_RefToolLength);
-    refAngle90 = PanelHundredths(P_RefAngle90);
-}
-
-bool TDlg_Setup_1Tool_M2::ResultsComplete() const
-{
-    return !Empty(P_VertDistance) && !Empty(P_RefToolLength) && !Empty(P_RefAngle90);
-}
-
 void TDlg_Setup_1Tool_M2::BN_CalculateClick()
 {
-    for (TPanel* p : {P_VertDistance, P_RefAngle90, P_RefToolLength}) p->setText(QString());
+    ClearResults();
     if (CheckSetupM2Inputs(1) == 0) {
         ShowInputsNotReady();
         return;
@@ -108,11 +96,6 @@ void TDlg_Setup_1Tool_M2::BN_CalculateClick()
     const int32_t d3 = DoubleToHundredths(EB_Distance3->GetValue());
     const int32_t l = DoubleToHundredths(EB_ToolLength1->GetValue());
     int32_t ra = 0, vd = 0, rtl = 0, error = 0;
-    if (!CalcRefAngleM2(a, d1, d2, d3, l, ra, vd, rtl, error)) {
-        ShowNoSolution();
-        return;
-    }
-    ShowHundredths(P_VertDistance, vd);
-    ShowHundredths(P_RefAngle90, ra);
-    ShowHundredths(P_RefToolLength, rtl);
+    const bool solved = CalcRefAngleM2(a, d1, d2, d3, l, ra, vd, rtl, error) == 1;
+    ShowCalculation(solved, vd, ra, rtl);
 }

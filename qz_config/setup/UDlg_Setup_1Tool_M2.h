@@ -3,7 +3,7 @@
 // give all three values of the setup geometry.
 #include "setup/SetupWizard.h"
 
-class TDlg_Setup_1Tool_M2 : public TSetupWizard {
+class TDlg_Setup_1Tool_M2 : public TSetupWizardAllResults {
     Q_OBJECT
 public:
     explicit TDlg_Setup_1Tool_M2(QWidget* owner = nullptr);
@@ -26,14 +26,9 @@ public:
     TExtendEdit* EB_Distance3;
     TExtendEdit* EB_ToolLength1;
     TPanel* P_ObjAngle1;
-    TPanel* P_VertDistance;
-    TPanel* P_RefAngle90;
-    TPanel* P_RefToolLength;
     QPushButton* BN_SU_Teach1;
 
 protected:
     QList<TExtendEdit*> InputEdits() const override { return {EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1}; }
-    void ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const override;
-    bool ResultsComplete() const override;
     void BN_CalculateClick() override;
 };

@@ -28,7 +28,7 @@ QLabel* Number(QWidget* parent, const char* name, const char* text, int x, int y
 }
 }  // namespace
 
-TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizard(owner, "Dlg_Setup_3Tool", kClientHeight)
+TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizardAllResults(owner, "Dlg_Setup_3Tool", kClientHeight)
 {
     Image1 = new TSetupDrawing(TSetupDrawing::Kind::ThreeTools, this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -117,21 +117,9 @@ void TDlg_Setup_3Tool::BN_SU_Teach1Click(QObject* sender)
     QueueSetupTeach(code);
 }
 
-void TDlg_Setup_3Tool::ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const
-{
-    vertDistance = PanelHundredths(P_VertDistance);
-    refToolLength = PanelHundredths(P_RefToolLength);
-    refAngle90 = PanelHundredths(P_RefAngle90);
-}
-
-bool TDlg_Setup_3Tool::ResultsComplete() const
-{
-    return !Empty(P_VertDistance) && !Empty(P_RefToolLength) && !Empty(P_RefAngle90);
-}
-
 void TDlg_Setup_3Tool::BN_CalculateClick()
 {
-    for (TPanel* p : {P_VertDistance, P_RefAngle90, P_RefToolLength}) p->setText(QString());
+    ClearResults();
     if (CheckSetup3ToolInputs(1) == 0) {
         ShowInputsNotReady();
         return;
@@ -141,11 +129,6 @@ void TDlg_Setup_3Tool::BN_CalculateClick()
     const int32_t l3 = DoubleToHundredths(EB_ToolLength3->GetValue());
     const int32_t a1 = PanelHundredths(P_ObjAngle1), a2 = PanelHundredths(P_ObjAngle2), a3 = PanelHundredths(P_ObjAngle3);
     int32_t ra = 0, vd = 0, rtl = 0, error = 0;
-    if (!CalcRefAngle3Tool(a1, a2, a3, l1, l2, l3, ra, vd, rtl, error)) {
-        ShowNoSolution();
-        return;
-    }
-    ShowHundredths(P_VertDistance, vd);
-    ShowHundredths(P_RefAngle90, ra);
-    ShowHundredths(P_RefToolLength, rtl);
+    const bool solved = CalcRefAngle3Tool(a1, a2, a3, l1, l2, l3, ra, vd, rtl, error) == 1;
+    ShowCalculation(solved, vd, ra, rtl);
 }

@@ -5,7 +5,7 @@
 
 #include "setup/SetupWizard.h"
 
-class TDlg_Setup_3Tool : public TSetupWizard {
+class TDlg_Setup_3Tool : public TSetupWizardAllResults {
     Q_OBJECT
 public:
     explicit TDlg_Setup_3Tool(QWidget* owner = nullptr);
@@ -29,17 +29,12 @@ public:
     TPanel* P_ObjAngle1;
     TPanel* P_ObjAngle2;
     TPanel* P_ObjAngle3;
-    TPanel* P_RefAngle90;
-    TPanel* P_VertDistance;
-    TPanel* P_RefToolLength;
 
     // The three Teach buttons share this handler: the sender picks the tool.
     void BN_SU_Teach1Click(QObject* sender);
 
 protected:
     QList<TExtendEdit*> InputEdits() const override { return {EB_ToolLength1, EB_ToolLength2, EB_ToolLength3}; }
-    void ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const override;
-    bool ResultsComplete() const override;
     void BN_CalculateClick() override;
 
 private:
