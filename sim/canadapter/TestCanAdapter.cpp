@@ -20,8 +20,6 @@
 #include "CanBusPacket.h"
 #include "CanIfApi.h"
 
-#define QZ_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 constexpr int kObjects = 16;
@@ -46,13 +44,14 @@ void Fetch() {
   for (;;) {
     const ssize_t n = recv(g_socket, p, sizeof p, MSG_DONTWAIT);
     if (n <= 0) return;
-    if (static_cast<size_t>(n) != qz::sim::kCanBusPacketSize) continue;
-    const uint16_t id = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    const auto frame = qz::sim::DecodeFrame(p, static_cast<size_t>(n));
+    if (!frame || !frame->IsStandardData()) continue;
+    const uint32_t id = frame->id;
     for (int h = 1; h < kSendObject; ++h) {
       Object& o = g_objects[h];
       if (!o.open || o.id != id) continue;
-      o.len = static_cast<uint8_t>(p[2] & 0x0F);
-      std::memcpy(o.data, p + 3, qz::sim::kCanBusDataBytes);
+      o.len = frame->length;
+      std::memcpy(o.data, frame->data, qz::sim::kCanBusDataBytes);
       o.unread = true;
     }
   }
@@ -62,9 +61,12 @@ bool ValidReceive(int16_t h) { return h >= 1 && h < kSendObject && g_objects[h].
 
 }  // namespace
 
-QZ_EXPORT int CANReset(void) { return 1; }
+// Defined against the common declarations: a definition of another shape does not compile.
+extern "C" {
 
-QZ_EXPORT uint8_t CANError(void) {
+void CANReset(void) {}
+
+uint32_t CANError(void) {
 #if defined(QZ_CANSIM_WRITES_REFUSED)
   return 1;
 #else
@@ -75,7 +77,7 @@ QZ_EXPORT uint8_t CANError(void) {
 }
 
 #if !defined(QZ_CANSIM_WITHOUT_OPENDEVICE)
-QZ_EXPORT int CANOpenDevice(int16_t baudIndex, int16_t /*interrupt*/, int16_t /*port*/) {
+uint8_t CANOpenDevice(int16_t baudIndex, int16_t, uint16_t) {
 #if defined(QZ_CANSIM_OPEN_FAILS)
   (void)baudIndex;
   return 0;
@@ -83,16 +85,8 @@ QZ_EXPORT int CANOpenDevice(int16_t baudIndex, int16_t /*interrupt*/, int16_t /*
   if (g_socket >= 0 || baudIndex < 0 || baudIndex > 8) return 0;
   const char* path = std::getenv(qz::sim::kCanBusSocketVariable);
   if (!path || !*path) return 0;
-  sockaddr_un sa {};
-  sa.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof sa.sun_path) return 0;
-  std::strcpy(sa.sun_path, path);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  const int fd = qz::sim::ConnectCanBus(path, 0);  // on the bus at any rate
   if (fd < 0) return 0;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    close(fd);
-    return 0;
-  }
   g_socket = fd;
   g_error = 0;
   for (Object& o : g_objects) o = Object{};
@@ -101,14 +95,14 @@ QZ_EXPORT int CANOpenDevice(int16_t baudIndex, int16_t /*interrupt*/, int16_t /*
 }
 #endif
 
-QZ_EXPORT int CANCloseDevice(void) {
+uint32_t CANCloseDevice(void) {
   if (g_socket >= 0) close(g_socket);
   g_socket = -1;
   for (Object& o : g_objects) o = Object{};
-  return 1;
+  return 0;
 }
 
-QZ_EXPORT int CANOpenSndObj(int16_t* handle, uint16_t identifier, uint16_t, uint16_t) {
+uint8_t CANOpenSndObj(int16_t* handle, uint16_t identifier, uint8_t, uint32_t) {
   *handle = kSendObject;
   if (g_socket < 0 || g_objects[kSendObject].open) return 0;
   g_objects[kSendObject].open = true;
@@ -116,7 +110,7 @@ QZ_EXPORT int CANOpenSndObj(int16_t* handle, uint16_t identifier, uint16_t, uint
   return 1;
 }
 
-QZ_EXPORT int CANOpenRcvObj(int16_t* handle, uint16_t identifier, void*, uint16_t, uint8_t, uint16_t) {
+uint8_t CANOpenRcvObj(int16_t* handle, uint16_t identifier, CAN_MSG_FIFO*, uint32_t, uint8_t, uint8_t) {
   for (int16_t h = 1; h < kSendObject; ++h) {
     if (g_objects[h].open) continue;
     *handle = h;
@@ -130,18 +124,16 @@ QZ_EXPORT int CANOpenRcvObj(int16_t* handle, uint16_t identifier, void*, uint16_
   return 0;
 }
 
-QZ_EXPORT int CANCloseObj(int16_t handle) {
-  if (handle < 0 || handle >= kObjects) return 0;
-  g_objects[handle] = Object{};
-  return 1;
+void CANCloseObj(int16_t handle) {
+  if (handle >= 0 && handle < kObjects) g_objects[handle] = Object{};
 }
 
-QZ_EXPORT int CANRcvReady(int16_t handle) {
+uint8_t CANRcvReady(int16_t handle) {
   Fetch();
   return ValidReceive(handle) && g_objects[handle].unread ? 1 : 0;
 }
 
-QZ_EXPORT void CANRdMsg(int16_t handle, uint8_t* data, uint8_t* length, uint16_t* identifier, uint16_t* flags) {
+void CANRdMsg(int16_t handle, uint8_t* data, uint8_t* length, uint16_t* identifier, uint16_t* flags) {
   if (!ValidReceive(handle)) return;
   Object& o = g_objects[handle];
   std::memcpy(data, o.data, o.len);
@@ -151,9 +143,9 @@ QZ_EXPORT void CANRdMsg(int16_t handle, uint8_t* data, uint8_t* length, uint16_t
   o.unread = false;
 }
 
-QZ_EXPORT int CANSndReady(int16_t handle) { return handle == kSendObject && g_socket >= 0 ? 1 : 0; }
+uint8_t CANSndReady(int16_t handle) { return handle == kSendObject && g_socket >= 0 ? 1 : 0; }
 
-QZ_EXPORT int CANWrMsg(int16_t handle, const uint8_t* data, uint8_t length, uint16_t identifier) {
+uint8_t CANWrMsg(int16_t handle, const uint8_t* data, uint8_t length, uint16_t identifier) {
 #if defined(QZ_CANSIM_WRITES_REFUSED) || defined(QZ_CANSIM_WRITES_BUSY)
   (void)handle;
   (void)data;
@@ -162,11 +154,12 @@ QZ_EXPORT int CANWrMsg(int16_t handle, const uint8_t* data, uint8_t length, uint
   return 0;
 #else
   if (handle != kSendObject || !g_objects[kSendObject].open || g_socket < 0 || length > 8) return 0;
-  uint8_t p[qz::sim::kCanBusPacketSize] = {};
-  p[0] = static_cast<uint8_t>(identifier & 0xFF);
-  p[1] = static_cast<uint8_t>(identifier >> 8);
-  p[2] = length;
-  std::memcpy(p + 3, data, length);
+  qz::sim::CanBusFrame frame;
+  frame.id = identifier;
+  frame.length = length;
+  std::memcpy(frame.data, data, length);
+  uint8_t p[qz::sim::kCanBusPacketSize];
+  qz::sim::EncodeFrame(frame, p);
   if (send(g_socket, p, sizeof p, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof p)) {
     g_error = 1;
     return 0;
@@ -174,3 +167,5 @@ QZ_EXPORT int CANWrMsg(int16_t handle, const uint8_t* data, uint8_t length, uint
   return 1;
 #endif
 }
+
+}  // extern "C"

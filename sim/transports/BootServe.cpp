@@ -45,19 +45,48 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     }
     out = argv[++i];
   };
+  // A number of at most max; false (error set to message) when the text is none.
+  auto number = [&](const std::string& text, unsigned long max, unsigned long& out, const char* message) {
+    char* end = nullptr;
+    out = std::strtoul(text.c_str(), &end, 0);
+    if (error.empty() && (text.empty() || *end || out > max)) error = message;
+    return error.empty();
+  };
   if (a == "--boot-serial") {
     value(o.serial);
     if (error.empty() && o.serial != "normal" && o.serial != "fast") error = "--boot-serial takes normal or fast";
   } else if (a == "--boot-can") {
     value(o.canSocket);
+  } else if (a == "--can-bitrate") {
+    std::string n;
+    unsigned long rate = 0;
+    value(n);
+    number(n, 1000000, rate, "--can-bitrate takes 0 to 1000000 (bit/s)");
+    o.canBitRate = static_cast<uint32_t>(rate);
+  } else if (a == "--can-fault") {
+    std::string fault;
+    value(fault);
+    if (!error.empty()) return true;
+    const std::string kind = fault.substr(0, fault.find(','));
+    if (kind == "bus-off") o.canNodeFault = kCanNodeBusOff;
+    else if (kind == "reads-fail") o.canNodeFault = kCanNodeReadsFail;
+    else if (kind == "sends-refused") o.canNodeFault = kCanNodeSendsRefused;
+    else error = "--can-fault takes bus-off, reads-fail or sends-refused[,after=N]";
+    const auto comma = fault.find(',');
+    if (error.empty() && comma != std::string::npos) {
+      const std::string rest = fault.substr(comma + 1);
+      unsigned long after = 0;
+      number(rest.rfind("after=", 0) == 0 ? rest.substr(6) : std::string(), 1000000000, after,
+             "--can-fault: after=N expected");
+      o.canFaultAfter = after;
+    }
   } else if (a == "--boot-can-altid") {
     o.canAltIds = true;
   } else if (a == "--boot-node") {
     std::string n;
+    unsigned long node = 0;
     value(n);
-    char* end = nullptr;
-    const unsigned long node = std::strtoul(n.c_str(), &end, 0);
-    if (error.empty() && (n.empty() || *end || node > 127)) error = "--boot-node takes 0 to 127";
+    number(n, 127, node, "--boot-node takes 0 to 127");
     o.node = static_cast<unsigned>(node);
   } else if (a == "--boot-icmp") {
     value(o.icmpAddress);
@@ -76,6 +105,11 @@ std::string BootServeUsage() {
          "  --boot-serial normal|fast   serial port on a pty (shown as QZ_COM1=path)\n"
          "  --boot-can PATH             simulated CAN bus socket (QZ_DEVSIM_CAN=PATH)\n"
          "  --boot-can-altid            alternative CAN identifiers\n"
+         "  --can-bitrate N             bit rate of the CAN bus in bit/s (default any); nodes at\n"
+         "                              another rate hear nothing and are not heard\n"
+         "  --can-fault KIND[,after=N]  puts a CAN node's controller into a fault once it has\n"
+         "                              sent N frames (default 0: from its start): bus-off,\n"
+         "                              reads-fail, sends-refused\n"
          "  --boot-node N               node number on CAN (default 1)\n"
          "  --boot-icmp ADDRESS         ICMP echo at a local IPv4 address (root; kernel echo off)\n"
          "  --driver-socket PATH        driver manager stand-in with the dongle's service\n";
@@ -103,6 +137,8 @@ bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& annou
     const uint16_t request = static_cast<uint16_t>(o.canAltIds ? 0x107 + 8 * o.node : 0x600 + o.node);
     const uint16_t response = static_cast<uint16_t>(o.canAltIds ? 0x302 + 8 * o.node : 0x580 + o.node);
     impl_->can = std::make_unique<CanBusServer>(o.canSocket, request, response, device(false, 7));
+    impl_->can->SetBitRate(o.canBitRate);
+    if (o.canNodeFault) impl_->can->InjectNodeFault(o.canNodeFault, o.canFaultAfter);
     if (int err = impl_->can->Start()) {
       error = std::string("CAN bus: ") + std::strerror(err);
       return false;
@@ -120,6 +156,7 @@ bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& annou
   if (!o.driverSocket.empty()) {
     impl_->driver = std::make_unique<DriverStandin>(o.driverSocket);
     impl_->driver->AddService("CANPLXNT");
+    impl_->driver->SetCanBus(o.canSocket);  // the dongle's driver reaches the same bus
     if (int err = impl_->driver->Start()) {
       error = std::string("driver manager: ") + std::strerror(err);
       return false;

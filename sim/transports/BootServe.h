@@ -3,6 +3,8 @@
 // (a pty, normal or fast frames), the simulated CAN bus, ICMP echo at a device address (in a
 // network the caller has set up), and the driver manager stand-in with the dongle's service.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@ struct BootServeOptions {
   std::string canSocket;     // path of the CAN bus socket; empty = no CAN bus
   bool canAltIds = false;    // the alternative identifier scheme
   unsigned node = 1;         // node number of the device on CAN
+  uint32_t canBitRate = 0;   // bit rate of the CAN bus in bit/s; 0 = any
+  uint32_t canNodeFault = 0; // CanNodeFault bits a node's controller is put into
+  size_t canFaultAfter = 0;  // ... once it has sent this many frames
   std::string icmpAddress;   // dotted IPv4 address; empty = no Ethernet
   std::string driverSocket;  // path of the driver manager socket; empty = none
   bool applicationRunning = false;  // the first request meets the application, which restarts

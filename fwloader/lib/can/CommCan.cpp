@@ -1,7 +1,11 @@
 #include "CommCan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include <sys/prctl.h>
 
 #include "CanDriver.h"
 #include "FwlCore.h"
@@ -12,6 +16,20 @@ constexpr uint16_t kMaxData = 8;
 constexpr uint32_t kSendWindowMs = 100;
 // The adapter may copy as many bytes as its 4-bit length field says: room for all of them.
 constexpr size_t kStagingSize = 16;
+// Between polls that found nothing the processor is given up this long: well below the time of
+// one frame at the highest bit rate (about 110 us), so no answer waits noticeably.
+constexpr auto kPollPause = std::chrono::microseconds(20);
+
+// The thread's timer slack (50 us by default) would stretch the pause to several times its
+// length: it is narrowed for the pause and given back afterwards.
+constexpr unsigned long kPauseSlackNs = 1000;
+
+void PausePoll() {
+  const int oldSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, kPauseSlackNs, 0, 0, 0);
+  std::this_thread::sleep_for(kPollPause);
+  if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(oldSlack), 0, 0, 0);
+}
 
 bool Truth(int value) { return (value & 0xFF) != 0; }
 
@@ -21,7 +39,7 @@ C_CommCan::~C_CommCan() { Close(); }
 
 bool C_CommCan::AdapterError() const {
   const CanEntryPoints& e = fwl::CanEntries;
-  return e.CANError ? e.CANError() != 0 : true;
+  return e.CANError ? (e.CANError() & 0xFF) != 0 : true;
 }
 
 short C_CommCan::Open(uint16_t sendId, uint16_t rcvId) {
@@ -72,6 +90,7 @@ short C_CommCan::Send(const uint8_t* data, uint16_t length, short* sent, uint32_
       ok = e.CANWrMsg && Truth(e.CANWrMsg(sndObj, data + count, piece, sndId));
       adapterError = AdapterError();
       if (ok || adapterError || timer.Expired()) break;
+      PausePoll();
     }
     if (ok) count = static_cast<uint16_t>(count + piece);  // sent, whatever the error says
     else if (adapterError) error = static_cast<short>(CAN_ERR_ADAPTER);
@@ -114,6 +133,7 @@ short C_CommCan::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received,
         adapterError = AdapterError();
       }
       if (taken || adapterError || timer.Expired()) break;
+      PausePoll();
     }
     if (!taken) error = static_cast<short>(adapterError ? uint16_t{CAN_ERR_ADAPTER} : uint16_t{COMM_ERR_RECEIVE_TIMEOUT});
   }
@@ -131,6 +151,8 @@ bool C_CommCan::PollBlock(short* error, short* received) {
     } else if (AdapterError()) {
       *error = static_cast<short>(CAN_ERR_ADAPTER);
       busy = false;
+    } else {
+      PausePoll();
     }
   }
   if (rcvCount >= rcvLen) busy = false;
@@ -141,7 +163,9 @@ bool C_CommCan::PollBlock(short* error, short* received) {
 bool C_CommCan::RcvReady(short* error) {
   *error = 0;
   const CanEntryPoints& e = fwl::CanEntries;
-  return e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
+  const bool ready = e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
+  if (!ready) PausePoll();  // the caller polls again at once
+  return ready;
 }
 
 void C_CommCan::ReadMsg(uint8_t* data, uint16_t* length) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "CanBusPacket.h"
+#include "CanBusProbe.h"
 #include "CanIfApi.h"
 #include "DynLib.h"
 
@@ -122,4 +124,48 @@ TEST(CanBus, FaultVariantsOfTheAdapter) {
     EXPECT_EQ(error, std::string(variant) == "writes_refused") << variant;
     Entry<CANCloseDevice_t>(a.lib, "CANCloseDevice")();
   }
+}
+
+TEST(CanBus, EveryFrameReachesEveryOtherNodeAtTheBusRate) {
+  CanBusServer server(SocketPath(), 0x601, 0x581, Inverted);
+  server.SetBitRate(500000);
+  ASSERT_EQ(server.Start(), 0);
+  CanBusProbe a, b, slow;
+  ASSERT_EQ(a.Connect(server.SocketPath(), 500000), 0);
+  ASSERT_EQ(b.Connect(server.SocketPath()), 0);  // fits any bus
+  ASSERT_EQ(slow.Connect(server.SocketPath(), 125000), 0);
+
+  CanBusFrame extended;
+  extended.kind = kCanKindExtended;
+  extended.id = 0x1ABCDEF0;
+  extended.length = 2;
+  ASSERT_TRUE(a.Send(extended));
+  ASSERT_TRUE(a.Send(0x123, {}, kCanKindRemote));
+  ASSERT_TRUE(slow.Send(0x601, {0x40}));  // another rate: nobody hears it, the device neither
+  ASSERT_TRUE(b.Send(0x601, {0x40, 0x01}));
+
+  std::vector<CanBusFrame> heard;
+  while (auto f = a.Next(2000)) {
+    heard.push_back(*f);
+    if (heard.size() == 2) break;
+  }
+  ASSERT_EQ(heard.size(), 2u) << "b's request and the device's answer";
+  EXPECT_EQ(heard[0].id, 0x601u);
+  EXPECT_EQ(heard[1].id, 0x581u);
+  EXPECT_EQ(heard[1].data[0], 0xBF);
+
+  std::vector<CanBusFrame> atB;
+  while (auto f = b.Next(2000)) {
+    atB.push_back(*f);
+    if (atB.size() == 3) break;
+  }
+  ASSERT_EQ(atB.size(), 3u) << "a's two frames and the answer, not its own request";
+  // a's frames and b's request meet the bus from two sockets: their order is the bus's choice.
+  std::vector<std::pair<uint8_t, uint32_t>> kinds;
+  for (const CanBusFrame& f : atB) kinds.emplace_back(f.kind, f.id);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<std::pair<uint8_t, uint32_t>>{
+                       {kCanKindData, 0x581}, {kCanKindRemote, 0x123}, {kCanKindExtended, 0x1ABCDEF0}}));
+  EXPECT_FALSE(slow.Next(200).has_value()) << "a node at another rate hears nothing";
+  EXPECT_EQ(server.RequestLengths(), (std::vector<size_t>{2}));
 }

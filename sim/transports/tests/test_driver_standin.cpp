@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <iterator>
+
 #include "DriverChannel.h"
+#include "DriverDevice.h"
 
 using namespace qz::sim;
 using qz::platform::DriverChannel;
@@ -56,4 +60,38 @@ TEST(DriverChannel, ServiceNamesAreCheckedAndTheSocketHasADefault) {
   setenv("QZ_DRIVER_SOCKET", "/tmp/x.sock", 1);
   EXPECT_EQ(qz::platform::DefaultDriverSocketPath(), "/tmp/x.sock");
   unsetenv("QZ_DRIVER_SOCKET");
+}
+
+TEST(DriverChannel, TheDongleDeviceOpensWhileItsServiceRunsAndRefusesUnknownRequests) {
+  DriverStandin standin(SocketPath());
+  standin.AddService("CANPLXNT");
+  ASSERT_EQ(standin.Start(), 0);
+  qz::platform::DriverDevice device;
+  EXPECT_EQ(device.Open("CANPLXNT", standin.SocketPath()), ENOENT) << "service stopped";
+  EXPECT_EQ(device.Open("OTHER", standin.SocketPath()), ENOENT);
+  standin.AddService("CANPLXNT", true);
+  ASSERT_EQ(device.Open("CANPLXNT", standin.SocketPath()), 0);
+
+  struct Case {
+    const char* what;
+    uint32_t code;
+    uint32_t inLen, outLen;
+  };
+  const Case refused[] = {
+      {"function 5", 0xC0020000u | (5 << 2), 16, 8},
+      {"function 10", 0xC0020000u | (10 << 2), 22, 22},
+      {"another device type", 0xC0030000u | (8 << 2), 22, 22},
+      {"another method", 0xC0020000u | (8 << 2) | 2, 22, 22},
+      {"function 13 buffered", 0xC0020000u | (13 << 2), 22, 64},
+      {"a short record", 0xC0020000u | (8 << 2), 10, 22},
+  };
+  uint8_t in[32] = {}, out[64] = {};
+  for (const Case& c : refused) {
+    EXPECT_EQ(device.Control(c.code, in, c.inLen, out, c.outLen), uint32_t{EINVAL}) << c.what;
+  }
+  EXPECT_TRUE(device.IsOpen()) << "a refused request keeps the connection";
+  EXPECT_EQ(standin.Dongle().Calls().size(), std::size(refused)) << "each one logged";
+  // Before the dongle is opened with function 1, requests naming a device number fail.
+  in[6] = qz::sim::CanplxntDevice::kDeviceNumber;
+  EXPECT_EQ(device.Control(0xC0020000u | (8 << 2), in, 22, out, 22), qz::platform::kDriverCodeBit | 0x03);
 }

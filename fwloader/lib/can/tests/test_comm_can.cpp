@@ -35,22 +35,20 @@ struct FakeAdapter {
 };
 FakeAdapter* g_fake = nullptr;
 
-int OpenRcv(int16_t* h, uint16_t, void*, uint16_t, uint8_t, uint16_t) {
+uint8_t OpenRcv(int16_t* h, uint16_t, CAN_MSG_FIFO*, uint32_t, uint8_t, uint8_t) {
   g_fake->calls.push_back("OpenRcv");
   *h = g_fake->nextRcv;
-  return g_fake->refuseRcvObj ? 0x100 : 1;  // only the low 8 bits count
+  return g_fake->refuseRcvObj ? 0 : 1;
 }
-int OpenSnd(int16_t* h, uint16_t, uint16_t, uint16_t) {
+uint8_t OpenSnd(int16_t* h, uint16_t, uint8_t, uint32_t) {
   g_fake->calls.push_back("OpenSnd");
   *h = 15;
   return g_fake->refuseSndObj ? 0 : 1;
 }
-int CloseObj(int16_t h) {
-  g_fake->calls.push_back("Close" + std::to_string(h));
-  return 1;
-}
-uint8_t Error() { return g_fake->error; }
-int WrMsg(int16_t h, const uint8_t* d, uint8_t len, uint16_t id) {
+void CloseObj(int16_t h) { g_fake->calls.push_back("Close" + std::to_string(h)); }
+// Bits above the low byte (a status word's) are no error to the channel.
+uint32_t Error() { return g_fake->error | 0x4200u; }
+uint8_t WrMsg(int16_t h, const uint8_t* d, uint8_t len, uint16_t id) {
   if (g_fake->acceptFirst > 0) {
     --g_fake->acceptFirst;
   } else if (g_fake->refuseWrites != 0) {
@@ -60,7 +58,7 @@ int WrMsg(int16_t h, const uint8_t* d, uint8_t len, uint16_t id) {
   g_fake->written.push_back({h, std::vector<uint8_t>(d, d + len), id});
   return 1;
 }
-int RcvReady(int16_t) { return g_fake->incoming.empty() ? 0 : 1; }
+uint8_t RcvReady(int16_t) { return g_fake->incoming.empty() ? 0 : 1; }
 void RdMsg(int16_t, uint8_t* data, uint8_t* len, uint16_t* id, uint16_t* flags) {
   const Incoming m = g_fake->incoming.front();
   g_fake->incoming.pop_front();
@@ -125,7 +123,7 @@ TEST_F(CanChannel, OpensBothObjectsOnceAndClosesThemOnce) {
 
   C_CommCan other;
   fake.refuseRcvObj = true;
-  EXPECT_EQ(static_cast<uint16_t>(other.Open(0x601, 0x581)), 0xA001) << "0x100 is false in its low 8 bits";
+  EXPECT_EQ(static_cast<uint16_t>(other.Open(0x601, 0x581)), 0xA001);
   EXPECT_EQ(other.ReceiveObject(), -1);
 }
 

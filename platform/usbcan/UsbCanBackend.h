@@ -1,0 +1,26 @@
+#pragma once
+// The adapters behind the USB CAN stand-in: the simulated bus and a SocketCAN interface.
+
+#include <cstdint>
+#include <memory>
+
+#include "UsbCan.h"
+
+namespace qz::usbcan {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual uint32_t Read(UsbCanFrame& frame) = 0;
+  virtual uint32_t Write(const UsbCanFrame& frame) = 0;
+  virtual uint32_t Status() = 0;
+};
+
+// Bit rate in bit/s of a bus-timing word for a 16 MHz controller clock.
+uint32_t BitRateOfTiming(uint16_t timing);
+
+// Opens the adapter; null when it cannot be opened.
+std::unique_ptr<Backend> OpenSimulatedBus(const char* socketPath, uint32_t bitRate);
+std::unique_ptr<Backend> OpenSocketCan(const char* interfaceName);
+
+}  // namespace qz::usbcan
