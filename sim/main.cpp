@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,8 @@ void Usage()
     std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
                 "                 [--refuse-param ID]... [--fault SPEC]...\n"
                 "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
-                "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
+                "                 [--setup-angle HUNDREDTHS[,HUNDREDTHS|KO...]] [--setup-no-tool]\n"
+                "                 [--setup-geometry VD,RA,RTL --setup-tools L1,L2,...]\n"
                 "                 [--tool-angle H] [--r-angle H] [--l-angle H] [--no-tool] [--scan-polls N]\n"
                 "                 [--cluster-teach 0|1] [--io-module 0|1] [--inputs N] [--outputs N]\n"
                 "                 [--dip N] [--hex N]\n"
@@ -35,6 +37,11 @@ void Usage()
                 "  --scan-polls   status requests a run scans before its result\n"
                 "  --cluster-teach  further clusters may be taught (module flag bit 2); SIGUSR1 toggles it\n"
                 "  an error answer to one direct sub-command: --fault error,cmd=2,id=SUB,code=N\n"
+                "  --setup-angle  what a setup teach measures; a list is taken in turn, repeating\n"
+                "                 (KO: no tool found)\n"
+                "  --setup-geometry  the scanner's vertical distance (mm), reference angle (degrees)\n"
+                "                 and reference tool length (mm); with --setup-tools the teaches\n"
+                "                 measure these tools (mm) in turn, repeating\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
@@ -58,18 +65,27 @@ int main(int argc, char** argv)
     devsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
-    long setupAngle = 9000;
     bool setupNoTool = false;
     qzsim::FirmwareArguments firmwareArgs;
     long toolAngle = 9000, rAngle = 4500, lAngle = 13500, scanPolls = 1;
     bool noTool = false;
     long clusterTeach = -1, ioModule = -1, inputs = -1, outputs = -1, dip = -1, hex = -1;
+    std::vector<qzsim::SetupMeasurement> setupSequence;
+    std::vector<double> setupGeometry, setupTools;
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
         if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
         *out = v;
         return true;
+    };
+    auto split = [](const std::string& text) {
+        std::vector<std::string> items;
+        size_t from = 0;
+        for (size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
+            items.push_back(text.substr(from, comma - from));
+        items.push_back(text.substr(from));
+        return items;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -105,9 +121,29 @@ int main(int argc, char** argv)
             }
             refused.push_back(id);
         } else if (a == "--setup-angle") {
-            if (!number(value(), -36000, 36000, &setupAngle)) {
-                std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000)\n");
-                return 2;
+            setupSequence.clear();
+            for (const std::string& item : split(value())) {
+                long angle = 0;
+                if (item == "KO") {
+                    setupSequence.push_back({false, 0});
+                } else if (number(item, -36000, 36000, &angle)) {
+                    setupSequence.push_back({true, int32_t(angle)});
+                } else {
+                    std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000) or KO\n");
+                    return 2;
+                }
+            }
+        } else if (a == "--setup-geometry" || a == "--setup-tools") {
+            std::vector<double>& into = a == "--setup-geometry" ? setupGeometry : setupTools;
+            into.clear();
+            for (const std::string& item : split(value())) {
+                char* end = nullptr;
+                const double v = std::strtod(item.c_str(), &end);
+                if (item.empty() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 100000) {
+                    std::fprintf(stderr, "qz_devsim: %s wants numbers separated by commas\n", a.c_str());
+                    return 2;
+                }
+                into.push_back(v);
             }
         } else if (a == "--setup-no-tool") {
             setupNoTool = true;
@@ -169,6 +205,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (!setupGeometry.empty() || !setupTools.empty()) {
+        if (setupGeometry.size() != 3 || setupTools.empty() || setupGeometry[0] <= 0) {
+            std::fprintf(stderr, "qz_devsim: --setup-geometry wants VD,RA,RTL (VD above 0) and --setup-tools the lengths\n");
+            return 2;
+        }
+        setupSequence = qzsim::MeasureTools(setupGeometry[0], setupGeometry[1], setupGeometry[2], setupTools);
+    }
     bool known = false;
     qzsim::DeviceProfile profile = qzsim::MakeProfile(profileName, &known);
     if (!known) {
@@ -197,7 +240,6 @@ int main(int argc, char** argv)
     for (const auto& f : faults) model.AddFault(f);
     model.Locked([&](qzsim::DeviceModel& m) {
         auto* setup = m.Extension<qzsim::SetupTeachService>();
-        setup->measuredAngle() = int32_t(setupAngle);
         setup->toolPresent() = !setupNoTool;
         auto* run = m.Extension<qzsim::RunService>();
         run->toolAngle() = int32_t(toolAngle);
@@ -211,6 +253,10 @@ int main(int argc, char** argv)
         if (outputs >= 0) run->SetOutputs(uint8_t(outputs));
         if (dip >= 0) run->SetDipSwitches(uint8_t(dip));
         if (hex >= 0) run->SetHexSwitches(uint16_t(hex));
+        // A single angle stays the fixed measurement; a list or a geometry is taken in turn.
+        if (setupSequence.size() == 1) setup->measuredAngle() = setupSequence.front().angle;
+        if (setupSequence.size() == 1) setup->toolPresent() = setupSequence.front().toolPresent && !setupNoTool;
+        if (setupSequence.size() > 1) setup->sequence() = setupSequence;
     });
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;

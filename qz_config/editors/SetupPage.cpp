@@ -1,12 +1,21 @@
 // The setup page of the settings dialog: teach or edit the geometry, the test scan, and the
 // small model's input setting.
 #include <QLabel>
+#include <QPushButton>
 #include <QLocale>
 
 #include "TextEdit.h"
 #include "editors/SetupTeach.h"
 #include "editors/UDlg_Program.h"
+#include "config/ConfigImage.h"
+#include "link/MainLoopState.h"
+#include "main/MainState.h"
+#include "main/TStatusBar.h"
 #include "setup/SetupGeometry.h"
+#include "setup/SetupWizard.h"
+#include "texts/Conversions.h"
+#include "texts/Texts.h"
+#include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
 
@@ -51,4 +60,30 @@ void TDlg_Program::ShowTestScanResult(int32_t objectAngle)
     const double length = CalcToolLength(objectAngle, EB_VertDistance->GetValue(), EB_RefAngle90->GetValue(),
                                          EB_RefToolLength->GetValue());
     L_ScanToolLength->setText(QString::asprintf("%3.2f", length));
+}
+
+void TDlg_Program::BN_SU_ActivateClick()
+{
+    // The wizard starts from the values on the page.
+    ConfigHeader& h = CurrentImage.Header;
+    h.VertDistance = DoubleToHundredths(EB_VertDistance->GetValue());
+    h.RefToolLength = DoubleToHundredths(EB_RefToolLength->GetValue());
+    h.RefAngle90 = DoubleToHundredths(EB_RefAngle90->GetValue());
+    const int method = RBG_SU_SelectMode->itemIndex();
+    TSetupWizard* wizard = method >= 0 && method < 3 ? ProgramDialogServices.SetupWizards[size_t(method)] : nullptr;
+    if (wizard) {
+        // While the wizard is open its status bar shows the setup angles in degrees.
+        MainFlags.SetupWizardOpen = 1;
+        wizard->move(pos());
+        ActiveStatusBar = wizard->StatusBar1;
+        L_ScanUnit->setText(ToQString(GetDiskText(204, false)));
+        wizard->ShowModal();
+        MainFlags.SetupWizardOpen = 0;
+        ActiveStatusBar = StatusBar1;
+        StatusRefreshRequest = 1;
+    }
+    EB_VertDistance->SetValue(HundredthsToDouble(h.VertDistance));
+    EB_RefToolLength->SetValue(HundredthsToDouble(h.RefToolLength));
+    EB_RefAngle90->SetValue(HundredthsToDouble(h.RefAngle90));
+    BN_TestScan->setEnabled(EB_VertDistance->GetValue() != 0.0 && EB_RefAngle90->GetValue() != 0.0);
 }

@@ -501,6 +501,7 @@ void TDlg_Program::BindEvents()
     connect(CHB_TS_RL_Mode, &QCheckBox::clicked, this, [this](bool) { CHB_TS_RL_ModeClick(); });
     connect(RBG_SetUp, &TRadioGroup::itemClicked, this, [this](int) { RBG_SetUpClick(); });
     connect(BN_TestScan, &QPushButton::clicked, this, [this] { BN_TestScanClick(); });
+    connect(BN_SU_Activate, &QPushButton::clicked, this, [this] { BN_SU_ActivateClick(); });
     connect(CB_PB_Protocol, &QComboBox::activated, this, [this](int) { CB_PB_ProtocolChange(); });
     AttachStatusBar(StatusBar1);
     StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
@@ -512,7 +513,7 @@ void TDlg_Program::BindEvents()
     // Every other button belongs to a command that is not built yet; New needs the function
     // editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at each
     // showing).
-    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_Close, BN_Stop};
+    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop};
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);

@@ -22,6 +22,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class TDlg_AdvancedOptions;
+class TSetupWizard;
 class TExtendEdit;
 class TPanel;
 class TRadioGroup;
@@ -57,6 +58,8 @@ struct TProgramDialogServices {
     std::function<void()> ResetSetupM1;
     std::function<void()> ResetSetupM2;
     std::function<void()> ResetSetup3Tool;
+    // The setup wizards by the Setup page's method: one tool method 1, method 2, three tools.
+    std::array<TSetupWizard*, 3> SetupWizards{};
 };
 extern TProgramDialogServices ProgramDialogServices;
 
@@ -239,6 +242,7 @@ public:
     void CHB_TS_RL_ModeClick();
     void RBG_SetUpClick();
     void BN_TestScanClick();
+    void BN_SU_ActivateClick();
     void CB_PB_ProtocolChange();
     void StatusBar1Resize();
 

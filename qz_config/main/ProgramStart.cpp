@@ -26,6 +26,9 @@
 #include "main/UPasswordDlg.h"
 #include "manual/ManualCommands.h"
 #include "manual/UDlg_ManualX.h"
+#include "setup/UDlg_Setup_1Tool_M1.h"
+#include "setup/UDlg_Setup_1Tool_M2.h"
+#include "setup/UDlg_Setup_3Tool.h"
 #include "texts/DatenPfad.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/UDlg_StatusBox.h"
@@ -111,6 +114,9 @@ void CreateForms()
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
     Create("Dlg_PrgFunction", Dlg_PrgFunction, Frm_Main);
+    Create("Dlg_Setup_3Tool", Dlg_Setup_3Tool, Frm_Main);
+    Create("Dlg_Setup_1Tool_M1", Dlg_Setup_1Tool_M1, Frm_Main);
+    Create("Dlg_Setup_1Tool_M2", Dlg_Setup_1Tool_M2, Frm_Main);
     Create("Dlg_SystemInfo", Dlg_SystemInfo, Frm_Main);
     Create("Dlg_Area", Dlg_Area, Frm_Main);
     if (!keyHook) {
@@ -144,6 +150,9 @@ void DestroyForms()
     Dlg_Language = nullptr;
     PasswordDlg = nullptr;
     Frm_Message = nullptr;
+    Dlg_Setup_3Tool = nullptr;
+    Dlg_Setup_1Tool_M1 = nullptr;
+    Dlg_Setup_1Tool_M2 = nullptr;
     Dlg_SystemInfo = nullptr;
     Dlg_PrgFunction = nullptr;
     Dlg_Area = nullptr;

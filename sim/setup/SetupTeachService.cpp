@@ -1,6 +1,7 @@
 #include "setup/SetupTeachService.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "RecordLimit.h"
 
@@ -15,6 +16,16 @@ constexpr uint8_t kStateScanning = 0x02;
 constexpr uint8_t kStateOk = 0x08;
 constexpr uint8_t kStateKo = 0x10;
 }  // namespace
+
+std::vector<SetupMeasurement> MeasureTools(double vd, double ra, double rtl, const std::vector<double>& tools)
+{
+    std::vector<SetupMeasurement> out;
+    for (double length : tools) {
+        const double degrees = ra - std::atan((length - rtl) / vd) * 180.0 / 3.141592653589793;
+        out.push_back(SetupMeasurement{true, int32_t(std::lround(degrees * 100.0))});
+    }
+    return out;
+}
 
 SetupTeachService::SetupTeachService(DeviceModel& model)
 {
@@ -47,9 +58,14 @@ void SetupTeachService::Status(DeviceModel& m, const SimMessage& request, Reply&
     if (countdown_ == 0) {
         SimStatusRecord& s = m.status();
         s.stateBits = static_cast<uint8_t>(s.stateBits & ~kStateScanning);
-        if (toolPresent_) {
+        SetupMeasurement taken{toolPresent_, measuredAngle_};
+        if (!sequence_.empty()) {
+            if (next_ >= sequence_.size()) next_ = 0;
+            taken = sequence_[next_++];
+        }
+        if (taken.toolPresent) {
             s.stateBits |= kStateOk;
-            s.objectAngle = measuredAngle_;
+            s.objectAngle = taken.angle;
         } else {
             s.stateBits |= kStateKo;
         }

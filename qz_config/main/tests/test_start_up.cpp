@@ -14,6 +14,7 @@
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
 #include "main/UDlg_About.h"
+#include "setup/SetupWizard.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
 #include "texts/TextFormat.h"
@@ -31,8 +32,8 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
     const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
                                   "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_ManualX",   "Dlg_Language",
-                                  "PasswordDlg",   "Frm_Message",         "Dlg_PrgFunction", "Dlg_SystemInfo",
-                                  "Dlg_Area"};
+                                  "PasswordDlg",   "Frm_Message",         "Dlg_PrgFunction", "Dlg_Setup_3Tool",
+                                  "Dlg_Setup_1Tool_M1", "Dlg_Setup_1Tool_M2", "Dlg_SystemInfo", "Dlg_Area"};
     EXPECT_EQ(FormCreationOrder, expected);
     // The table keeps every form's place; those of subsystems not in this build stay empty.
     ASSERT_EQ(kFormInstanceCount, 21);
@@ -43,6 +44,8 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
     EXPECT_EQ(FormInstances[4].form, Dlg_About);
     EXPECT_EQ(FormInstances[2].form, Dlg_Program);
     EXPECT_EQ(FormInstances[7].form, nullptr);  // the cluster editor
+    EXPECT_EQ(FormInstances[16].form, static_cast<QWidget*>(ProgramDialogServices.SetupWizards[2]));
+    EXPECT_EQ(FormInstances[18].form, static_cast<QWidget*>(ProgramDialogServices.SetupWizards[1]));
 }
 
 TEST_F(StartUp, MainWindowStartsOfflineWithLocalisedMenuAndTimerAt700)

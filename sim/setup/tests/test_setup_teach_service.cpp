@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "DeviceModel.h"
 #include "setup/SetupTeachService.h"
@@ -90,6 +91,41 @@ TEST(SimSetupTeach, OtherDirectCommandsStillServed)
     EXPECT_EQ(ack[2], 0x02);
     EXPECT_EQ(ack[4], 7);
     m.Locked([](DeviceModel& d) { EXPECT_TRUE(d.Extension<SetupTeachService>()->received().empty()); });
+}
+
+// One teach and its result: the object angle, or nullopt for KO.
+std::optional<int32_t> TeachOnce(DeviceModel& m)
+{
+    Ask(m, 0x02, SetupTeach());
+    const auto s = Ask(m, 0x21, {});
+    if (s[4] & 0x08) return ObjectAngle(s);
+    EXPECT_EQ(s[4] & 0x10, 0x10);
+    return std::nullopt;
+}
+
+TEST(SimSetupTeach, SequenceIsTakenInTurnAndRepeats)
+{
+    DeviceModel m;
+    m.Locked([](DeviceModel& d) {
+        auto* setup = d.Extension<SetupTeachService>();
+        setup->pollsUntilResult() = 0;
+        setup->sequence() = {{true, 11180}, {false, 0}, {true, -5904}};
+    });
+    const std::optional<int32_t> expected[] = {11180, std::nullopt, -5904, 11180, std::nullopt};
+    for (const auto& e : expected) EXPECT_EQ(TeachOnce(m), e);
+}
+
+TEST(SimSetupTeach, GeometryMeasuresToolsFromTheDeviceSide)
+{
+    // Pivot 50 mm above the axis, wand perpendicular at 90 degrees, foot at 100 mm: a tool of
+    // 120 mm is met 21.80 degrees before the perpendicular, one of 80 mm as far behind it.
+    const auto m = MeasureTools(50, 90, 100, {120, 100, 80, 130});
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].angle, 6820);
+    EXPECT_EQ(m[1].angle, 9000);
+    EXPECT_EQ(m[2].angle, 11180);
+    EXPECT_EQ(m[3].angle, 5904);
+    for (const auto& x : m) EXPECT_TRUE(x.toolPresent);
 }
 
 }  // namespace

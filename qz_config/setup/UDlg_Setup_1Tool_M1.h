@@ -1,0 +1,34 @@
+#pragma once
+// The one-tool setup wizard, method 1: the vertical distance and the reference tool length are
+// known; one tool and its taught angle give the reference angle.
+#include "setup/SetupWizard.h"
+
+class TDlg_Setup_1Tool_M1 : public TSetupWizard {
+    Q_OBJECT
+public:
+    explicit TDlg_Setup_1Tool_M1(QWidget* owner = nullptr);
+    ~TDlg_Setup_1Tool_M1() override;
+
+    int CheckInputs(int flag) const override { return CheckSetupM1Inputs(flag); }
+    void Reset() override { ResetSetupM1(); }
+    int CheckSetupM1Inputs(int flag) const;
+    void ResetSetupM1();
+
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label8;
+    TExtendEdit* EB_VertDistance;
+    TExtendEdit* EB_RefToolLength;
+    TExtendEdit* EB_ToolLength1;
+    TPanel* P_ObjAngle1;
+    TPanel* P_RefAngle90;
+    QPushButton* BN_SU_Teach1;
+
+protected:
+    void FillFromHeader() override;
+    QList<TExtendEdit*> InputEdits() const override { return {EB_ToolLength1, EB_VertDistance, EB_RefToolLength}; }
+    void ReadResults(int32_t& vertDistance, int32_t& refToolLength, int32_t& refAngle90) const override;
+    bool ResultsComplete() const override;
+    void BN_CalculateClick() override;
+};
