@@ -104,6 +104,12 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     value(n);
     number(n, 2, lpt, "--portio-dongle takes 0 (none), 1 or 2");
     o.dongleLpt = static_cast<unsigned>(lpt);
+  } else if (a == "--portio-card") {
+    std::string n;
+    unsigned long base = 0;
+    value(n);
+    number(n, 0xFFF, base, "--portio-card takes an I/O base up to 0xFFF");
+    o.cardBase = static_cast<unsigned>(base);
   } else if (a == "--portio-fault") {
     std::string fault;
     value(fault);
@@ -144,6 +150,7 @@ std::string BootServeUsage() {
          "                              CAN dongle, a node on the --boot-can bus\n"
          "  --portio-dongle N           the dongle's parallel port: 1 (0x378, default), 2 (0x278),\n"
          "                              0 none (the port reads 0xFF)\n"
+         "  --portio-card BASE          the ISA CAN card at I/O base BASE (e.g. 0x300)\n"
          "  --portio-fault KIND         dongle fault: busy=N (transmitter busy for N status reads\n"
          "                              after each frame), error-status, gone (unplugged once open)\n";
 }
@@ -201,6 +208,10 @@ bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& annou
     if (o.dongleLpt != 0) {
       const uint16_t base = o.dongleLpt == 2 ? 0x278 : 0x378;
       impl_->portio->Add(std::make_shared<LptDongleModel>(base, o.canSocket, o.dongleFaults));
+    }
+    if (o.cardBase != 0) {
+      impl_->portio->Add(std::make_shared<IsaCardModel>(static_cast<uint16_t>(o.cardBase), o.canSocket,
+                                                        IsaCardFaults{o.dongleFaults.busyPolls}));
     }
     if (int err = impl_->portio->Start()) {
       error = std::string("port model: ") + std::strerror(err);

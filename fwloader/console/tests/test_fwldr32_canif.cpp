@@ -39,7 +39,8 @@ class CanIfRun : public ::testing::Test {
   ChildResult Run(const std::string& job, std::vector<std::string> args, std::vector<std::string> env = {},
                   const std::string& adapter = "(") {
     dir_.Write("job.DAT", header_ + job);
-    args.insert(args.begin(), {"H:E", adapter, dir_.Path() + "job", ")"});
+    args.insert(args.begin(), {"H:E", dir_.Path() + "job", ")"});
+    if (!adapter.empty()) args.insert(args.begin() + 1, adapter);  // none: the ISA card
     ChildOptions options;
     options.extraEnv = std::move(env);
     options.extraEnv.push_back("QZ_DEVSIM_CAN=" + devsim_->Value("QZ_DEVSIM_CAN"));
@@ -133,6 +134,20 @@ TEST_F(PortIoRun, HexDownloadThenUploadThroughTheDongleOnTheParallelPort) {
   const ChildResult down = RunLpt("Z:1\nS:8000\nT:2\nA:0\nE:15\nV:1\n", {"N:" + dir_.Path() + "fw.hex"});
   ASSERT_EQ(down.exitCode, 0) << down.output;
   const ChildResult up = RunLpt("Z:7\nV:1\nL:1FC0:0000\nW:a0\n", {"%", "N:" + dir_.Path() + "up.bin"});
+  ASSERT_EQ(up.exitCode, 0) << up.output;
+  const std::string file = dir_.Read("up.bin");
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), image);
+}
+
+TEST_F(PortIoRun, HexDownloadThenUploadThroughTheIsaCard) {
+  ASSERT_TRUE(ServePorts({"--portio-card", "0x300"}));
+  header_ = "B:8\nP:2\nK:1\nI:5\nX:300\n";
+  const std::vector<uint8_t> image = Pattern(160, 61);
+  dir_.Write("fw.hex", fwltest::HexText(image, 0x1FC00));
+  const std::vector<std::string> env = {"QZ_CAN_FAMILY=9x", "QZ_PORTIO_MODEL=" + devsim_->Value("QZ_PORTIO_MODEL")};
+  const ChildResult down = Run("Z:1\nS:8000\nT:2\nA:0\nE:15\nV:1\n", {"N:" + dir_.Path() + "fw.hex"}, env, "");
+  ASSERT_EQ(down.exitCode, 0) << down.output;
+  const ChildResult up = Run("Z:7\nV:1\nL:1FC0:0000\nW:a0\n", {"%", "N:" + dir_.Path() + "up.bin"}, env, "");
   ASSERT_EQ(up.exitCode, 0) << up.output;
   const std::string file = dir_.Read("up.bin");
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), image);
