@@ -69,6 +69,36 @@ function(qz_add_gtest name)
     PROPERTIES ${props})
 endfunction()
 
+# qz_add_fuzz_target(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [INSTRUMENT <targets>] CORPUS <folder>)
+# One libFuzzer entry point (LLVMFuzzerTestOneInput) over the sources: with QZ_FUZZ (clang) the
+# fuzzer fuzz_<name> in build/fuzz/, its code and the INSTRUMENT libraries with coverage; with
+# the tests the replay of the stored corpus as the test <name>_fuzz_corpus_replay.
+function(qz_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS;INCLUDES;INSTRUMENT" ${ARGN})
+  if(QZ_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "QZ_FUZZ needs clang (CXX=clang++)")
+    endif()
+    foreach(lib ${ARG_INSTRUMENT})
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+    target_include_directories(fuzz_${name} PRIVATE ${ARG_INCLUDES})
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+  if(QZ_BUILD_TESTS)
+    add_executable(replay_${name}_corpus ${ARG_SOURCES} ${QZ_SOURCE_DIR}/cmake/fuzz/ReplayMain.cpp)
+    target_link_libraries(replay_${name}_corpus PRIVATE ${ARG_LIBS})
+    target_include_directories(replay_${name}_corpus PRIVATE ${ARG_INCLUDES})
+    set_target_properties(replay_${name}_corpus PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name}_fuzz_corpus_replay COMMAND replay_${name}_corpus ${ARG_CORPUS})
+    set_tests_properties(${name}_fuzz_corpus_replay PROPERTIES ENVIRONMENT "${QZ_TEST_ENV}" TIMEOUT 300)
+  endif()
+endfunction()
+
 # The staged program folder finds its own libraries through $ORIGIN only, never through the
 # build folder's path: every executable and library that lands in the program folder is built
 # with the install run path. Tests and tools elsewhere in the build keep the build folder's

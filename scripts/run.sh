@@ -6,8 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
+"$root/scripts/build-run.sh" "$build"
 app="$build/app"
 # The staged binaries' run path and hardening (a finding is reported, the program still starts).
 "$root/scripts/check-binaries.sh" "$app" --release >/dev/null || echo "warning: see the findings above" >&2

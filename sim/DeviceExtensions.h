@@ -6,8 +6,8 @@
 //
 // A command set registers per command byte (DeviceModel::RegisterHandler). The boot loader
 // registers its report handler (DeviceModel::SetBootLoaderHandler): while bootLoaderMode() is
-// set, status requests are answered with an empty record and every other output report goes to
-// it, raw, to be answered by the download-object server. Its sources live in sim/bootloader/,
+// set, every output report goes to it, raw: it answers status requests outside an object
+// transfer with an empty record and hands everything else to the download-object server. Its sources live in sim/bootloader/,
 // whose CMakeLists.txt adds them to qz_devsim_lib.
 namespace qzsim {
 

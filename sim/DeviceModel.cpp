@@ -275,11 +275,13 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
 
     Reply reply(request);
     if (bootLoader_) {
-        if (wellFormed && request.bytes[1] == kStartMark && request.command() == 0x21) {
-            reply.Answer(nullptr, 0);
-        } else if (bootLoaderHandler_) {
+        // The boot loader's handler tells status requests from the frames of an open transfer;
+        // without one, only status requests are answered.
+        if (bootLoaderHandler_) {
             bootLoaderHandler_(*this, report, size, reply);
             if (action && reply.linkAction().unplug) *action = reply.linkAction();
+        } else if (IsStatusRequest(request)) {
+            reply.Answer(nullptr, 0);
         }
     } else {
         // A device ignores what is not a message.

@@ -72,6 +72,12 @@ struct SimMessage {
     const uint8_t* payload() const { return bytes + 4; }
 };
 
+// Whether a received message is a status request (start mark, command 0x21). A report that
+// is no message arrives as an empty one and is none.
+inline bool IsStatusRequest(const SimMessage& m) {
+    return m.length >= 3 && m.bytes[1] == kStartMark && m.command() == 0x21;
+}
+
 // One input report to send, with what a fault may do to it.
 struct SimOutput {
     std::vector<uint8_t> report;  // report data without the report-id byte

@@ -1,11 +1,10 @@
 #include "LoaderSettings.h"
 
+#include "CaseFreeName.h"
 #include "ValueScan.h"
 
 #include <cctype>
 #include <cstdio>
-#include <dirent.h>
-#include <strings.h>
 
 namespace fwldr {
 
@@ -126,27 +125,11 @@ uint16_t ParseSwitch(LoaderSettings& s, std::string_view text) {
 
 namespace {
 
-// Opens a file; when the exact name does not exist, a file of the same folder
-// whose name differs only in case is taken.
+// Opens a configuration script; a file of the same folder whose name differs only in case is
+// taken when the exact name does not exist.
 std::FILE* OpenCaseFree(const std::string& name) {
-  if (std::FILE* f = std::fopen(name.c_str(), "rb")) return f;
-  const std::size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.empty()) return nullptr;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return nullptr;
-  std::string found;
-  while (dirent* e = readdir(dir)) {
-    if (strcasecmp(e->d_name, base.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  if (found.empty()) return nullptr;
-  const std::string path = slash == std::string::npos ? found : folder + found;
-  return std::fopen(path.c_str(), "rb");
+  const std::string found = qz::platform::FindCaseFree(name);
+  return found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
 }
 
 // One line in text mode: up to and including its line end, a carriage return

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "CaseFreeName.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "SndHexRun.h"
@@ -207,6 +208,11 @@ bool NameWithExtension(const char* name, const char* extension, std::string* out
   bool hasExtension = dot != std::string::npos && (component == std::string::npos || dot > component);
   if (!hasExtension) n += extension;
   if (n.empty() || n.size() > kMaxFileName) return false;
+  // An appended extension finds the file whatever the case of its extension on disk.
+  if (!hasExtension) {
+    std::string existing = qz::platform::FindCaseFree(n, std::strlen(extension));
+    if (!existing.empty() && existing.size() <= kMaxFileName) n = std::move(existing);
+  }
   *out = std::move(n);
   return true;
 }

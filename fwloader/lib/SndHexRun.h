@@ -142,7 +142,8 @@ struct SndHexRun {
 
 namespace fwl {
 
-// The file name with the extension appended when it has none; false when it is too long.
+// The file name with the extension appended when it has none (an existing file whose extension
+// differs from the appended one only in case is taken); false when it is too long.
 bool NameWithExtension(const char* name, const char* extension, std::string* out);
 
 // Opens a file that is no directory.

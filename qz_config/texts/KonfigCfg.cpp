@@ -42,6 +42,8 @@ void BuildTextFolder()
     int32_t index = LanguageIndex >= 0 && LanguageIndex < int32_t(LanguageFolders.size()) ? LanguageIndex : 0;
     TextFolder = AppFolder;
     TextFolder += LanguageFolders[size_t(index)];
+    // Only the new language's files are kept from now on.
+    ForgetTextFiles();
 }
 
 int ReadKonfigCfg()

@@ -12,7 +12,8 @@ extern int32_t LanguageIndex;  // key L, 0..4
 // Language folders below the program folder, by LanguageIndex.
 extern const std::array<std::string_view, 5> LanguageFolders;
 
-// Rebuilds TextFolder from AppFolder and LanguageIndex (0 when out of range).
+// Rebuilds TextFolder from AppFolder and LanguageIndex (0 when out of range); the language
+// files kept in memory are dropped.
 void BuildTextFolder();
 
 int ReadKonfigCfg();   // 1 when the file was read, 0 when it could not be opened

@@ -1,37 +1,83 @@
 // Language text files and their lookups.
 #include "texts/Texts.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "texts/Conversions.h"
 
 std::string TextFolder;
 char16_t TextBuffer[256];
 
+namespace {
+
+// Bytes up to the end of the last text field that a lookup can reach (number 32767 of the
+// widest section); a longer file is read only that far.
+constexpr size_t kLongestTextFile = 2 + 2 * (size_t(INT16_MAX) * (255 + 7) + 4) + 2 * 255;
+
+// The language files looked for so far, by path; null for one that could not be read (the
+// files belong to the installation: what is missing stays missing until the files are dropped).
+struct TextFileCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> files;
+};
+
+TextFileCache& Cache()
+{
+    static TextFileCache cache;
+    return cache;
+}
+
+std::shared_ptr<const std::string> ReadWholeFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    auto content = std::make_shared<std::string>();
+    char chunk[65536];
+    size_t got = 0;
+    while (content->size() < kLongestTextFile && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content->append(chunk, std::min(got, kLongestTextFile - content->size()));
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed) return nullptr;
+    return content;
+}
+
+std::shared_ptr<const std::string> TextFile(const std::string& path)
+{
+    TextFileCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto found = cache.files.find(path);
+    if (found != cache.files.end()) return found->second;
+    std::shared_ptr<const std::string> content = ReadWholeFile(path);
+    cache.files.emplace(path, content);
+    return content;
+}
+
+}  // namespace
+
+void ForgetTextFiles()
+{
+    TextFileCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.files.clear();
+}
+
 void ReadTextRecord(uint8_t width, std::u16string_view section, int16_t number, char16_t* buffer, uint8_t* failed)
 {
     *failed = 0;
-    std::string path = TextFolder + Utf16ToUtf8(section) + ".TXT";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *failed = 1;
-        return;
-    }
+    const std::shared_ptr<const std::string> file = TextFile(TextFolder + Utf16ToUtf8(section) + ".TXT");
     // Offset of the text field: byte-order mark, whole records before it, the key field.
-    int32_t offset = 2 + 2 * (int32_t(number) * (int32_t(width) + 7) + 4);
-    if (offset < 0 || std::fseek(file, offset, SEEK_SET) != 0) {
+    const int32_t offset = 2 + 2 * (int32_t(number) * (int32_t(width) + 7) + 4);
+    const size_t want = 2u * width;
+    if (!file || offset < 0 || size_t(offset) + want > file->size()) {
         *failed = 1;
-        std::fclose(file);
         return;
     }
-    unsigned char raw[2 * 255];
-    size_t want = 2u * width;
-    if (std::fread(raw, 1, want, file) != want) {
-        *failed = 1;
-        std::fclose(file);
-        return;
-    }
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(file->data()) + offset;
     bool ended = false;
     for (unsigned i = 0; i < width; ++i) {
         char16_t u = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
@@ -39,7 +85,6 @@ void ReadTextRecord(uint8_t width, std::u16string_view section, int16_t number, 
         buffer[i] = ended ? u'\0' : u;
     }
     buffer[width] = u'\0';
-    if (std::fclose(file) != 0) *failed = 1;
 }
 
 const char16_t* LookupText(uint8_t width, std::u16string_view section, int16_t number, bool removeAmpersand)

@@ -2,7 +2,8 @@
 // Language text files and their lookups.
 //
 // Every section is one UTF-16 file per language with fixed-width records; a text is
-// found by seeking straight to its record. All lookups return a pointer into the one
+// found by its record's position. A file is read once and kept in memory, by its path, so a
+// new language folder reads its own files. All lookups return a pointer into the one
 // shared TextBuffer, which the next lookup overwrites: callers copy at once.
 #include <cstdint>
 #include <string>
@@ -23,6 +24,10 @@ extern char16_t TextBuffer[256];
 
 // The text that a lookup returns when the record cannot be read.
 inline constexpr std::u16string_view TEXT_NOT_FOUND = u"TXT$NOT$FOUND!";
+
+// Drops the language files kept in memory: the next lookups read the files again.
+// BuildTextFolder calls it; so does whoever replaces a text file while the program runs.
+void ForgetTextFiles();
 
 // Reads record `number` of `section` into `buffer` (at least width + 1 units);
 // `failed` becomes 0 on success and 1 on any failure.

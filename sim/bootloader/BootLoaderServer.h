@@ -74,6 +74,8 @@ class BootLoaderServer {
   // Whether the device leaves the bus after the last answer (restart or unplug); taken once.
   Leave TakeLeave();
 
+  // Whether a segmented transfer is under way: every frame until its end belongs to it.
+  bool TransferOpen() const { return transfer_ != Transfer::None; }
   bool ApplicationRunning() const { return applicationRunning_; }
   void SetApplicationRunning(bool running) { applicationRunning_ = running; }
   uint32_t RequestParameter() const { return requestParameter_; }

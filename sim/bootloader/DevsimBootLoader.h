@@ -1,6 +1,6 @@
 // Puts the simulated device into boot-loader mode: every output report carries one frame of
 // the download protocol ([n][n bytes]) for the boot loader, each answer frame goes back as one
-// input report. When the boot loader restarts (application start) the device leaves the bus
+// input report; a status request outside an object transfer gets an empty status record. When the boot loader restarts (application start) the device leaves the bus
 // and comes back after restartAway; the unplug fault takes it away until it is plugged in.
 #pragma once
 

@@ -99,6 +99,26 @@ TEST_F(LoaderWithLibrary, BinaryImageDownloadAndUploadAgree) {
   EXPECT_TRUE(Has(" *     0 *   400")) << output_;
 }
 
+// A name without extension finds its file whatever the case of the extension on disk, typed
+// at the prompt or given with N:; an upload writes into the file that is there.
+TEST_F(LoaderWithLibrary, NameWithoutExtensionFindsTheFileInAnyCase) {
+  const std::vector<uint8_t> image = Pattern(0x800, 4);
+  dir_.Write("fw.hex", IntelHex(image));
+  ASSERT_EQ(Run("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {}, dir_.Path() + "fw\n"), 0) << output_;
+  EXPECT_TRUE(Has("Please enter the INTEL-HEX-Filename without extension: ")) << output_;
+  WithBoot([&](devsim::BootLoaderServer& b) { EXPECT_EQ(b.flash.Read(0, image.size()), image); });
+
+  const std::vector<uint8_t> bin = Pattern(0x400, 5);
+  dir_.Write("img.Bin", std::string(bin.begin(), bin.end()));
+  ASSERT_EQ(Run("Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:1000:0000\n", {"N:" + dir_.Path() + "img"}), 0) << output_;
+  WithBoot([&](devsim::BootLoaderServer& b) { EXPECT_EQ(b.flash.Read(0x10000, bin.size()), bin); });
+
+  dir_.Write("back.bin", "old");
+  ASSERT_EQ(Run("Z:7\nV:1\nL:1000:0000\nW:400\n", {"%", "N:" + dir_.Path() + "back"}), 0) << output_;
+  EXPECT_EQ(dir_.Read("back.bin"), std::string(bin.begin(), bin.end()));
+  EXPECT_FALSE(std::ifstream(dir_.Path() + "back.BIN").good()) << "a second file beside the one that is there";
+}
+
 TEST_F(LoaderWithLibrary, UploadDumpShowsTheBytes) {
   const std::vector<uint8_t> bytes = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T'};
   WithBoot([&](devsim::BootLoaderServer& b) { b.flash.Write(0x10005, bytes.data(), bytes.size()); });

@@ -105,6 +105,22 @@ TEST_F(UsbTransfer, HexBinAndUploadLandInDeviceMemory) {
   EXPECT_EQ(ReadFile(dir.File("up.bin")), image);
 }
 
+// Segment data that begin as a status request (BB 21) still belong to the transfer.
+TEST_F(UsbTransfer, BinSegmentsThatBeginLikeAStatusRequestLandWhole) {
+  ASSERT_EQ(Open(), 0);
+  C_SndHex loader(PROT_USB, 0, 0);
+  std::vector<uint8_t> image = RandomBytes(300, 5);
+  for (size_t segmentStart : {0u, 62u, 248u}) {
+    image[segmentStart] = 0xBB;
+    image[segmentStart + 1] = 0x21;
+  }
+  WriteFile(dir.File("fw.bin"), image);
+  EXPECT_EQ(loader.BinDownload(nullptr, nullptr, 1, dir.File("fw.bin").c_str(), 0, 0, 0, 7, 0, 0x5000, 0, 0, 0, 1, 0,
+                               0, -1, 0, 1),
+            0);
+  EXPECT_EQ(WithServer([&](devsim::BootLoaderServer& s) { return s.flash.Read(0x50000, image.size()); }), image);
+}
+
 TEST_F(UsbTransfer, PayloadOf64BytesIsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(Open(), 0);
   uint64_t before = socket->ReportsReceived();

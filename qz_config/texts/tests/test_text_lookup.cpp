@@ -72,6 +72,32 @@ TEST_F(TextLookup, EveryFailureGivesTheNotFoundText)
     EXPECT_EQ(failed, 0);
 }
 
+TEST_F(TextLookup, FileIsKeptOnceReadAndANewLanguageReadsItsOwn)
+{
+    const std::string english = TextFolder;
+    WriteBytes(english + "DISK_TXT.TXT", RawFile(50, {u"File|", u"Edit|"}));
+    EXPECT_EQ(std::u16string(GetDiskText(0, false)), u"File");
+    // Once read, the texts come from memory.
+    std::filesystem::remove(english + "DISK_TXT.TXT");
+    EXPECT_EQ(std::u16string(GetDiskText(1, false)), u"Edit");
+
+    LanguageIndex = 1;
+    BuildTextFolder();
+    ASSERT_NE(TextFolder, english);
+    WriteBytes(TextFolder + "DISK_TXT.TXT", RawFile(50, {u"Datei|", u"Bearbeiten|"}));
+    EXPECT_EQ(std::u16string(GetDiskText(1, false)), u"Bearbeiten");
+
+    // Back to English: its file is read again, as it is now.
+    WriteBytes(english + "DISK_TXT.TXT", RawFile(50, {u"File|", u"Edit again|"}));
+    LanguageIndex = 0;
+    BuildTextFolder();
+    EXPECT_EQ(std::u16string(GetDiskText(1, false)), u"Edit again");
+    // A replaced file is read again once the kept files are dropped.
+    WriteBytes(english + "DISK_TXT.TXT", RawFile(50, {u"File|", u"Edit once more|"}));
+    ForgetTextFiles();
+    EXPECT_EQ(std::u16string(GetDiskText(1, false)), u"Edit once more");
+}
+
 TEST_F(TextLookup, MissingLanguageFolderGivesTheNotFoundText)
 {
     LanguageIndex = 3;
