@@ -105,16 +105,11 @@ void IsaCardModel::Hear(const CanBusFrame& f) {
 
 void IsaCardModel::Service() {
   if (bus_ < 0) return;
-  uint8_t p[64];
-  for (;;) {
-    const ssize_t n = recv(bus_, p, sizeof p, MSG_DONTWAIT);
-    if (n <= 0) return;
-    if (auto f = DecodeFrame(p, static_cast<size_t>(n))) {
-      Hear(*f);
-    } else if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n))) {
-      if (*state & kCanNodeBusOff) regs_[0x11] |= 0x40;
-    }
-  }
+  DrainCanBus(
+      bus_, [this](const CanBusFrame& f) { Hear(f); },
+      [this](uint32_t faults) {
+        if (faults & kCanNodeBusOff) regs_[0x11] |= 0x40;
+      });
 }
 
 }  // namespace qz::sim

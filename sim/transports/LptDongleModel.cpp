@@ -200,19 +200,14 @@ void LptDongleModel::Hear(const CanBusFrame& f) {
 
 void LptDongleModel::Service() {
   if (bus_ < 0) return;
-  uint8_t p[64];
-  for (;;) {
-    const ssize_t n = recv(bus_, p, sizeof p, MSG_DONTWAIT);
-    if (n <= 0) return;
-    if (auto f = DecodeFrame(p, static_cast<size_t>(n))) {
-      Hear(*f);
-    } else if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n))) {
-      if (*state & kCanNodeBusOff) {
-        busOff_ = true;
-        control_ |= 0x01;
-      }
-    }
-  }
+  DrainCanBus(
+      bus_, [this](const CanBusFrame& f) { Hear(f); },
+      [this](uint32_t faults) {
+        if (faults & kCanNodeBusOff) {
+          busOff_ = true;
+          control_ |= 0x01;
+        }
+      });
 }
 
 }  // namespace qz::sim
