@@ -64,5 +64,8 @@ inline bool ValidHandle(int16_t handle) { return handle >= 0 && handle < kObject
 // Bit rate in bit/s of a baud index 0 to 8 as the libraries read it, index 7 as 1 Mbit/s;
 // 0 for any other index.
 uint32_t BitRateOfIndex(int index);
+// The bus-timing registers of a baud index 0 to 8 for a controller with a 16 MHz clock: BTR0 in
+// the high byte, BTR1 in the low; index 7 runs 1 Mbit/s as index 8. 0 for any other index.
+uint16_t BusTimingOfIndex(int index);
 
 }  // namespace canif

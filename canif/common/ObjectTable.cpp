@@ -22,6 +22,11 @@ uint32_t BitRateOfIndex(int index) {
   return index >= 0 && index < 9 ? kRates[index] : 0;
 }
 
+uint16_t BusTimingOfIndex(int index) {
+  static constexpr uint16_t kTiming[] = {0x672F, 0x532F, 0x472F, 0x432F, 0x031C, 0x011C, 0x001C, 0x0014, 0x0014};
+  return index >= 0 && index < 9 ? kTiming[index] : 0;
+}
+
 void ResetObjects(ObjectTable& table) {
   table.highestObject = 0;
   std::memset(table.objects, 0, sizeof table.objects);

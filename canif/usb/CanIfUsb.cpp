@@ -17,9 +17,6 @@ constexpr uint32_t kSendStop = 0x2290;
 // at most this many reads.
 constexpr int kMaxReadsPerCall = 512;
 
-// Bus-timing words by baud index (BTR0 high, BTR1 low); index 7 runs 1 Mbit/s as index 8.
-constexpr uint16_t kTiming[9] = {0x672F, 0x532F, 0x472F, 0x432F, 0x031C, 0x011C, 0x001C, 0x0014, 0x0014};
-
 canif::ObjectTable g_table;
 
 // Reads and discards what the adapter's receive queue holds.
@@ -38,7 +35,7 @@ extern "C" {
 uint8_t CANOpenDevice(int16_t baudIndex, int16_t, uint16_t) {
   if (baudIndex < 0 || baudIndex > 8) return 0;
   canif::ResetObjects(g_table);
-  return UsbCanInit(kTiming[baudIndex], 0) == 0 ? 1 : 0;
+  return UsbCanInit(canif::BusTimingOfIndex(baudIndex), 0) == 0 ? 1 : 0;
 }
 
 uint32_t CANCloseDevice(void) { return UsbCanClose(); }

@@ -12,6 +12,7 @@
 #include "DriverStandin.h"
 #include "IcmpResponder.h"
 #include "LockedBootLoader.h"
+#include "PortModelServer.h"
 #include "PtyServer.h"
 
 namespace qz::sim {
@@ -34,6 +35,7 @@ struct BootServe::Impl {
   std::unique_ptr<CanBusServer> can;
   std::unique_ptr<IcmpResponder> icmp;
   std::unique_ptr<DriverStandin> driver;
+  std::unique_ptr<PortModelServer> portio;
 };
 
 bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, std::string& error) {
@@ -94,6 +96,37 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     if (error.empty() && inet_pton(AF_INET, o.icmpAddress.c_str(), &probe) != 1) error = "--boot-icmp takes an IPv4 address";
   } else if (a == "--driver-socket") {
     value(o.driverSocket);
+  } else if (a == "--portio-model") {
+    value(o.portioModel);
+  } else if (a == "--portio-dongle") {
+    std::string n;
+    unsigned long lpt = 0;
+    value(n);
+    number(n, 2, lpt, "--portio-dongle takes 0 (none), 1 or 2");
+    o.dongleLpt = static_cast<unsigned>(lpt);
+  } else if (a == "--portio-card") {
+    std::string n;
+    unsigned long base = 0;
+    value(n);
+    number(n, 0xFFF, base, "--portio-card takes an I/O base up to 0xFFF");
+    o.cardBase = static_cast<unsigned>(base);
+  } else if (a == "--portio-fault") {
+    std::string fault;
+    value(fault);
+    if (!error.empty()) return true;
+    const auto eq = fault.find('=');
+    const std::string kind = fault.substr(0, eq);
+    unsigned long polls = 0;
+    if (kind == "busy" && eq != std::string::npos) {
+      number(fault.substr(eq + 1), 1000000, polls, "--portio-fault busy=N: N status reads expected");
+      o.dongleFaults.busyPolls = static_cast<unsigned>(polls);
+    } else if (kind == "error-status" && eq == std::string::npos) {
+      o.dongleFaults.errorStatus = true;
+    } else if (kind == "gone" && eq == std::string::npos) {
+      o.dongleFaults.goneAfterOpen = true;
+    } else {
+      error = "--portio-fault takes busy=N, error-status or gone";
+    }
   } else {
     return false;
   }
@@ -112,7 +145,14 @@ std::string BootServeUsage() {
          "                              reads-fail, sends-refused\n"
          "  --boot-node N               node number on CAN (default 1)\n"
          "  --boot-icmp ADDRESS         ICMP echo at a local IPv4 address (root; kernel echo off)\n"
-         "  --driver-socket PATH        driver manager stand-in with the dongle's service\n";
+         "  --driver-socket PATH        driver manager stand-in with the dongle's service\n"
+         "  --portio-model PATH         port I/O model (QZ_PORTIO_MODEL=PATH) with the parallel-port\n"
+         "                              CAN dongle, a node on the --boot-can bus\n"
+         "  --portio-dongle N           the dongle's parallel port: 1 (0x378, default), 2 (0x278),\n"
+         "                              0 none (the port reads 0xFF)\n"
+         "  --portio-card BASE          the ISA CAN card at I/O base BASE (e.g. 0x300)\n"
+         "  --portio-fault KIND         dongle fault: busy=N (transmitter busy for N status reads\n"
+         "                              after each frame), error-status, gone (unplugged once open)\n";
 }
 
 BootServe::BootServe() : impl_(std::make_unique<Impl>()) {}
@@ -163,6 +203,22 @@ bool BootServe::Start(const BootServeOptions& o, std::vector<std::string>& annou
     }
     announce.push_back("QZ_DRIVER_SOCKET=" + o.driverSocket);
   }
+  if (!o.portioModel.empty()) {
+    impl_->portio = std::make_unique<PortModelServer>(o.portioModel);
+    if (o.dongleLpt != 0) {
+      const uint16_t base = o.dongleLpt == 2 ? 0x278 : 0x378;
+      impl_->portio->Add(std::make_shared<LptDongleModel>(base, o.canSocket, o.dongleFaults));
+    }
+    if (o.cardBase != 0) {
+      impl_->portio->Add(std::make_shared<IsaCardModel>(static_cast<uint16_t>(o.cardBase), o.canSocket,
+                                                        IsaCardFaults{o.dongleFaults.busyPolls}));
+    }
+    if (int err = impl_->portio->Start()) {
+      error = std::string("port model: ") + std::strerror(err);
+      return false;
+    }
+    announce.push_back("QZ_PORTIO_MODEL=" + o.portioModel);
+  }
   return true;
 }
 
@@ -171,6 +227,7 @@ void BootServe::Stop() {
   if (impl_->can) impl_->can->Stop();
   if (impl_->icmp) impl_->icmp->Stop();
   if (impl_->driver) impl_->driver->Stop();
+  if (impl_->portio) impl_->portio->Stop();
 }
 
 }  // namespace qz::sim

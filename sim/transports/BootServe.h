@@ -1,13 +1,17 @@
 #pragma once
 // The boot loader on the transports other than USB, for the simulator program: the serial port
 // (a pty, normal or fast frames), the simulated CAN bus, ICMP echo at a device address (in a
-// network the caller has set up), and the driver manager stand-in with the dongle's service.
+// network the caller has set up), the driver manager stand-in with the dongle's service, and the
+// port model with the register-level parallel-port dongle and ISA card on that bus.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "IsaCardModel.h"
+#include "LptDongleModel.h"
 
 namespace qz::sim {
 
@@ -22,6 +26,10 @@ struct BootServeOptions {
   std::string icmpAddress;   // dotted IPv4 address; empty = no Ethernet
   std::string driverSocket;  // path of the driver manager socket; empty = none
   bool applicationRunning = false;  // the first request meets the application, which restarts
+  std::string portioModel;   // path of the port model socket; empty = none
+  unsigned dongleLpt = 1;    // parallel port of the dongle model (1 or 2; 0 = no dongle)
+  LptDongleModel::Faults dongleFaults;
+  unsigned cardBase = 0;     // I/O base of the ISA card model; 0 = no card
 };
 
 // Takes one argument (and its value) of the boot loader's transports; false when it is none of

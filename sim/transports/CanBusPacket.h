@@ -87,6 +87,19 @@ inline std::optional<uint32_t> DecodeWordPacket(uint8_t type, const uint8_t* p, 
   return GetWord(p + 1);
 }
 
+// Takes every packet waiting on a node's bus socket without blocking: each frame to onFrame, each
+// state packet's fault bits to onState.
+template <class OnFrame, class OnState>
+void DrainCanBus(int fd, OnFrame&& onFrame, OnState&& onState) {
+  uint8_t p[64];
+  for (;;) {
+    const ssize_t n = recv(fd, p, sizeof p, MSG_DONTWAIT);
+    if (n <= 0) return;
+    if (auto f = DecodeFrame(p, static_cast<size_t>(n))) onFrame(*f);
+    else if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n))) onState(*state);
+  }
+}
+
 // Connects a node to the bus socket at path and announces its bit rate (0 = any). The connected
 // socket, or -errno. The bus answers the announcement with a state packet.
 inline int ConnectCanBus(const std::string& path, uint32_t bitRate) {

@@ -43,6 +43,11 @@ void SetCanLibraryFolder(const std::string& folder) { g_folderSetting = folder; 
 
 bool CanDriverBound() { return g_canDriverModule.IsLoaded(); }
 
+bool OlderSystemFamily() {
+  const char* family = std::getenv("QZ_CAN_FAMILY");
+  return family && std::strcmp(family, "9x") == 0;
+}
+
 }  // namespace fwl
 
 int16_t StartDriverService(const char* name) {
@@ -82,16 +87,26 @@ void UnloadCanDriver(uint32_t kind) {
 }
 
 int16_t LoadCanDriver(uint32_t kind) {
-  // This system counts as the newer family: the ISA card is refused, the dongle goes through
-  // its driver service, the USB adapter is available.
   if (g_canDriverModule.IsLoaded()) UnloadCanDriver(kind);
+  const bool older = fwl::OlderSystemFamily();
   const char* file = nullptr;
   switch (kind) {
+    case DRV_CAN_ISA:
+      if (!older) return static_cast<int16_t>(CAN_ERR_NO_LIBRARY);
+      file = "canif_isa.so";
+      break;
     case DRV_CAN_DONGLE:
+      if (older) {
+        file = "canif_lpt.so";  // drives the dongle itself: no driver service
+        break;
+      }
       if (StartDriverService(fwl::kDongleServiceName) != 0) return static_cast<int16_t>(CAN_ERR_SERVICE);
       file = "canif_nt.so";
       break;
-    case DRV_CAN_PEAK: file = "canif_usb.so"; break;
+    case DRV_CAN_PEAK:
+      if (older) return static_cast<int16_t>(CAN_ERR_FAMILY);
+      file = "canif_usb.so";
+      break;
     default: return static_cast<int16_t>(CAN_ERR_NO_LIBRARY);
   }
   if (!g_canDriverModule.Load(fwl::CanLibraryFolder() + file)) return static_cast<int16_t>(CAN_ERR_NO_LIBRARY);

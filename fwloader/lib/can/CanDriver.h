@@ -52,6 +52,11 @@ extern CanEntryPoints CanEntries;
 std::string CanLibraryFolder();
 void SetCanLibraryFolder(const std::string& folder);  // empty returns to the default
 bool CanDriverBound();
+// The system family the adapters are chosen for: the older one (ISA card through canif_isa, the
+// dongle through canif_lpt without a driver service, no USB adapter) when the environment
+// variable QZ_CAN_FAMILY is "9x"; else the newer one (no ISA card, the dongle through its driver
+// service and canif_nt, the USB adapter through canif_usb).
+bool OlderSystemFamily();
 // Name of the driver service of the parallel-port dongle.
 constexpr const char* kDongleServiceName = "CANPLXNT";
 }  // namespace fwl

@@ -133,3 +133,25 @@ TEST_F(CanBinding, TheDongleStartsItsDriverServiceFirstAndStopsItAtTheEnd) {
   EXPECT_EQ(manager.Stops("CANPLXNT"), 1);
   EXPECT_EQ(C_SndHex::DrvInitializedF, DRV_NONE);
 }
+
+TEST_F(CanBinding, TheOlderFamilyBindsThePortIoLibrariesWithoutADriverService) {
+  qz::sim::DriverStandin manager(socketPath);
+  manager.AddService("CANPLXNT");
+  ASSERT_EQ(manager.Start(), 0);
+  setenv("QZ_CAN_FAMILY", "9x", 1);
+  EXPECT_EQ(static_cast<uint16_t>(LoadCanDriver(DRV_CAN_PEAK)), 0xA007);
+  EXPECT_FALSE(fwl::CanDriverBound());
+  // Bound by the older family's file names, which the newer family does not know.
+  ASSERT_EQ(LoadCanDriver(DRV_CAN_DONGLE), 0);
+  EXPECT_TRUE(fwl::CanDriverBound());
+  UnloadCanDriver(DRV_CAN_DONGLE);
+  EXPECT_EQ(manager.Starts("CANPLXNT"), 0);
+  EXPECT_EQ(manager.Stops("CANPLXNT"), 0);
+  ASSERT_EQ(LoadCanDriver(DRV_CAN_ISA), 0);
+  EXPECT_TRUE(fwl::CanDriverBound());
+  UnloadCanDriver(DRV_CAN_ISA);
+  // Any other value keeps the newer family.
+  setenv("QZ_CAN_FAMILY", "nt", 1);
+  EXPECT_EQ(static_cast<uint16_t>(LoadCanDriver(DRV_CAN_ISA)), 0xA003);
+  unsetenv("QZ_CAN_FAMILY");
+}
