@@ -3,6 +3,7 @@
 #include "DeviceModel.h"
 #include "DevsimBootLoader.h"
 #include "config/ConfigService.h"
+#include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
 
 namespace qzsim {
@@ -13,6 +14,7 @@ void InstallDeviceExtensions(DeviceModel& model)
     devsim::AttachBootLoader(model, std::make_shared<devsim::BootLoaderServer>());
     model.SetExtension(std::make_shared<ConfigService>(model));
     model.SetExtension(std::make_shared<SetupTeachService>(model));
+    model.SetExtension(std::make_shared<ScannerSetService>(model));
 }
 
 }  // namespace qzsim

@@ -219,6 +219,9 @@ std::vector<uint8_t> DeviceModel::StatusPayload()
 
 std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
 {
+    // Scanner parameter sets: reads and clears are aimed by set number, stores by block.
+    if (r.command() == 0x29 || r.command() == 0x49) return r.payload()[0];
+    if (r.command() == 0x09) return r.payload()[1];
     switch (r.command() & 0x0F) {
     case 0x3: return Get16(r.payload());   // parameter id
     case 0x4: return Get16(r.payload());   // function number

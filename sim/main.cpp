@@ -14,6 +14,7 @@
 #include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "FaultOptions.h"
+#include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
 
 namespace {
@@ -24,6 +25,10 @@ void Usage()
                 "                 [--refuse-param ID]... [--fault SPEC]...\n"
                 "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
                 "                 [--setup-angle HUNDREDTHS] [--setup-no-tool]\n"
+                "                 [--scanner-set N=NAME]... [--scanner-sets COUNT] [--scanner-user K=NAME]...\n"
+                "  --scanner-set  names standard scanner set N (0..127); set 0 is the detected head\n"
+                "  --scanner-sets the device holds only standard sets 0..COUNT-1\n"
+                "  --scanner-user preloads user set K (0 or 1) with a set named NAME\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
@@ -48,6 +53,18 @@ int main(int argc, char** argv)
     std::vector<long> refused;
     long setupAngle = 9000;
     bool setupNoTool = false;
+    std::vector<std::pair<long, std::string>> scannerNames, userSets;
+    long scannerCount = -1;
+    auto indexed = [&](const std::string& spec, long lo, long hi, std::pair<long, std::string>* out) {
+        const size_t eq = spec.find('=');
+        if (eq == std::string::npos) return false;
+        char* end = nullptr;
+        const std::string n = spec.substr(0, eq);
+        const long v = std::strtol(n.c_str(), &end, 10);
+        if (n.empty() || *end != '\0' || v < lo || v > hi) return false;
+        *out = {v, spec.substr(eq + 1)};
+        return true;
+    };
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
@@ -91,6 +108,19 @@ int main(int argc, char** argv)
         } else if (a == "--setup-angle") {
             if (!number(value(), -36000, 36000, &setupAngle)) {
                 std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000)\n");
+                return 2;
+            }
+        } else if (a == "--scanner-set" || a == "--scanner-user") {
+            const bool user = a == "--scanner-user";
+            std::pair<long, std::string> entry;
+            if (!indexed(value(), 0, user ? 1 : 127, &entry)) {
+                std::fprintf(stderr, "qz_devsim: %s wants N=NAME\n", a.c_str());
+                return 2;
+            }
+            (user ? userSets : scannerNames).push_back(entry);
+        } else if (a == "--scanner-sets") {
+            if (!number(value(), 0, 128, &scannerCount)) {
+                std::fprintf(stderr, "qz_devsim: --scanner-sets wants a count (0..128)\n");
                 return 2;
             }
         } else if (a == "--setup-no-tool") {
@@ -155,6 +185,11 @@ int main(int argc, char** argv)
         auto* setup = m.Extension<qzsim::SetupTeachService>();
         setup->measuredAngle() = int32_t(setupAngle);
         setup->toolPresent() = !setupNoTool;
+        auto& sets = m.Extension<qzsim::ScannerSetService>()->sets();
+        for (const auto& [n, name] : scannerNames) sets[int(n)] = qzsim::MakeScannerSet(name);
+        for (const auto& [k, name] : userSets) sets[0x80 + int(k)] = qzsim::MakeScannerSet(name);
+        if (scannerCount >= 0)
+            for (auto it = sets.begin(); it != sets.end();) it = it->first >= scannerCount && it->first < 128 ? sets.erase(it) : std::next(it);
     });
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;
