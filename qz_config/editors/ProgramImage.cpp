@@ -79,7 +79,7 @@ void TakeRow(const BasicRow& row, FunctionRecord& f)
 
 // The scanner code of the header as a list position: 0..ScannerTypeCount itself, 128 and
 // above the user sets after the standard types; any other code no selection.
-int32_t ScannerCodeToIndex(int32_t code)
+int32_t HeaderScannerToListIndex(int32_t code)
 {
     if (code >= 0 && code <= int32_t(ScannerTypeCount)) return code;
     if (code >= 128) return int32_t(ScannerTypeCount) + code - 128;
@@ -136,9 +136,9 @@ void CopyImageToForm(TDlg_Program* d)
     // 4. The scanner list and its labels.
     d->CB_GS_Scanner->clear();
     for (const std::u16string& name : ScannerNames) d->CB_GS_Scanner->addItem(ToQString(name));
-    SetIndex(d->CB_GS_Scanner, ScannerCodeToIndex(h.Scanner));
+    SetIndex(d->CB_GS_Scanner, HeaderScannerToListIndex(h.Scanner));
     if (h.Scanner > 0) d->L_TS_Scanner->setText(d->CB_GS_Scanner->currentText());
-    else if (h.Scanner == 0) d->L_TS_Scanner->setText(ToQString(AnsiToWide(DetectedScannerName)));
+    else if (h.Scanner == 0) d->L_TS_Scanner->setText(ToQString(AnsiToWide(AutoDetectText)));
     else d->L_TS_Scanner->setText(ToQString(GetDiskText(144, false)));
     const bool linear = ScannerIsLinear(d->CB_GS_Scanner->currentIndex());
     d->L_ScanUnit->setText(ToQString(h.SetupFlag == 1 || linear ? GetDiskText(432, false) : GetDiskText(431, false)));
@@ -258,7 +258,8 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
 
     // 3. The scanner code, its low 16 bits zero-extended. Without any scanner list (none was
     // built) the code is kept rather than lost.
-    if (d->CB_GS_Scanner->count() > 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
+    // No scanner selected (a stored code the list lacks): the header keeps its code.
+    if (d->CB_GS_Scanner->currentIndex() >= 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
 
     // 4.
     h.Out1Polarity = d->RBG_GS_Out1->itemIndex();

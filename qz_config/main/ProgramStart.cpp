@@ -9,12 +9,14 @@
 #include "editors/UDlg_Program.h"
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
+#include "scanner/ScannerList.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ServiceCodes.h"
 #include "main/StatusHub.h"
 #include "main/UDlg_About.h"
 #include "main/UDlg_Language.h"
+#include "config/ConfigState.h"
 #include "main/UDlg_Progress.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "main/UDlg_SystemInfo.h"
@@ -88,6 +90,7 @@ void CreateForms()
     MainCommands.ShowProgramDialog = [] {
         if (Dlg_Program) Dlg_Program->ShowModal();
     };
+    MainCommands.BuildScannerList = [](ErrorInfo* error) { return BuildScannerList(ScannerNames, error); };
     Create("Dlg_SrcAuswahl", Dlg_SrcAuswahl, Frm_Main);
     Create("Dlg_About", Dlg_About, Frm_Main);
     Create("Dlg_ProgressBar", Dlg_ProgressBar, Frm_Main);
@@ -116,6 +119,7 @@ void DestroyForms()
         it->form = nullptr;
     }
     MainCommands.ShowProgramDialog = nullptr;
+    MainCommands.BuildScannerList = nullptr;
     Dlg_Program = nullptr;
     Dlg_AdvancedOptions = nullptr;
     Dlg_SrcAuswahl = nullptr;
