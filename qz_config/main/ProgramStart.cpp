@@ -10,6 +10,8 @@
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
 #include "scanner/ScannerList.h"
+#include "scanner/UDlg_ScanParAusw.h"
+#include "texts/ShowError.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ServiceCodes.h"
@@ -84,6 +86,10 @@ Form* Create(const char* name, Form*& instance, QWidget* owner)
 void CreateForms()
 {
     FormCreationOrder.clear();
+    // Bound before the main window exists: its menu offers what is bound.
+    MainCommands.Scanner = [] {
+        if (BuildScannerList(ScannerNames, &GlobalErrorInfo)) ScannerParameterDialog();
+    };
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);
@@ -97,6 +103,7 @@ void CreateForms()
     SetProgressWindow(Dlg_ProgressBar);
     Create("Dlg_StatusBox", Dlg_StatusBox, Frm_Main);
     Create("Dlg_Language", Dlg_Language, Frm_Main);
+    Create("Dlg_ScanParAusw", Dlg_ScanParAusw, Frm_Main);
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
     Create("Dlg_SystemInfo", Dlg_SystemInfo, Frm_Main);
@@ -120,6 +127,8 @@ void DestroyForms()
     }
     MainCommands.ShowProgramDialog = nullptr;
     MainCommands.BuildScannerList = nullptr;
+    MainCommands.Scanner = nullptr;
+    Dlg_ScanParAusw = nullptr;
     Dlg_Program = nullptr;
     Dlg_AdvancedOptions = nullptr;
     Dlg_SrcAuswahl = nullptr;

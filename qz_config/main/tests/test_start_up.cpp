@@ -30,7 +30,7 @@ protected:
 TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
     const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
-                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_Language",
+                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_Language", "Dlg_ScanParAusw",
                                   "PasswordDlg",   "Frm_Message",         "Dlg_SystemInfo"};
     EXPECT_EQ(FormCreationOrder, expected);
     // The table keeps every form's place; those of subsystems not in this build stay empty.

@@ -299,3 +299,34 @@ TEST_F(ScannerSets, PendingStatusAnswerIsTakenFirst)
     EXPECT_EQ(StoreScannerSet(0, &GlobalErrorInfo), 1) << prompts->LastText();
     EXPECT_EQ(SetRequests().size(), 4u);
 }
+
+TEST_F(ScannerSets, ShippedSampleArrivesInTheUserSetByteForByte)
+{
+    CurrentDataPath.FilePath = std::string(QZ_STAGED_APP_DIR) + "/CD_DATA/SAMPLE.SP";
+    ASSERT_EQ(LoadScannerFile(&GlobalErrorInfo), 1) << prompts->LastText();
+    EXPECT_EQ(CurrentDataPath.BaseName, "SAMPLE");
+    const std::string name = ScannerSet.Name();
+    EXPECT_FALSE(name.empty());
+    EXPECT_LT(name.size(), 16u);
+    // The intensity tables in slot order: the highest step in slot 1, the increment slot 3 - slot 2.
+    auto at = [](size_t offset) {
+        int32_t v;
+        std::memcpy(&v, ScannerSet.data() + offset, 4);
+        return v;
+    };
+    for (size_t table : {size_t(72), size_t(132)}) {
+        const int32_t min = at(table), inc = at(table + 12) - at(table + 8);
+        EXPECT_EQ(at(table + 4), min + 7 * inc) << table;
+        EXPECT_EQ(at(table + 8), min + inc) << table;
+    }
+    const ScannerParamSet loaded = ScannerSet;
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    CurrentDataPath.UserSetNumber = 1;
+    ASSERT_EQ(StoreScannerSet(0, &GlobalErrorInfo), 1) << prompts->LastText();
+    const auto sets = DeviceSets();
+    ASSERT_EQ(sets.count(0x81), 1u);
+    EXPECT_EQ(std::memcmp(sets.at(0x81).data(), loaded.data(), kScannerSetBytes), 0);
+    // Listed under its name the next time the sets are read.
+    ASSERT_EQ(ReadScannerSet(129, &GlobalErrorInfo), 1);
+    EXPECT_EQ(ScannerSet.Name(), name);
+}
