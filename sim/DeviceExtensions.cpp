@@ -4,6 +4,7 @@
 #include "DevsimBootLoader.h"
 #include "config/ConfigService.h"
 #include "run/RunService.h"
+#include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
 
 namespace qzsim {
@@ -15,6 +16,7 @@ void InstallDeviceExtensions(DeviceModel& model)
     model.SetExtension(std::make_shared<ConfigService>(model));
     model.SetExtension(std::make_shared<SetupTeachService>(model));
     model.SetExtension(std::make_shared<RunService>(model));  // over the setup teach
+    model.SetExtension(std::make_shared<ScannerSetService>(model));
 }
 
 }  // namespace qzsim

@@ -229,6 +229,9 @@ std::vector<uint8_t> DeviceModel::StatusPayload()
 
 std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
 {
+    // Scanner parameter sets: reads and clears are aimed by set number, stores by block.
+    if (r.command() == 0x29 || r.command() == 0x49) return r.payload()[0];
+    if (r.command() == 0x09) return r.payload()[1];
     switch (r.command() & 0x0F) {
     case 0x2:  // a direct command: its sub-command
         if (r.command() == 0x02) return r.payload()[0];

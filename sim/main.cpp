@@ -18,6 +18,7 @@
 #include "FaultOptions.h"
 #include "FirmwareOptions.h"
 #include "run/RunService.h"
+#include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
 
 namespace {
@@ -42,6 +43,10 @@ void Usage()
                 "  --setup-geometry  the scanner's vertical distance (mm), reference angle (degrees)\n"
                 "                 and reference tool length (mm); with --setup-tools the teaches\n"
                 "                 measure these tools (mm) in turn, repeating\n"
+                "                 [--scanner-set N=NAME]... [--scanner-sets COUNT] [--scanner-user K=NAME]...\n"
+                "  --scanner-set  names standard scanner set N (0..127); set 0 is the detected head\n"
+                "  --scanner-sets the device holds only standard sets 0..COUNT-1\n"
+                "  --scanner-user preloads user set K (0 or 1) with a set named NAME\n"
                 "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
                 "                 --bootloader is the same\n"
                 "  --app-running  the boot loader answers first with the application-start marker\n"
@@ -72,6 +77,18 @@ int main(int argc, char** argv)
     long clusterTeach = -1, ioModule = -1, inputs = -1, outputs = -1, dip = -1, hex = -1;
     std::vector<qzsim::SetupMeasurement> setupSequence;
     std::vector<double> setupGeometry, setupTools;
+    std::vector<std::pair<long, std::string>> scannerNames, userSets;
+    long scannerCount = -1;
+    auto indexed = [&](const std::string& spec, long lo, long hi, std::pair<long, std::string>* out) {
+        const size_t eq = spec.find('=');
+        if (eq == std::string::npos) return false;
+        char* end = nullptr;
+        const std::string n = spec.substr(0, eq);
+        const long v = std::strtol(n.c_str(), &end, 10);
+        if (n.empty() || *end != '\0' || v < lo || v > hi) return false;
+        *out = {v, spec.substr(eq + 1)};
+        return true;
+    };
     auto number = [](const std::string& text, long lo, long hi, long* out) {
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 0);
@@ -144,6 +161,19 @@ int main(int argc, char** argv)
                     return 2;
                 }
                 into.push_back(v);
+            }
+        } else if (a == "--scanner-set" || a == "--scanner-user") {
+            const bool user = a == "--scanner-user";
+            std::pair<long, std::string> entry;
+            if (!indexed(value(), 0, user ? 1 : 127, &entry)) {
+                std::fprintf(stderr, "qz_devsim: %s wants N=NAME\n", a.c_str());
+                return 2;
+            }
+            (user ? userSets : scannerNames).push_back(entry);
+        } else if (a == "--scanner-sets") {
+            if (!number(value(), 0, 128, &scannerCount)) {
+                std::fprintf(stderr, "qz_devsim: --scanner-sets wants a count (0..128)\n");
+                return 2;
             }
         } else if (a == "--setup-no-tool") {
             setupNoTool = true;
@@ -257,6 +287,11 @@ int main(int argc, char** argv)
         if (setupSequence.size() == 1) setup->measuredAngle() = setupSequence.front().angle;
         if (setupSequence.size() == 1) setup->toolPresent() = setupSequence.front().toolPresent && !setupNoTool;
         if (setupSequence.size() > 1) setup->sequence() = setupSequence;
+        auto& sets = m.Extension<qzsim::ScannerSetService>()->sets();
+        for (const auto& [n, name] : scannerNames) sets[int(n)] = qzsim::MakeScannerSet(name);
+        for (const auto& [k, name] : userSets) sets[0x80 + int(k)] = qzsim::MakeScannerSet(name);
+        if (scannerCount >= 0)
+            for (auto it = sets.begin(); it != sets.end();) it = it->first >= scannerCount && it->first < 128 ? sets.erase(it) : std::next(it);
     });
     if (bootLoader) {
         devsim::BootLoaderServer::Options options;

@@ -68,7 +68,7 @@ int32_t ModeToCode(int index) { return ModeIndexToCode(index); }
 
 // The scanner code as a list position: 0..ScannerTypeCount itself, 128 and above the user sets
 // after the standard types; any other code no selection.
-int32_t ScannerCodeToIndex(int32_t code)
+int32_t HeaderScannerToListIndex(int32_t code)
 {
     if (code >= 0 && code <= int32_t(ScannerTypeCount)) return code;
     if (code >= 128) return int32_t(ScannerTypeCount) + code - 128;
@@ -81,11 +81,11 @@ void ShowScanner(TDlg_Program* d, const ConfigHeader& h)
 {
     d->CB_GS_Scanner->clear();
     for (const std::u16string& name : ScannerNames) d->CB_GS_Scanner->addItem(ToQString(name));
-    SetListIndex(d->CB_GS_Scanner, ScannerCodeToIndex(h.Scanner));
+    SetListIndex(d->CB_GS_Scanner, HeaderScannerToListIndex(h.Scanner));
     if (h.Scanner > 0)
         d->L_TS_Scanner->setText(d->CB_GS_Scanner->currentText());
     else if (h.Scanner == 0)
-        d->L_TS_Scanner->setText(ToQString(AnsiToWide(DetectedScannerName)));
+        d->L_TS_Scanner->setText(ToQString(AnsiToWide(AutoDetectText)));
     else
         d->L_TS_Scanner->setText(ToQString(GetDiskText(144, false)));
     const bool linear = ScannerIsLinear(d->CB_GS_Scanner->currentIndex());
@@ -96,7 +96,8 @@ void ShowScanner(TDlg_Program* d, const ConfigHeader& h)
 // kept rather than lost.
 void TakeScanner(TDlg_Program* d, ConfigHeader& h)
 {
-    if (d->CB_GS_Scanner->count() > 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
+    // No scanner selected (a stored code the list lacks): the header keeps its code.
+    if (d->CB_GS_Scanner->currentIndex() >= 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
 }
 
 // The Profibus options word: six choices in one word; bits no choice covers are kept.

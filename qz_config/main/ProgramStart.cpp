@@ -12,6 +12,9 @@
 #include "function/UDlg_PrgFunction.h"
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
+#include "scanner/ScannerList.h"
+#include "scanner/UDlg_ScanParAusw.h"
+#include "texts/ShowError.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramPictures.h"
@@ -19,6 +22,7 @@
 #include "main/StatusHub.h"
 #include "main/UDlg_About.h"
 #include "main/UDlg_Language.h"
+#include "config/ConfigState.h"
 #include "main/UDlg_Progress.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "main/UDlg_SystemInfo.h"
@@ -98,12 +102,17 @@ void CreateForms()
     MainCommands.ManualMode = [] {
         if (Frm_Main) Frm_Main->ManualMode1Click();
     };
+    // Bound before the main window exists: its menu offers what is bound.
+    MainCommands.Scanner = [] {
+        if (BuildScannerList(ScannerNames, &GlobalErrorInfo)) ScannerParameterDialog();
+    };
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);
     MainCommands.ShowProgramDialog = [] {
         if (Dlg_Program) Dlg_Program->ShowModal();
     };
+    MainCommands.BuildScannerList = [](ErrorInfo* error) { return BuildScannerList(ScannerNames, error); };
     Create("Dlg_SrcAuswahl", Dlg_SrcAuswahl, Frm_Main);
     Create("Dlg_About", Dlg_About, Frm_Main);
     Create("Dlg_ProgressBar", Dlg_ProgressBar, Frm_Main);
@@ -111,6 +120,7 @@ void CreateForms()
     Create("Dlg_StatusBox", Dlg_StatusBox, Frm_Main);
     Create("Dlg_ManualX", Dlg_ManualX, Frm_Main);
     Create("Dlg_Language", Dlg_Language, Frm_Main);
+    Create("Dlg_ScanParAusw", Dlg_ScanParAusw, Frm_Main);
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
     Create("Dlg_PrgFunction", Dlg_PrgFunction, Frm_Main);
@@ -141,6 +151,9 @@ void DestroyForms()
     RemoveFirmwareUpdate();
     MainCommands.ManualMode = nullptr;
     Dlg_ManualX = nullptr;
+    MainCommands.BuildScannerList = nullptr;
+    MainCommands.Scanner = nullptr;
+    Dlg_ScanParAusw = nullptr;
     Dlg_Program = nullptr;
     Dlg_AdvancedOptions = nullptr;
     Dlg_SrcAuswahl = nullptr;

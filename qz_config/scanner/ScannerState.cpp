@@ -2,7 +2,7 @@
 
 uint16_t ScannerTypeCount = 0;
 int32_t ScannerFlags[kScannerFlagEntries] = {};
-std::string DetectedScannerName;
+std::string AutoDetectText;
 
 uint16_t ScannerIndexToCode(int32_t index)
 {
@@ -10,8 +10,16 @@ uint16_t ScannerIndexToCode(int32_t index)
     return static_cast<uint16_t>(index - int32_t(ScannerTypeCount) + 128);
 }
 
-bool ScannerIsLinear(int32_t index)
+int32_t ScannerCodeToIndex(uint16_t code)
 {
-    if (index < 0 || index >= kScannerFlagEntries) return false;
-    return (ScannerFlags[index] & SCANNER_FLAG_LINEAR) != 0;
+    if (code & 0x80) return int32_t(ScannerTypeCount) + (code & 0x7F);
+    return code;
 }
+
+int32_t ScannerFlagAt(int32_t index)
+{
+    if (index < 0 || index >= kScannerFlagEntries) return 0;
+    return ScannerFlags[index];
+}
+
+bool ScannerIsLinear(int32_t index) { return (ScannerFlagAt(index) & SCANNER_FLAG_LINEAR) != 0; }

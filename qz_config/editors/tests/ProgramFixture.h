@@ -90,7 +90,7 @@ protected:
         ScannerTypeCount = kTypes;
         std::fill(std::begin(ScannerFlags), std::end(ScannerFlags), 0);
         ScannerFlags[3] = SCANNER_FLAG_LINEAR;
-        DetectedScannerName = "TYPE_0*";
+        AutoDetectText = "TYPE_0*";
         CurrentDataPath.SourceKind = SOURCE_FILE;
         CurrentDataPath.FilePath = "/tmp/x.CDX";
         advanced = std::make_unique<TDlg_AdvancedOptions>();

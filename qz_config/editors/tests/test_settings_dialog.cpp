@@ -132,8 +132,9 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
         // The code equal to the count selects the entry at that index, the first user set.
         {kTypes, kTypes, "USER_0_NotDef", 128},
         {129, kTypes + 1, "USER_1_NotDef", 129},
-        {-5, -1, Disk(144), 65535},
-        {50, -1, "", 65535},
+        // A code the list lacks selects nothing and stays as it is.
+        {-5, -1, Disk(144), -5},
+        {50, -1, "", 50},
     };
     for (const Case& c : cases) {
         CurrentImage.Header.Scanner = c.code;
@@ -146,10 +147,10 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
     }
 }
 
-TEST_F(SettingsDialog, DetectedScannerNameIsReadAsWindows1252)
+TEST_F(SettingsDialog, AutoDetectTextIsReadAsWindows1252)
 {
     // The name comes from the device in its code page: 0x80 is the euro sign, 0x8C an OE.
-    DetectedScannerName = "SET\x80\x8C*";
+    AutoDetectText = "SET\x80\x8C*";
     CurrentImage.Header.Scanner = 0;
     CopyImageToForm(program.get());
     EXPECT_EQ(program->L_TS_Scanner->text(), QString::fromUtf8("SET\u20AC\u0152*"));

@@ -74,6 +74,7 @@ void MainFixture::SetUp()
     for (const char* folder : {"TEXTE_UNI", "Documents"})
         fs::copy(source / folder, fs::path(appDir) / folder, fs::copy_options::recursive);
     fs::create_directories(fs::path(appDir) / "CD_DATA");
+    fs::copy_file(source / "SCANNER.LST", fs::path(appDir) / "SCANNER.LST");
     ::setenv("QZ_INSTANCE_LOCK_DIR", lockDir.c_str(), 1);
     SetTickSource([this] { return now.load(); });
     HidReconnectPauseMs = 20;

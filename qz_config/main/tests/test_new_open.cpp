@@ -14,6 +14,7 @@
 #include "main/PrgFrm_Main.h"
 #include "editors/UDlg_Program.h"
 #include "main/UDlg_SrcAuswahl.h"
+#include "scanner/ScannerState.h"
 #include "texts/DatenPfad.h"
 #include "texts/Conversions.h"
 #include "texts/Texts.h"
@@ -51,6 +52,13 @@ TEST_F(NewConfiguration, LightAndLinearHeadWriteTheirDefaults)
     EXPECT_EQ(h.DefaultTolerance, 100);
     EXPECT_EQ(h.Scanner, 7);
     EXPECT_EQ(h.RotDir, 1);
+    // The settings dialog's list comes from the program folder's SCANNER.LST: code 7 is its
+    // linear head.
+    ASSERT_EQ(ScannerNames.size(), 12u);
+    EXPECT_EQ(ScannerNames[7], u"RL-100 Linear");
+    EXPECT_TRUE(ScannerIsLinear(7));
+    EXPECT_EQ(ScannerNames.back(), u"USER_1_NotDef");
+    EXPECT_EQ(AutoDetectText, "WZ_AutoDetect");
     EXPECT_EQ(MainFlags.LinearPreset, 1);
     EXPECT_EQ(CurrentDataPath.FilePath, "NEWFILE");
     EXPECT_EQ(CurrentDataPath.NewFile, 1);
@@ -215,6 +223,11 @@ TEST_F(OpenConfiguration, FromTheDeviceOnlyWhileItIsAvailable)
     EXPECT_EQ(CurrentDataPath.FilePath, "");
     EXPECT_EQ(CurrentDataPath.UserSetNumber, 0);
     EXPECT_EQ(std::memcmp(&CurrentImage, &SavedImage, sizeof CurrentImage), 0);
+    // The settings dialog's list comes from the device's sets.
+    ASSERT_EQ(ScannerNames.size(), 12u);
+    EXPECT_EQ(ScannerNames[0], u"WZ_AutoDetect");
+    EXPECT_EQ(ScannerNames[7], u"RL-100 Linear");
+    EXPECT_EQ(AutoDetectText, "RS-30 Standard*");
     // No question for a configuration read from the device.
     EXPECT_TRUE(prompts->shown.empty());
 }

@@ -32,7 +32,7 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
     const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
                                   "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_ManualX",   "Dlg_Language",
-                                  "PasswordDlg",   "Frm_Message",         "Dlg_PrgFunction", "Dlg_Setup_3Tool",
+                                  "Dlg_ScanParAusw", "PasswordDlg", "Frm_Message", "Dlg_PrgFunction", "Dlg_Setup_3Tool",
                                   "Dlg_Setup_1Tool_M1", "Dlg_Setup_1Tool_M2", "Dlg_SystemInfo", "Dlg_Area"};
     EXPECT_EQ(FormCreationOrder, expected);
     // The table keeps every form's place; those of subsystems not in this build stay empty.

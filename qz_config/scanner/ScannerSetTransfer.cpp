@@ -1,0 +1,152 @@
+#include "scanner/ScannerSetTransfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "link/DeviceMessage.h"
+#include "link/MainLoopState.h"
+#include "link/VersionCheck.h"
+#include "texts/Conversions.h"
+#include "texts/DatenPfad.h"
+#include "texts/Prompts.h"
+#include "texts/ShowError.h"
+#include "texts/TextFormat.h"
+#include "texts/Texts.h"
+#include "transfer/ProgressWindow.h"
+#include "transfer/Transfer.h"
+
+ScannerParamSet ScannerSet;
+
+namespace {
+
+constexpr uint8_t kReadBlock = 0x29, kWriteBlock = 0x09, kClearUserSet = 0x49;
+constexpr int32_t kErrSetFileUnreadable = 140;  // ERR_HOST: the set file named cannot be read
+
+void SetFailure(ErrorInfo* error, int32_t code, int16_t section)
+{
+    error->code = code;
+    error->kind = KIND_ERROR;
+    error->section = section;
+    error->mode = 0;
+}
+
+// The whole content of a regular file of at most `limit` + 1 bytes, or false. Opened without
+// blocking, so that a FIFO or device node named as a set file cannot hang the program.
+bool ReadSmallRegularFile(const std::string& path, size_t limit, std::string* content)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    content->clear();
+    if (ok) {
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            content->append(buffer, size_t(n));
+            if (content->size() > limit) break;  // too long already: the size check refuses it
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int ReadScannerSet(uint16_t setNumber, ErrorInfo* error)
+{
+    ScannerSet[0] = 0;
+    error->code = 0;
+    if (!WaitPendingStatusAnswer()) SetFailure(error, 4, ERR_HOST);
+    if (error->code == 0) ReadDeviceVersion(1);
+    if (error->code == 0) {
+        DeviceMessage request = MakeRequest(kReadBlock, 2);
+        request[4] = uint8_t(setNumber);
+        request[5] = 0;
+        uint8_t answer[kDeviceMessageSize] = {};
+        if (SendRequest(request, answer, error)) {
+            std::memcpy(ScannerSet.data(), answer + 6, kScannerBlockBytes);
+            if (answer[2] & kAnswerNoDataBit) ScannerSet[0] = 0;
+        } else {
+            ScannerSet[0] = 0;
+        }
+    }
+    if (error->code != 0) {
+        ShowError(*error);
+        return 0;
+    }
+    return 1;
+}
+
+int LoadScannerFile(ErrorInfo* error)
+{
+    error->code = 0;
+    CurrentDataPath.NewFile = 0;
+    ScannerSet = ScannerParamSet{};
+    int result = 1;
+    std::string content;
+    if (!ReadSmallRegularFile(CurrentDataPath.FilePath, kScannerSetBytes, &content)) {
+        // A set file that cannot be read is refused: taking it as an empty set would write
+        // zeros into the device.
+        SetFailure(error, kErrSetFileUnreadable, ERR_HOST);
+        const std::u16string text = FormatText(SectionText(int16_t(kErrSetFileUnreadable), u"ERR_HOST", 80),
+                                               {Utf8ToUtf16(CurrentDataPath.FilePath)});
+        GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
+        result = 0;
+    } else if (content.size() != kScannerSetBytes) {
+        error->code = 2;
+        GetPrompts().MessageBox(MsgKind::Warning, u"", u"Konfig-File has illegal size!", MsgButtons::Ok);
+        result = 0;
+    } else {
+        std::memcpy(ScannerSet.data(), content.data(), kScannerSetBytes);
+    }
+    ExtractBaseName();
+    return result;
+}
+
+int StoreScannerSet(int clear, ErrorInfo* error)
+{
+    error->code = 0;
+    ProgressWindow& progress = GetProgressWindow();
+    progress.SetCaption(DiskText(119, false));
+    LongOperationActive = 1;
+    progress.Show();
+
+    if (!WaitPendingStatusAnswer()) SetFailure(error, 4, ERR_HOST);
+    if (error->code == 0) {
+        const uint8_t set = uint8_t(0x80 + (CurrentDataPath.UserSetNumber & 0xFF));
+        uint8_t answer[kDeviceMessageSize] = {};
+        if (clear == 0) {
+            for (int block = 0; block < kScannerBlockCount; ++block) {
+                progress.SetPosition(block * 100 / 5);
+                DeviceMessage request = MakeRequest(kWriteBlock, 2 + kScannerBlockBytes);
+                request[4] = set;
+                request[5] = uint8_t(block);
+                std::memcpy(&request[6], ScannerSet.data() + kScannerBlockBytes * block, kScannerBlockBytes);
+                if (!SendRequest(request, answer, error)) break;
+            }
+        } else {
+            DeviceMessage request = MakeRequest(kClearUserSet, 1);
+            request[4] = set;
+            SendRequest(request, answer, error);
+        }
+    }
+
+    progress.Hide();
+    LongOperationActive = 0;
+    if (error->code == 0)
+        GetPrompts().MessageBox(MsgKind::Information, u"", DiskText(171, false), MsgButtons::Ok);
+    else
+        ShowError(*error);
+    VersionFlags &= ~(VF_CONTENT_DROPPED | VF_DOWNLOAD_REFUSED);
+    StatusRefreshRequest = 1;
+    return error->code == 0 ? 1 : 0;
+}
