@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kEnoughTypes = 5;
 constexpr size_t kLineLimit = 99;  // characters of a line that count, its line end included
-constexpr int32_t kErrListTooShort = 141;
+constexpr int32_t kErrListTooShort = 143;
 const char* const kAutoDetectEntry = "WZ_AutoDetect";
 
 void AddEntry(std::vector<std::u16string>& list, const std::string& ansiName, int32_t flags)

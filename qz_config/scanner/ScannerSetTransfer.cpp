@@ -23,7 +23,7 @@ ScannerParamSet ScannerSet;
 namespace {
 
 constexpr uint8_t kReadBlock = 0x29, kWriteBlock = 0x09, kClearUserSet = 0x49;
-constexpr int32_t kErrSetFileUnreadable = 140;  // ERR_HOST: the set file named cannot be read
+constexpr int32_t kErrSetFileUnreadable = 142;  // ERR_HOST: the set file named cannot be read
 
 void SetFailure(ErrorInfo* error, int32_t code, int16_t section)
 {
