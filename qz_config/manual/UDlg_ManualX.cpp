@@ -261,6 +261,8 @@ void TDlg_ManualX::BuildPages()
     EB_Angle = Edit(TS_Single, "EB_Angle", 160, 180, 2, -10000, 10000);
     BN_GoPos = Button(TS_Single, "BN_GoPos", "Go Pos", 380, 178, 120);
     BN_GoBack = Button(TS_Single, "BN_GoBack", "Go Back", 504, 178, 120);
+    BN_GoPos->setProperty("tag", 904);
+    BN_GoBack->setProperty("tag", 905);
     Label29 = Label(TS_Single, "Label29", "Step Speed [%]", 8, 232, 150);
     Label29->setProperty("tag", 72);
     EB_StepSpeed = Edit(TS_Single, "EB_StepSpeed", 160, 230, 0, kStepSpeedMin, kStepSpeedMax, 60);
@@ -293,6 +295,7 @@ void TDlg_ManualX::BuildPages()
 
     // Trace.
     TS_Trace = Page(PGC_ManualX, "TS_Trace", "Trace");
+    TS_Trace->setProperty("tag", 906);
     STG_Trc_FuncTab = Grid(TS_Trace, "STG_Trc_FuncTab", 20, 1, 4, 4, w, 110);
     SetupFunctionGrid(STG_Trc_FuncTab);
     BN_Trc_Start = Button(TS_Trace, "BN_Trc_Start", "Start", 4, 118);
