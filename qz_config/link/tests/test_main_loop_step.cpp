@@ -184,6 +184,8 @@ TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
         LinkState.StatusAnswerPending = row.statusPending;
         LinkState.AckPending = row.ackPending;
         LinkState.NoAckSent = row.noAckSent;
+        // An acknowledge is awaited for the oldest command when it was sent as one that is answered.
+        MessageQueue.SentAwaitingAck = row.ackPending && !row.noAckSent ? 1 : 0;
         LinkState.AnswerCountdown = 10;
         sends = row.sendWorks;
         const TMainLoopOutcome out = Tick(row.answer);
