@@ -30,7 +30,6 @@
 #include "main/UFrm_Message.h"
 #include "main/UPasswordDlg.h"
 #include "scanner/ScannerState.h"
-#include "scanner/UDlg_ScanParAusw.h"
 #include "setup/SetupWizard.h"
 #include "setup/UDlg_Setup_1Tool_M1.h"
 #include "setup/UDlg_Setup_1Tool_M2.h"
@@ -222,12 +221,6 @@ std::vector<FormCase> FormCatalogue()
         {"Dlg_Setup_1Tool_M1", "standard", [] { return OpenSetupWizard(Dlg_Setup_1Tool_M1); }, Hide},
         {"Dlg_Setup_1Tool_M2", "standard", [] { return OpenSetupWizard(Dlg_Setup_1Tool_M2); }, Hide},
         {"Dlg_Setup_3Tool", "standard", [] { return OpenSetupWizard(Dlg_Setup_3Tool); }, Hide},
-        {"Dlg_ScanParAusw", "user sets",
-         [] {
-             ScannerNames = {u"Auto detection", u"USER_0_Sample head", u"USER_1_NotDef"};
-             return Shown(Dlg_ScanParAusw);
-         },
-         Hide},
         {"Dlg_PrgFunction", "standard", [] { return OpenFunctionEditor(0); }, CloseFunctionEditor},
         {"Dlg_PrgFunction", "64 functions", [] { return OpenFunctionEditor(1); }, CloseFunctionEditor},
         {"Dlg_Area", "standard",
