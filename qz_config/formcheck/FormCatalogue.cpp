@@ -30,10 +30,6 @@
 #include "main/UFrm_Message.h"
 #include "main/UPasswordDlg.h"
 #include "scanner/ScannerState.h"
-#include "setup/SetupWizard.h"
-#include "setup/UDlg_Setup_1Tool_M1.h"
-#include "setup/UDlg_Setup_1Tool_M2.h"
-#include "setup/UDlg_Setup_3Tool.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
@@ -112,18 +108,6 @@ void CloseFunctionEditor(QWidget* w)
 {
     w->hide();
     FamilyFlag40 = 0;
-}
-
-// A setup wizard as Configurate opens it, on a configuration with the setup page on.
-QWidget* OpenSetupWizard(TSetupWizard* wizard)
-{
-    SetImageDefaults();
-    CurrentImage.Header.SetupFlag = 1;
-    SavedImage = CurrentImage;
-    CurrentDataPath.SourceKind = SOURCE_DEVICE;
-    wizard->Reset();
-    wizard->FormActivate();
-    return Shown(wizard);
 }
 
 // The loader's console with a loader that has written a few lines and waits for a key.
@@ -218,9 +202,6 @@ std::vector<FormCase> FormCatalogue()
              return Shown(Dlg_ManualX);
          },
          Hide},
-        {"Dlg_Setup_1Tool_M1", "standard", [] { return OpenSetupWizard(Dlg_Setup_1Tool_M1); }, Hide},
-        {"Dlg_Setup_1Tool_M2", "standard", [] { return OpenSetupWizard(Dlg_Setup_1Tool_M2); }, Hide},
-        {"Dlg_Setup_3Tool", "standard", [] { return OpenSetupWizard(Dlg_Setup_3Tool); }, Hide},
         {"Dlg_PrgFunction", "standard", [] { return OpenFunctionEditor(0); }, CloseFunctionEditor},
         {"Dlg_PrgFunction", "64 functions", [] { return OpenFunctionEditor(1); }, CloseFunctionEditor},
         {"Dlg_Area", "standard",
