@@ -19,7 +19,6 @@
 #include "function/UDlg_PrgFunction.h"
 #include "link/DeviceIdentity.h"
 #include "main/MainState.h"
-#include "manual/UDlg_ManualX.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
 #include "main/UDlg_About.h"
@@ -193,15 +192,6 @@ std::vector<FormCase> FormCatalogue()
              return Shown(Dlg_StatusBox);
          },
          [](QWidget*) { HideStatusBox(); }},
-        {"Dlg_ManualX", "standard",
-         [] {
-             SetImageDefaults();
-             SavedImage = CurrentImage;
-             CurrentDataPath.SourceKind = SOURCE_DEVICE;
-             Dlg_ManualX->FormActivate();
-             return Shown(Dlg_ManualX);
-         },
-         Hide},
         {"Dlg_PrgFunction", "standard", [] { return OpenFunctionEditor(0); }, CloseFunctionEditor},
         {"Dlg_PrgFunction", "64 functions", [] { return OpenFunctionEditor(1); }, CloseFunctionEditor},
         {"Dlg_Area", "standard",
