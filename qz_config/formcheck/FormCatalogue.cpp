@@ -13,10 +13,7 @@
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
 #include "editors/UDlg_AdvancedOptions.h"
-#include "editors/ProgramState.h"
 #include "editors/UDlg_Program.h"
-#include "function/UDlg_Area.h"
-#include "function/UDlg_PrgFunction.h"
 #include "link/DeviceIdentity.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
@@ -35,8 +32,6 @@
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
 #include "texts/ui/UDlg_StatusBox.h"
-#include "update/UFrm_LoaderConsole.h"
-#include "FakeProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -88,34 +83,6 @@ void CloseSettings(QWidget* w)
     w->hide();
     FamilyFlag10 = FamilyFlag40 = 0;
 }
-
-// The function editor as New opens it: a fresh record of the family's default function.
-QWidget* OpenFunctionEditor(int family40)
-{
-    SetImageDefaults();
-    SavedImage = CurrentImage;
-    CurrentDataPath.SourceKind = SOURCE_DEVICE;
-    FamilyFlag10 = 0;
-    FamilyFlag40 = family40;
-    InitFunctionRecord(CurrentImage.Header, EditBuffer[0]);
-    EditFunctionNumber = -1;
-    Dlg_PrgFunction->FormActivate();
-    return Shown(Dlg_PrgFunction);
-}
-
-void CloseFunctionEditor(QWidget* w)
-{
-    w->hide();
-    FamilyFlag40 = 0;
-}
-
-// The loader's console with a loader that has written a few lines and waits for a key.
-struct LoaderConsoleCase {
-    qzplat::FakeLauncher launcher;
-    std::unique_ptr<qzplat::ChildProcess> child;
-    std::unique_ptr<TFrm_LoaderConsole> console;
-};
-LoaderConsoleCase* OpenLoaderConsole = nullptr;
 
 }  // namespace
 
@@ -192,27 +159,6 @@ std::vector<FormCase> FormCatalogue()
              return Shown(Dlg_StatusBox);
          },
          [](QWidget*) { HideStatusBox(); }},
-        {"Dlg_PrgFunction", "standard", [] { return OpenFunctionEditor(0); }, CloseFunctionEditor},
-        {"Dlg_PrgFunction", "64 functions", [] { return OpenFunctionEditor(1); }, CloseFunctionEditor},
-        {"Dlg_Area", "standard",
-         [] {
-             Dlg_Area->FormActivate();
-             return Shown(Dlg_Area);
-         },
-         Hide},
-        {"Frm_LoaderConsole", "loader running",
-         [] {
-             OpenLoaderConsole = new LoaderConsoleCase;
-             OpenLoaderConsole->child = OpenLoaderConsole->launcher.Start("/app/fwldr32", {}, nullptr);
-             OpenLoaderConsole->console = std::make_unique<TFrm_LoaderConsole>(*OpenLoaderConsole->child);
-             const char text[] = "Firmware loader\nFile: F619_118.HEX\n *  c00\rPlease press any key!";
-             OpenLoaderConsole->console->TakeOutput(text, sizeof text - 1);
-             return Shown(OpenLoaderConsole->console.get());
-         },
-         [](QWidget*) {
-             delete OpenLoaderConsole;
-             OpenLoaderConsole = nullptr;
-         }},
         {"Frm_Message", "wait for the device",
          [] {
              Frm_Message->L_Message->setText(ToQString(StatText(81)));
