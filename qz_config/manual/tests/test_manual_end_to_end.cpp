@@ -235,11 +235,9 @@ TEST_F(ManualEndToEnd, SwitchFromTheSettingsDialogComesBackToItsRunningDialog)
     EXPECT_TRUE(settingsBack);
     EXPECT_TRUE(closedSettings);
     EXPECT_EQ(result, QDialog::Accepted);
-    // No upload: nothing of the configuration was read again.
-    for (uint8_t command : ReceivedCommands()) {
-        EXPECT_NE(command, 0x23);
-        EXPECT_NE(command, 0x24);
-    }
+    // No upload: no function entry was read again (the scanner list, built on the way in, reads
+    // device parameters and scanner sets, so parameter reads alone do not tell an upload).
+    for (uint8_t command : ReceivedCommands()) EXPECT_NE(command, 0x24);
 }
 
 }  // namespace
