@@ -155,6 +155,16 @@ std::vector<uint8_t> MainFixture::ReceivedCommands()
     });
 }
 
+bool MainFixture::WaitReceived(size_t count, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (ReceivedCommands().size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        HidWaitForActivity(20);
+    }
+    return true;
+}
+
 void MainFixture::ClearReceived()
 {
     model->Locked([](qzsim::DeviceModel& m) {

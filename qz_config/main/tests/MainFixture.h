@@ -57,4 +57,8 @@ protected:
     // Command bytes of the requests the device received, in order, since the last ClearReceived.
     std::vector<uint8_t> ReceivedCommands();
     void ClearReceived();
+    // Waits (real time, bounded) until the device has taken in `count` requests since the last
+    // ClearReceived. A request still in the socket when a fault is cleared would be answered
+    // late, as if the device had come back.
+    bool WaitReceived(size_t count, int ms = 10000);
 };

@@ -241,9 +241,11 @@ TEST_F(MainLoop, AcknowledgeWhileOfflineStillDropsTheRestOfTheQueue)
 {
     GoOnline();
     StatusRound();
+    ClearReceived();
     model->AddFault(Fault(qzsim::FaultKind::NoAnswer, 0x21, -1));
     for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
     ASSERT_EQ(LinkState.DeviceOnline, 0);
+    ASSERT_TRUE(WaitReceived(1));  // the unanswered request has reached the device
     model->ClearFaults();
     ClearReceived();
     QueueMessage(Command(6));
@@ -324,9 +326,11 @@ TEST_F(WaitWindow, ModalWaitIsClosedByTheMainLoopWhenTheDeviceIsBack)
     silent.kind = qzsim::FaultKind::NoAnswer;
     silent.command = 0x21;
     silent.count = -1;
+    ClearReceived();
     model->AddFault(silent);
     for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
     ASSERT_EQ(LinkState.DeviceOnline, 0);
+    ASSERT_TRUE(WaitReceived(1));
     model->ClearFaults();
     // A restarting command was queued; the window waits modally while the timer keeps ticking.
     SaveResetState = 1;
