@@ -18,6 +18,7 @@ class QFrame;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -54,6 +55,10 @@ struct TProgramDialogServices {
     // The cluster editor, likewise.
     QDialog* ClusterEditor = nullptr;
     TStatusBar* ClusterEditorStatusBar = nullptr;
+    std::function<int()> ShowClusterEditor;
+    // The print-out of the configuration (both documents) on the printer the print dialog chose;
+    // it reads the dialogs' controls and PrintImage. Empty until the print-out is installed.
+    std::function<void(QPrinter&)> PrintConfiguration;
     // The three setup wizards' resets (1 tool mode 1, 1 tool mode 2, 3 tools).
     std::function<void()> ResetSetupM1;
     std::function<void()> ResetSetupM2;

@@ -76,6 +76,11 @@ signals:
     // "-----" each when the device went away.
     void ProgramModuleLabels(const QString& ioModule, const QString& toolAnz, const QString& rlBlock);
 
+    // ---- program state ----
+    // The support mode's service level changed (0 none, 1 diagnostics, 2 custom settings): the
+    // forms show or hide what belongs to that level.
+    void ServiceLevelChanged(int32_t level);
+
 private:
     StatusHub() = default;
 };
