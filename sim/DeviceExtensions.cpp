@@ -6,6 +6,7 @@
 #include "run/RunService.h"
 #include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
+#include "system/SystemService.h"
 
 namespace qzsim {
 
@@ -17,6 +18,7 @@ void InstallDeviceExtensions(DeviceModel& model)
     model.SetExtension(std::make_shared<SetupTeachService>(model));
     model.SetExtension(std::make_shared<RunService>(model));  // over the setup teach
     model.SetExtension(std::make_shared<ScannerSetService>(model));
+    model.SetExtension(std::make_shared<SystemService>(model));  // over every direct command
 }
 
 }  // namespace qzsim

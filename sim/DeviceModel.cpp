@@ -240,6 +240,7 @@ std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
     case 0x4: return Get16(r.payload());   // function number
     case 0x5: return r.payload()[0];       // memory area
     case 0xA: return r.payload()[0];       // information block
+    case 0xE: return Get16(r.payload() + 1);  // PROFINET image block: its number
     default: return std::nullopt;
     }
 }
@@ -318,6 +319,10 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
             reply.Error(kErrBadRequest, kSectionDevice);
         } else if (!refused) {
             Dispatch(request, reply);
+            // A command that restarts the device takes it off the bus after its answer; a
+            // swallowed request does nothing.
+            const bool swallowed = fault && fault->kind == FaultKind::NoAnswer;
+            if (action && reply.linkAction().unplug && !swallowed) *action = reply.linkAction();
         }
         if (fault) {
             switch (fault->kind) {

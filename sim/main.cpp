@@ -20,6 +20,7 @@
 #include "run/RunService.h"
 #include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
+#include "system/SystemService.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void Usage()
     std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
     std::printf("%s", qz::sim::BootServeUsage().c_str());
     std::printf("%s", qzsim::FirmwareOptionsUsage().c_str());
+    std::printf("%s", qzsim::SystemOptionsUsage().c_str());
 }
 
 }  // namespace
@@ -72,6 +74,7 @@ int main(int argc, char** argv)
     std::vector<long> refused;
     bool setupNoTool = false;
     qzsim::FirmwareArguments firmwareArgs;
+    qzsim::SystemOptions systemOptions;
     long toolAngle = 9000, rAngle = 4500, lAngle = 13500, scanPolls = 1;
     bool noTool = false;
     long clusterTeach = -1, ioModule = -1, inputs = -1, outputs = -1, dip = -1, hex = -1;
@@ -206,6 +209,11 @@ int main(int argc, char** argv)
                 return 2;
             }
             faults.push_back(f);
+        } else if (std::string sysError; qzsim::ParseSystemArgument(argc, argv, i, systemOptions, sysError)) {
+            if (!sysError.empty()) {
+                std::fprintf(stderr, "qz_devsim: %s\n", sysError.c_str());
+                return 2;
+            }
         } else if (std::string fwError; qzsim::ParseFirmwareArgument(argc, argv, i, firmwareArgs, fwError)) {
             if (!fwError.empty()) {
                 std::fprintf(stderr, "qz_devsim: %s\n", fwError.c_str());
@@ -269,6 +277,7 @@ int main(int argc, char** argv)
     qzsim::DeviceModel model(profile);
     for (const auto& f : faults) model.AddFault(f);
     model.Locked([&](qzsim::DeviceModel& m) {
+        m.Extension<qzsim::SystemService>()->options() = systemOptions;
         auto* setup = m.Extension<qzsim::SetupTeachService>();
         setup->toolPresent() = !setupNoTool;
         auto* run = m.Extension<qzsim::RunService>();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MemoryMap.h"
+#include "system/SystemService.h"
 
 namespace qzsim {
 namespace {
@@ -64,6 +65,9 @@ std::shared_ptr<FirmwareDevice> FirmwareDevice::Install(DeviceModel& model, cons
             device->server_->SetApplicationRunning(true);
             device->Serve(dm, r, n, reply);
         });
+        // System commands restart the device through its boot loader.
+        if (auto* system = m.Extension<SystemService>())
+            system->SetRestart([raw](DeviceModel& dm) { return raw->Restart(dm); });
         const bool app = raw->FirmwareValid();
         raw->server_->SetApplicationRunning(app);
         m.bootLoaderMode() = !app;
