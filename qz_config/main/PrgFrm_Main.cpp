@@ -125,11 +125,6 @@ void TFrm_Main::BuildMenu()
             if (MainCommands.*member) (MainCommands.*member)();
         };
     };
-    auto system = [](uint8_t code) {
-        return [code] {
-            if (MainCommands.SystemCommand) MainCommands.SystemCommand(code);
-        };
-    };
     File1 = menuBar()->addMenu("&File");
     File1->setObjectName("File1");
     New1 = entry(File1, "New1", "&New", true, &TFrm_Main::New1Click);
@@ -148,24 +143,24 @@ void TFrm_Main::BuildMenu()
     M_ProgramClone = entry(Setup1, "M_ProgramClone", "Program clone", bool(MainCommands.ProgramClone),
                            command(&TMainCommands::ProgramClone));
     Setup1->addSeparator()->setObjectName("N5");
-    const bool systemBuilt = bool(MainCommands.SystemCommand);
-    M_FactoryDefaults = entry(Setup1, "M_FactoryDefaults", "Factory defaults", systemBuilt, system(1));
-    M_ClearEEPROM = entry(Setup1, "M_ClearEEPROM", "Clear EEPROM", systemBuilt, system(2));
-    M_ClearNonVolatileMemory = entry(Setup1, "M_ClearNonVolatileMemory", "Clear memory", systemBuilt, system(10));
+    M_FactoryDefaults = entry(Setup1, "M_FactoryDefaults", "Factory defaults", true, &TFrm_Main::M_FactoryDefaultsClick);
+    M_ClearEEPROM = entry(Setup1, "M_ClearEEPROM", "Clear EEPROM", true, &TFrm_Main::M_ClearEEPROMClick);
+    M_ClearNonVolatileMemory =
+        entry(Setup1, "M_ClearNonVolatileMemory", "Clear memory", true, &TFrm_Main::M_ClearNonVolatileMemoryClick);
     Setup1->addSeparator()->setObjectName("N6");
-    M_Reset = entry(Setup1, "M_Reset", "Reset", systemBuilt, system(3));
+    M_Reset = entry(Setup1, "M_Reset", "Reset", true, &TFrm_Main::M_ResetClick);
     Options1 = menuBar()->addMenu("&Options");
     Options1->setObjectName("Options1");
     Language1 = entry(Options1, "Language1", "&Language", true, &TFrm_Main::Language1Click);
-    M_Support = entry(Options1, "M_Support", "Support", bool(MainCommands.Support), command(&TMainCommands::Support));
+    M_Support = entry(Options1, "M_Support", "Support", true, &TFrm_Main::M_SupportClick);
+    M_Support->setCheckable(true);
     N1 = menuBar()->addMenu("?");
     N1->setObjectName("N1");
     Help1 = entry(N1, "Help1", "&Help", true, &TFrm_Main::Help1Click);
     FSWUpdate1 = entry(N1, "FSWUpdate1", "&FW Update", bool(MainCommands.FirmwareUpdate),
                        command(&TMainCommands::FirmwareUpdate));
     FSWUpdate1->setEnabled(false);
-    M_TPS_Update = entry(N1, "M_TPS_Update", "PROFINET-FW Update", bool(MainCommands.ProfinetUpdate),
-                         command(&TMainCommands::ProfinetUpdate));
+    M_TPS_Update = entry(N1, "M_TPS_Update", "PROFINET-FW Update", true, &TFrm_Main::M_TPS_UpdateClick);
     M_TPS_Update->setEnabled(false);
     M_SystemInfo = entry(N1, "M_SystemInfo", "System info", true, &TFrm_Main::M_SystemInfoClick);
     M_SystemInfo->setEnabled(false);  // until the device is available

@@ -32,9 +32,6 @@ struct TMainCommands {
     std::function<void()> ProgramClone;           // programming a clone file (one-click too)
     std::function<void()> CreateClone;
     std::function<void()> FirmwareUpdate;
-    std::function<void()> ProfinetUpdate;
-    std::function<void(uint8_t command)> SystemCommand;  // 1 factory defaults, 2 clear EEPROM, 3 reset, 10 clear memory
-    std::function<void()> Support;                // the support mode
 };
 extern TMainCommands MainCommands;
 
@@ -97,6 +94,16 @@ public:
     void Language1Click();
     void Help1Click();
     void M_SystemInfoClick();
+    // The device menu's system commands: each queues its command and waits for the device's
+    // return (factory defaults and reset after their question).
+    void M_FactoryDefaultsClick();
+    void M_ClearEEPROMClick();
+    void M_ClearNonVolatileMemoryClick();
+    void M_ResetClick();
+    // The support mode: a click ends an active level, else asks for an access code.
+    void M_SupportClick();
+    // The PROFINET module's firmware update.
+    void M_TPS_UpdateClick();
     void StatusBar1Resize();
 
     // Enables a menu entry by state, as far as the command behind it exists.
@@ -111,6 +118,8 @@ private:
     void BuildMenu();
     void BuildStatusBar();
     void EnableFactoryDefaultsByVersion();
+    // Sets the support mode's level and shows what it unlocks, and the menu's check mark.
+    void SetServiceLevel(int32_t level);
     // Shows what one tick of the link did: menus, timer, status display, error and wait windows.
     void ApplyMainLoopOutcome(const TMainLoopOutcome& out);
     void ShowOffline();
