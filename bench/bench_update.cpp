@@ -11,11 +11,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "DevsimServer.h"
-#include "FirmwareDevice.h"
 #include "ChildProcess.h"
-#include "link/C_thrrcv.h"
-#include "link/HidTransport.h"
+#include "FirmwareDevice.h"
+#include "ServedDevice.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
@@ -44,20 +42,11 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
         qzsim::FirmwareDeviceOptions options;
         options.answerDelay = std::chrono::milliseconds(2);
         auto device = qzsim::FirmwareDevice::Install(model, options);
-        qzsim::DevsimServer server(model, qzsim::DevsimServer::DefaultSocketPath());
-        if (!server.Start(nullptr)) {
-            state.SkipWithError("simulator");
+        ServedDevice served(model);
+        if (served.error()) {
+            state.SkipWithError(served.error());
             break;
         }
-        ::setenv("QZ_DEVSIM", server.path().c_str(), 1);
-        int error = 0;
-        if (!UsbOpen(1, &error)) {
-            state.SkipWithError("link");
-            break;
-        }
-        auto receiver = std::make_unique<C_ThrRcv>(true);
-        ReceiveThread = receiver.get();
-        receiver->Resume();
 
         ScriptedPrompts prompts;
         prompts.Answer(MsgResult::Ok);
@@ -73,13 +62,6 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
         }
         frames = model.Locked([&](qzsim::DeviceModel&) { return device->bootLoader().frames; });
         restarts = device->restarts();
-
-        UsbClose(0, nullptr);
-        ReceiveThread = nullptr;
-        receiver.reset();
-        server.Stop();
-        HidConnected = 0;
-        ::unsetenv("QZ_DEVSIM");
     }
     const double bound = frames * 0.002 + restarts * 0.3;
     state.counters["frames"] = frames;
