@@ -54,12 +54,9 @@ void SystemService::SystemCommand(DeviceModel& m, const SimMessage& request, Rep
     }
     if (!options_.restart) return;
     ++restarts_;
-    if (restart_) {
-        reply.linkAction() = restart_(m);
-    } else {
-        reply.linkAction().unplug = true;
-        reply.linkAction().replugAfter = options_.restartAway;
-    }
+    if (restart_) reply.linkAction() = restart_(m);
+    reply.linkAction().unplug = true;
+    reply.linkAction().replugAfter = options_.restartAway;
 }
 
 bool SystemService::HasProfinetModule(DeviceModel& m)

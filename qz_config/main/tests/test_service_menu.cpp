@@ -254,7 +254,9 @@ TEST_F(SystemCommandRun, FactoryDefaultsRestartTheDeviceAndTheWaitEndsWhenItIsBa
     EXPECT_EQ(MainFlags.FactoryResetCountdown, 1);  // one offline edge so far
     EXPECT_EQ(Frm_Message->L_Message->text(), ToQString(StatText(29)));
     EXPECT_EQ(model->Locked([](qzsim::DeviceModel& m) { return int(m.directCommands().size()); }), 1);
-    // The second offline edge ends the countdown; it never goes below 0.
+    // The second offline edge ends the countdown; it never goes below 0. A reset question
+    // pending for a later save stays pending through the device's returns.
+    SaveResetState = 2;
     for (int edge = 0; edge < 2; ++edge) {
         server->Unplug();
         for (int i = 0; i < 40 && LinkState.DeviceOnline; ++i) {
@@ -269,6 +271,7 @@ TEST_F(SystemCommandRun, FactoryDefaultsRestartTheDeviceAndTheWaitEndsWhenItIsBa
         }
         ASSERT_EQ(LinkState.DeviceOnline, 1);
         EXPECT_EQ(MainFlags.FactoryResetCountdown, 0);
+        EXPECT_EQ(SaveResetState, 2);
     }
 }
 

@@ -133,6 +133,7 @@ TEST(DevsimSystem, ADeviceWithABootLoaderRestartsThroughIt)
     auto s = Send(m, 0x02, SystemCommand(3));
     EXPECT_EQ(s.answer[2], 0x02);
     EXPECT_TRUE(s.action.unplug);
+    EXPECT_EQ(s.action.replugAfter, std::chrono::milliseconds(1000));
     EXPECT_EQ(device->restarts(), 1u);
     EXPECT_FALSE(m.bootLoaderMode());
 }
