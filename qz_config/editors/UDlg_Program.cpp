@@ -463,7 +463,7 @@ void TDlg_Program::BuildExtensionPages()
     TExtendEdit** edits[4] = {&EB_CS_DIP_Tolerance_1, &EB_CS_DIP_Tolerance_2, &EB_CS_DIP_Tolerance_3,
                               &EB_CS_DIP_Tolerance_4};
     for (int i = 0; i < 4; ++i) {
-        Label(c, (std::string("L_CS_DIP_Tolerance_") + char('1' + i)).c_str(), labels[i], 10, 10 + 30 * i);
+        Label(c, (std::string("L_DIP_Tolerance_") + char('1' + i)).c_str(), labels[i], 10, 10 + 30 * i);
         *edits[i] = Edit(c, names[i], 150, 8 + 30 * i, 2, -100, 360);
     }
     RBG_CS_RelaySwitch = Group(c, "RBG_CS_RelaySwitch", "Relay Switch", {"Relay", "One Additional Tool Cycle"}, 10,
