@@ -509,11 +509,13 @@ void TDlg_Program::BindEvents()
     connect(BN_Close, &QPushButton::clicked, this, [this] { done(1); });
 
     connect(BN_Stop, &QPushButton::clicked, this, [this] { BN_StopClick(); });
+    connect(BN_Print, &QPushButton::clicked, this, [this] { BN_PrintClick(); });
 
     // Every other button belongs to a command that is not built yet; New needs the function
     // editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at each
     // showing).
-    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop};
+    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop,
+                                       BN_Print};
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);
@@ -604,6 +606,8 @@ void TDlg_Program::KeepUnbuiltCommandsDisabled()
 {
     for (QPushButton* b : UnbuiltCommandButtons)
         if (b != BN_New || !ProgramDialogServices.ShowFunctionEditor) b->setEnabled(false);
+    // Commands that hand over to a form of another part of the program: enabled while it is there.
+    BN_Print->setEnabled(bool(ProgramDialogServices.PrintConfiguration));
 }
 
 void TDlg_Program::FormActivate()
