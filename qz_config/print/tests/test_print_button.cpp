@@ -52,9 +52,10 @@ protected:
 
     // Once the settings dialog shows: `edit` changes it, Print prints into the PDF file, and the
     // dialog is ended (past any question about its changes).
-    void PrintWhenShown(const std::function<void()>& edit)
+    // The print dialog is answered with `file`, or cancelled when it is empty.
+    void PrintWhenShown(const std::function<void()>& edit, const std::string& file)
     {
-        prompts->AnswerPrinter(pdf);
+        prompts->AnswerPrinter(file);
         auto* poll = new QTimer(Dlg_Program);
         poll->setInterval(5);
         QObject::connect(poll, &QTimer::timeout, [this, poll, edit] {
@@ -88,10 +89,12 @@ TEST_F(PrintButton, AConfigurationOpenedFromAFile)
     prompts->AnswerFile(path);
     QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_File->click(); });
     // A value typed and not saved is printed as typed.
-    PrintWhenShown([] {
-        Dlg_AdvancedOptions->EB_GS_Position2->clear();
-        QTest::keyClicks(Dlg_AdvancedOptions->EB_GS_Position2, QStringLiteral("77.5"));
-    });
+    PrintWhenShown(
+        [] {
+            Dlg_AdvancedOptions->EB_GS_Position2->clear();
+            QTest::keyClicks(Dlg_AdvancedOptions->EB_GS_Position2, QStringLiteral("77.5"));
+        },
+        pdf);
     Frm_Main->Open1Click();
 
     EXPECT_TRUE(printEnabled);
@@ -133,7 +136,7 @@ TEST_F(PrintButton, AConfigurationReadFromTheDevice)
     QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_QZ_Talvo->click(); });
     ASSERT_EQ(SelectAndLoadConfiguration(0), 1);
     ASSERT_EQ(CurrentDataPath.SourceKind, SOURCE_DEVICE);
-    PrintWhenShown([] {});
+    PrintWhenShown([] {}, pdf);
     Dlg_Program->ShowModal();
 
     EXPECT_TRUE(printEnabled);
@@ -154,18 +157,9 @@ TEST_F(PrintButton, CancellingThePrintDialogPrintsNothing)
     SetImageDefaults();
     CurrentDataPath.SourceKind = SOURCE_FILE;
     CurrentDataPath.FilePath = "NEWFILE";
-    prompts->AnswerPrinter("");
-    auto* poll = new QTimer(Dlg_Program);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll] {
-        if (!Dlg_Program->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        QTest::mouseClick(Dlg_Program->BN_Print, Qt::LeftButton);
-        Dlg_Program->QDialog::done(1);
-    });
-    poll->start();
+    PrintWhenShown([] {}, "");
     Dlg_Program->ShowModal();
+    EXPECT_TRUE(printEnabled);
     EXPECT_EQ(prompts->printDialogs, 1);
     EXPECT_EQ(waited, 0);
     EXPECT_TRUE(prompts->shown.empty());

@@ -13,42 +13,43 @@ namespace {
 
 using Layout = std::map<int, std::pair<int, int>>;  // line number -> page, y in line heights
 
+// Lines `first` to `last` on one page, one line height apart from y (in line heights) on.
+void Put(Layout& l, int first, int last, int page, int y)
+{
+    for (int n = first; n <= last; ++n) l[n] = {page, y + n - first};
+}
+
 // Where each report line stands: the standard model on two pages, lines 62 on after the break.
 Layout StandardLayout()
 {
     Layout l;
-    auto put = [&l](int first, int last, int page, int y) {
-        for (int n = first; n <= last; ++n) l[n] = {page, y + n - first};
-    };
-    l[1] = {0, 10};
-    put(2, 2, 0, 12);
-    put(3, 23, 0, 13);
-    put(24, 29, 0, 35);
-    put(30, 34, 0, 42);
-    put(35, 41, 0, 48);
-    put(43, 45, 0, 56);
-    put(46, 52, 0, 60);
-    put(53, 56, 0, 68);
-    put(57, 61, 0, 73);
-    put(62, 65, 1, 6);
-    put(66, 71, 1, 11);
+    Put(l, 1, 1, 0, 10);
+    Put(l, 2, 2, 0, 12);
+    Put(l, 3, 23, 0, 13);
+    Put(l, 24, 29, 0, 35);
+    Put(l, 30, 34, 0, 42);
+    Put(l, 35, 41, 0, 48);
+    Put(l, 43, 45, 0, 56);
+    Put(l, 46, 52, 0, 60);
+    Put(l, 53, 56, 0, 68);
+    Put(l, 57, 61, 0, 73);
+    Put(l, 62, 65, 1, 6);
+    Put(l, 66, 71, 1, 11);
     return l;
 }
 
+// The small model: without the fieldbus, default and setup sections, with the alarm output.
 Layout SmallLayout()
 {
     Layout l;
-    auto put = [&l](int first, int last, int page, int y) {
-        for (int n = first; n <= last; ++n) l[n] = {page, y + n - first};
-    };
-    put(1, 1, 0, 10);
-    put(2, 15, 0, 12);
-    put(19, 20, 0, 26);
-    put(23, 23, 0, 28);
-    put(35, 38, 0, 30);
-    put(40, 42, 0, 34);
-    put(43, 45, 0, 38);
-    put(66, 71, 1, 6);
+    Put(l, 1, 1, 0, 10);
+    Put(l, 2, 15, 0, 12);
+    Put(l, 19, 20, 0, 26);
+    Put(l, 23, 23, 0, 28);
+    Put(l, 35, 38, 0, 30);
+    Put(l, 40, 42, 0, 34);
+    Put(l, 43, 45, 0, 38);
+    Put(l, 66, 71, 1, 6);
     return l;
 }
 
