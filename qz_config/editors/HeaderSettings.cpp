@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <cmath>
 
 #include "TextEdit.h"
@@ -280,4 +281,34 @@ void TakeHeaderSetting(const THeaderSetting& s, TDlg_Program* d, TDlg_AdvancedOp
     case C::Code: v = s.ToCode(Choice(control)); break;
     case C::Custom: s.Take(d, h); break;
     }
+}
+
+const THeaderSetting* FindHeaderSetting(std::string_view name)
+{
+    for (const THeaderSetting& s : kSettings)
+        if (name == s.Name) return &s;
+    return nullptr;
+}
+
+QString SelectedItem(const QWidget* control)
+{
+    if (auto* group = qobject_cast<const TRadioGroup*>(control)) {
+        const int i = group->itemIndex();
+        return i >= 0 && i < group->itemCount() ? group->items().at(i) : QString();
+    }
+    if (auto* box = qobject_cast<const QComboBox*>(control))
+        return box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString();
+    return {};
+}
+
+QString ShownText(const QWidget* control)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+    if (auto* box = qobject_cast<const QComboBox*>(control)) return box->currentText();
+    return SelectedItem(control);
+}
+
+QString HeaderSettingText(const THeaderSetting& s, TDlg_Program* d, TDlg_AdvancedOptions* adv)
+{
+    return d ? ShownText(s.Control(d, adv)) : QString();
 }

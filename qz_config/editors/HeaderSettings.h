@@ -6,7 +6,9 @@
 // walk them too. Settings that are not one field in one control (the scanner list, the two
 // fieldbus words) have rows with their own show and take. The small model's basic panel shows
 // function records, not header fields, and stays with CopyImageToForm and CopyFormToImage.
+#include <QString>
 #include <cstdint>
+#include <string_view>
 
 #include "config/ConfigImage.h"
 
@@ -57,3 +59,14 @@ void ShowHeaderSetting(const THeaderSetting& setting, TDlg_Program* dialog, TDlg
                        const ConfigHeader& header);
 void TakeHeaderSetting(const THeaderSetting& setting, TDlg_Program* dialog, TDlg_AdvancedOptions* advanced,
                        ConfigHeader& header);
+
+// The row of a field by its name; null when the table has none.
+const THeaderSetting* FindHeaderSetting(std::string_view name);
+
+// What a control shows, as the print-out reads it: an edit's text, a list's text, a radio
+// group's entry at its selected position; "" without a control or a selection.
+QString ShownText(const QWidget* control);
+// The entry of a list or a radio group at its selected position; "" without a selection.
+QString SelectedItem(const QWidget* control);
+// The text that a row's control shows ("" when the control or the dialog is not there).
+QString HeaderSettingText(const THeaderSetting& setting, TDlg_Program* dialog, TDlg_AdvancedOptions* advanced);

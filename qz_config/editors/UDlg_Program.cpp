@@ -463,7 +463,7 @@ void TDlg_Program::BuildExtensionPages()
     TExtendEdit** edits[4] = {&EB_CS_DIP_Tolerance_1, &EB_CS_DIP_Tolerance_2, &EB_CS_DIP_Tolerance_3,
                               &EB_CS_DIP_Tolerance_4};
     for (int i = 0; i < 4; ++i) {
-        Label(c, (std::string("L_CS_DIP_Tolerance_") + char('1' + i)).c_str(), labels[i], 10, 10 + 30 * i);
+        Label(c, (std::string("L_DIP_Tolerance_") + char('1' + i)).c_str(), labels[i], 10, 10 + 30 * i);
         *edits[i] = Edit(c, names[i], 150, 8 + 30 * i, 2, -100, 360);
     }
     RBG_CS_RelaySwitch = Group(c, "RBG_CS_RelaySwitch", "Relay Switch", {"Relay", "One Additional Tool Cycle"}, 10,
@@ -509,11 +509,13 @@ void TDlg_Program::BindEvents()
     connect(BN_Close, &QPushButton::clicked, this, [this] { done(1); });
 
     connect(BN_Stop, &QPushButton::clicked, this, [this] { BN_StopClick(); });
+    connect(BN_Print, &QPushButton::clicked, this, [this] { BN_PrintClick(); });
 
     // Every other button belongs to a command that is not built yet; New needs the function
     // editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at each
     // showing).
-    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop};
+    const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop,
+                                       BN_Print};
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);
@@ -604,6 +606,8 @@ void TDlg_Program::KeepUnbuiltCommandsDisabled()
 {
     for (QPushButton* b : UnbuiltCommandButtons)
         if (b != BN_New || !ProgramDialogServices.ShowFunctionEditor) b->setEnabled(false);
+    // Commands that hand over to a form of another part of the program: enabled while it is there.
+    BN_Print->setEnabled(bool(ProgramDialogServices.PrintConfiguration));
 }
 
 void TDlg_Program::FormActivate()

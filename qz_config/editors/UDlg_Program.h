@@ -241,6 +241,7 @@ public:
     void FormCreate();
     void FormActivate();
     void BN_NewClick();
+    void BN_PrintClick();
     void BN_StopClick();
     void BN_GS_AdvancedSettingsClick();
     void RBG_FieldbusClick();

@@ -159,6 +159,12 @@ std::vector<FormCase> FormCatalogue()
              return Shown(Dlg_StatusBox);
          },
          [](QWidget*) { HideStatusBox(); }},
+        {"Dlg_StatusBox", "printing",
+         [] {
+             ShowStatusBox(DiskText(116, true), DiskText(117, true));
+             return Shown(Dlg_StatusBox);
+         },
+         [](QWidget*) { HideStatusBox(); }},
         {"Frm_Message", "wait for the device",
          [] {
              Frm_Message->L_Message->setText(ToQString(StatText(81)));

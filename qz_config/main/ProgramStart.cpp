@@ -30,6 +30,7 @@
 #include "main/UPasswordDlg.h"
 #include "manual/ManualCommands.h"
 #include "manual/UDlg_ManualX.h"
+#include "print/PrintConfiguration.h"
 #include "setup/UDlg_Setup_1Tool_M1.h"
 #include "setup/UDlg_Setup_1Tool_M2.h"
 #include "setup/UDlg_Setup_3Tool.h"
@@ -109,6 +110,7 @@ void CreateForms()
     Create("Frm_Main", Frm_Main, nullptr);
     Create("Dlg_AdvancedOptions", Dlg_AdvancedOptions, Frm_Main);
     Create("Dlg_Program", Dlg_Program, Frm_Main);
+    InstallPrintOut();
     MainCommands.ShowProgramDialog = [] {
         if (Dlg_Program) Dlg_Program->ShowModal();
     };
@@ -148,6 +150,7 @@ void DestroyForms()
         it->form = nullptr;
     }
     MainCommands.ShowProgramDialog = nullptr;
+    RemovePrintOut();
     RemoveFirmwareUpdate();
     MainCommands.ManualMode = nullptr;
     Dlg_ManualX = nullptr;
