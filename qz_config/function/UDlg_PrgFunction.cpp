@@ -20,6 +20,7 @@
 #include "editors/ProgramState.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
+#include "function/EditorFields.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kLabelHeight = 32;  // room for a caption of two lines
-constexpr int kNameTypingLimit = 12;
 // ERR_HOST texts of ours: a field that holds no whole number (%s its caption); no function
 // number is free, so nothing can be stored.
 constexpr int16_t kErrNotAWholeNumber = 140;
@@ -278,16 +278,7 @@ void TDlg_PrgFunction::BindEvents()
         done(QDialog::Rejected);
     });
     // Typing stops at 12 characters; a longer stored name is shown whole and may be shortened.
-    connect(EB_TS_ToolName, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.size() > kNameTypingLimit && text.size() > NameBefore.size()) {
-            const int cursor = EB_TS_ToolName->cursorPosition() - int(text.size() - NameBefore.size());
-            EB_TS_ToolName->setText(NameBefore);
-            EB_TS_ToolName->setModified(true);
-            EB_TS_ToolName->setCursorPosition(std::max(0, cursor));
-            return;
-        }
-        NameBefore = text;
-    });
+    LimitNameTyping(EB_TS_ToolName, &NameBefore);
     AttachStatusBar(StatusBar1);
     StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
     // A taught object angle comes back into the dialog.
