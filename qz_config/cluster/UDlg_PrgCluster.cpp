@@ -412,7 +412,6 @@ void TDlg_PrgCluster::CB_TS_ToolNrChange() { EB_InitToolNr->setVisible(false); }
 
 bool TDlg_PrgCluster::FormCloseQuery(int modalResult)
 {
-    bool canClose = true;
     int32_t number = -1;
     const bool isBase = ReadClusterNumber(this, number);
     CheckEditRangesWord(this);
@@ -422,15 +421,9 @@ bool TDlg_PrgCluster::FormCloseQuery(int modalResult)
     const bool readable = ReadClusterRecords(this, work, &badField);
     const bool changed = !readable || !isBase || std::memcmp(work, EditBuffer, sizeof work) != 0 ||
                          number != EditFunctionNumber;
-    bool store = false;
-    if (modalResult == QDialog::Accepted) {
-        store = true;
-    } else if (!ClosedByButton && changed) {
-        const MsgResult answer =
-            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(329, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Yes) store = true;
-        else if (answer == MsgResult::Cancel) canClose = false;
-    }
+    const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
+    const bool store = decision.store;
+    bool canClose = decision.canClose;
     if (store && !readable) {
         // Nothing is stored from a field that holds no number; the user corrects it first.
         ShowNotAWholeNumber(badField);
@@ -456,14 +449,7 @@ void TDlg_PrgCluster::changeEvent(QEvent* event)
 
 void TDlg_PrgCluster::WindowStateChanged()
 {
-    if (windowState() & Qt::WindowMaximized) {
-        StatusBar1->setVisible(true);
-        ActiveStatusBar = StatusBar1;
-    } else {
-        StatusBar1->setVisible(false);
-        ActiveStatusBar = Dlg_Program ? Dlg_Program->StatusBar1 : nullptr;
-    }
-    StatusRefreshRequest = 1;
+    ShowStatusByWindowState(this, StatusBar1);
 }
 
 void TDlg_PrgCluster::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth); }

@@ -1,6 +1,7 @@
 #include "function/EditorFields.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -8,6 +9,11 @@
 #include <string>
 
 #include "config/ConfigImage.h"
+#include "editors/UDlg_Program.h"
+#include "main/MainState.h"
+#include "main/TStatusBar.h"
+#include "texts/Prompts.h"
+#include "texts/Texts.h"
 #include "texts/Conversions.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -72,3 +78,25 @@ QString LabelCaption(const QLabel* label)
 int CodeIndex(const QComboBox* list, int32_t code) { return code >= 0 && code < list->count() ? code : -1; }
 
 int32_t ListCode(const QComboBox* list, int32_t kept) { return list->currentIndex() >= 0 ? list->currentIndex() : kept; }
+
+CloseDecision DecideClose(int modalResult, bool closedByButton, bool changed, int16_t question)
+{
+    CloseDecision d;
+    if (modalResult == QDialog::Accepted) {
+        d.store = true;
+    } else if (!closedByButton && changed) {
+        const MsgResult answer =
+            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(question, false), MsgButtons::YesNoCancel);
+        if (answer == MsgResult::Yes) d.store = true;
+        else if (answer == MsgResult::Cancel) d.canClose = false;
+    }
+    return d;
+}
+
+void ShowStatusByWindowState(QDialog* editor, TStatusBar* editorBar)
+{
+    const bool maximised = (editor->windowState() & Qt::WindowMaximized) != 0;
+    editorBar->setVisible(maximised);
+    ActiveStatusBar = maximised ? editorBar : Dlg_Program ? Dlg_Program->StatusBar1 : nullptr;
+    StatusRefreshRequest = 1;
+}

@@ -389,22 +389,15 @@ int32_t TDlg_PrgFunction::ChosenNumber() const
 bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
 {
     CheckEditRanges(this);
-    bool canClose = true;
     const int32_t number = ChosenNumber();
     FunctionRecord working = EditBuffer[0];
     QString badField;
     const bool readable = ReadFunctionRecord(this, working, &badField);
     const bool changed = !readable || std::memcmp(&working, &EditBuffer[0], sizeof working) != 0 ||
                          number != EditFunctionNumber;
-    bool store = false;
-    if (modalResult == QDialog::Accepted) {
-        store = true;
-    } else if (!ClosedByButton && changed) {
-        const MsgResult answer =
-            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(329, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Yes) store = true;
-        else if (answer == MsgResult::Cancel) canClose = false;
-    }
+    const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
+    const bool store = decision.store;
+    bool canClose = decision.canClose;
     if (store && !readable) {
         // Nothing is stored from a field that holds no number; the user corrects it first.
         ShowNotAWholeNumber(badField);
@@ -430,14 +423,7 @@ void TDlg_PrgFunction::changeEvent(QEvent* event)
 
 void TDlg_PrgFunction::WindowStateChanged()
 {
-    if (windowState() & Qt::WindowMaximized) {
-        StatusBar1->setVisible(true);
-        ActiveStatusBar = StatusBar1;
-    } else {
-        StatusBar1->setVisible(false);
-        ActiveStatusBar = Dlg_Program ? Dlg_Program->StatusBar1 : nullptr;
-    }
-    StatusRefreshRequest = 1;
+    ShowStatusByWindowState(this, StatusBar1);
 }
 
 void TDlg_PrgFunction::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedBarWidth); }

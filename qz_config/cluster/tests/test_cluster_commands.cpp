@@ -45,15 +45,6 @@ protected:
     {
         return model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::RunService>()->received(); });
     }
-    // Ticks until the queue is empty and `rounds` status answers more were decoded.
-    void Drain(int rounds = 4)
-    {
-        for (int i = 0; i < 40 && (MessageQueue.Count > 0 || LinkState.AckPending); ++i) {
-            Tick();
-            WaitReport(500);
-        }
-        for (int i = 0; i < rounds; ++i) StatusRound();
-    }
 };
 
 TEST_F(ClusterCommands, StartSendsBaseRAndLWithTheFirstClusterMarkOnlyForCluster0)
@@ -67,7 +58,7 @@ TEST_F(ClusterCommands, StartSendsBaseRAndLWithTheFirstClusterMarkOnlyForCluster
         const size_t before = Received().size();
         E()->BN_Start->click();
         EXPECT_EQ(MessageQueue.Count, 3);
-        Drain();
+        DrainQueue();
         const auto got = Received();
         ASSERT_EQ(got.size(), before + 3);
         const uint8_t mark = base == 0 ? 0x10 : 0x00;
@@ -112,7 +103,7 @@ TEST_F(ClusterCommands, OneSideAloneCarriesNoMarkAndTeachesOnlyItsRow)
             (E()->*c.click)();
             EXPECT_EQ(MessageQueue.Count, 1);
             EXPECT_EQ(TeachResultTarget, c.teach ? 0x4000 + base + c.position : -1);
-            Drain();
+            DrainQueue();
             const auto got = Received();
             ASSERT_EQ(got.size(), before + 1);
             EXPECT_EQ(got.back()[0], c.teach ? 2 : 1);
@@ -135,7 +126,7 @@ TEST_F(ClusterCommands, TeachOfTheWholeClusterWritesBothAnglesOrNothingOnKo)
     OpenChange(8);
     E()->BN_TeachClick();
     EXPECT_EQ(TeachResultTarget, 0x4008);
-    Drain();
+    DrainQueue();
     auto got = Received();
     ASSERT_EQ(got.size(), 3u);
     for (const Payload& p : got) EXPECT_EQ(p[0], 2);
@@ -148,7 +139,7 @@ TEST_F(ClusterCommands, TeachOfTheWholeClusterWritesBothAnglesOrNothingOnKo)
     WithRun([](qzsim::RunService& r) { r.toolPresent() = false; });
     OpenChange(8);
     E()->BN_TeachClick();
-    Drain();
+    DrainQueue();
     EXPECT_EQ(TeachResultTarget, -1);
     EXPECT_EQ(E()->EB_TS_ObjectAngle->GetValue(), 45.5);
     EXPECT_EQ(E()->EB_TS_ObjectAngleX->GetValue(), -45.5);
@@ -160,7 +151,7 @@ TEST_F(ClusterCommands, TeachOfTheWholeClusterWritesBothAnglesOrNothingOnKo)
     PickBase(0);
     E()->BN_TeachClick();
     EXPECT_EQ(TeachResultTarget, 0x4000);
-    Drain();
+    DrainQueue();
     got = Received();
     EXPECT_EQ(got.back()[kFlags], 0x1A);
 }
@@ -183,7 +174,7 @@ TEST_F(ClusterCommands, NoBaseOrNoNumberQueuesNothing)
     E()->BN_Start_RClick();
     EXPECT_EQ(MessageQueue.Count, 1);
     // A count that is no number stops every command.
-    Drain(1);
+    DrainQueue(1);
     OpenChange(8);
     prompts->Clear();
     E()->EB_TS_AlarmCounter->setText(QStringLiteral("--"));
@@ -199,16 +190,16 @@ TEST_F(ClusterCommands, TheTeachButtonsFollowTheDevicesPermissionWhileTheDialogI
     StoreCluster(0);
     StoreCluster(8);
     Run()->SetClusterTeachAllowed(false);
-    Drain(2);
+    DrainQueue(2);
     ASSERT_EQ(RLTeachReady, 0);
     // Not shown: a change is not handed on.
     OpenChange(8);
     Run()->SetClusterTeachAllowed(true);
-    Drain(2);
+    DrainQueue(2);
     ASSERT_EQ(RLTeachReady, 1);
     EXPECT_FALSE(E()->BN_Teach->isEnabled());
     Run()->SetClusterTeachAllowed(false);
-    Drain(2);
+    DrainQueue(2);
 
     // Shown: the Teach buttons follow each change; the Start buttons keep their state.
     for (int k = 0; k < 4; ++k) EditBuffer[k] = CurrentImage.Functions[8 + k];
@@ -217,14 +208,14 @@ TEST_F(ClusterCommands, TheTeachButtonsFollowTheDevicesPermissionWhileTheDialogI
     QTimer::singleShot(0, [&] {
         teach.push_back(E()->BN_Teach->isEnabled());
         Run()->SetClusterTeachAllowed(true);
-        Drain(2);
+        DrainQueue(2);
         teach.push_back(E()->BN_Teach_R->isEnabled());
         // Letters in the number: no base, no teach; nothing goes wrong in the status decoding.
         E()->EB_InitToolNr->setText(QStringLiteral("x8"));
         Run()->SetClusterTeachAllowed(false);
-        Drain(2);
+        DrainQueue(2);
         Run()->SetClusterTeachAllowed(true);
-        Drain(2);
+        DrainQueue(2);
         teach.push_back(E()->BN_Teach_L->isEnabled());
         startR = E()->BN_Start_R->isEnabled();
         E()->BN_Cancel->click();
