@@ -1,6 +1,10 @@
 #include "testsupport/ScriptedPrompts.h"
 
+#include <cstdio>
+
 #include "texts/Conversions.h"
+
+void (*ScriptedPrompts::DirectPrinterToPdf)(QPrinter& printer, const std::string& path) = nullptr;
 
 ScriptedPrompts::ScriptedPrompts() : previous_(SetPrompts(this)) {}
 
@@ -19,6 +23,8 @@ void ScriptedPrompts::Clear()
     answers_.clear();
     files_.clear();
     choices_.clear();
+    printers_.clear();
+    printDialogs = 0;
 }
 
 MsgResult ScriptedPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
@@ -66,4 +72,19 @@ int ScriptedPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, c
     const int r = choices_.front();
     choices_.pop_front();
     return r;
+}
+
+bool ScriptedPrompts::ChoosePrinter(QPrinter& printer)
+{
+    ++printDialogs;
+    if (printers_.empty()) return false;
+    const std::string path = printers_.front();
+    printers_.pop_front();
+    if (path.empty()) return false;
+    if (!DirectPrinterToPdf) {
+        std::fprintf(stderr, "ScriptedPrompts: link qz_testsupport_print to print into %s\n", path.c_str());
+        return false;
+    }
+    DirectPrinterToPdf(printer, path);
+    return true;
 }

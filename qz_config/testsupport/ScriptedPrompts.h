@@ -27,10 +27,17 @@ public:
     // Button indexes for the next ChooseButton questions; with none left, the box is closed
     // without a button (-1).
     void AnswerChoice(int index) { choices_.push_back(index); }
+    // Answers for the next print dialogs: print into the PDF file at `path`, or, with an empty
+    // path, cancel. With none left, the dialog is cancelled. Directing the printer into the file
+    // needs the widget layer: link the object library qz_testsupport_print.
+    void AnswerPrinter(const std::string& pdfPath) { printers_.push_back(pdfPath); }
+    // Set by qz_testsupport_print: points `printer` at the PDF file `path`.
+    static void (*DirectPrinterToPdf)(QPrinter& printer, const std::string& path);
 
     std::vector<Shown> shown;                   // every message box, in order
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
     std::vector<std::string> opened;            // every shell open
+    int printDialogs = 0;                       // print dialogs shown
     bool shellOpenResult = true;
 
     std::string LastText() const;  // UTF-8 of the last message's text, "" when none
@@ -43,11 +50,13 @@ public:
     bool ShellOpen(const std::string& target) override;
     int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                      const std::vector<std::u16string>& buttons) override;
+    bool ChoosePrinter(QPrinter& printer) override;
 
 private:
     bool NextFile(const FileDialogRequest& request, std::string& path);
     std::deque<MsgResult> answers_;
     std::deque<std::string> files_;
     std::deque<int> choices_;
+    std::deque<std::string> printers_;
     Prompts* previous_;
 };

@@ -33,6 +33,12 @@ int Prompts::ChooseButton(MsgKind, const std::u16string& caption, const std::u16
     return -1;
 }
 
+bool Prompts::ChoosePrinter(QPrinter&)
+{
+    std::fprintf(stderr, "print dialog: nobody to answer, nothing printed\n");
+    return false;
+}
+
 Prompts& GetPrompts() { return *current; }
 
 Prompts* SetPrompts(Prompts* prompts)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
+
 enum class MsgKind { Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, IgnoreCancel, YesCancel };
 // A box closed with Escape or its close box answers Cancel.
@@ -34,6 +36,10 @@ public:
     // implementation of its own a prompt cannot answer it and gives -1.
     virtual int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                              const std::vector<std::u16string>& buttons);
+    // The print dialog on `printer`: true when the user confirmed it (the printer then holds
+    // the chosen printer and its settings), false when it was cancelled. Without an
+    // implementation of its own a prompt cannot ask and answers "cancelled".
+    virtual bool ChoosePrinter(QPrinter& printer);
 };
 
 // The installed implementation; never null once the program or a test has set one.

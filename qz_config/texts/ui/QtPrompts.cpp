@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QUrl>
 
 #include "texts/Texts.h"
@@ -131,4 +133,10 @@ int QtPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, const s
     for (size_t i = 0; i < added.size(); ++i)
         if (box.clickedButton() == added[i]) return int(i);
     return -1;
+}
+
+bool QtPrompts::ChoosePrinter(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, ActiveParent());
+    return dialog.exec() == QDialog::Accepted;
 }
