@@ -1,6 +1,7 @@
 // The cluster editor: the four records shown and read back, the list of bases, the enabling of
 // the command buttons, the cluster number, the close protocol, the controls that follow each
 // other and the status bar.
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -637,6 +638,69 @@ TEST_F(ClusterEditor, EscapeClosesNothingAndEnterPressesOk)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(prompts->shown.size(), 2u);
     EXPECT_STREQ(CurrentImage.Functions[8].ToolName, "Drill");
+}
+
+}  // namespace
+
+namespace {
+
+class ClusterFromSettings : public ClusterEditorFixture {
+protected:
+    static QString Cell(int row, int column)
+    {
+        const QTableWidgetItem* item = Dlg_Program->STG_FuncTab->item(row, column);
+        return item ? item->text() : QString();
+    }
+};
+
+TEST_F(ClusterFromSettings, NewRLOpensTheEditorAndTheStoredClusterShowsInTheList)
+{
+    CurrentImage.Header.DefaultAngle = 27000;
+    Dlg_Program->FormActivate();
+    ASSERT_TRUE(Dlg_Program->BN_New_RL->isEnabled());
+    QString caption, shownAngleX;
+    QTimer::singleShot(0, [&] {
+        caption = E()->windowTitle();
+        shownAngleX = E()->EB_TS_AngleX->text();
+        E()->EB_TS_ToolName->setText(QStringLiteral("Pair"));
+        E()->EB_TS_Tolerance->SetValue(2.5);
+        E()->BN_Close->click();
+    });
+    Dlg_Program->BN_New_RL->click();
+    EXPECT_EQ(caption, ToQString(DiskText(287, true)));
+    EXPECT_EQ(shownAngleX, "-270.00");
+    EXPECT_EQ(EditorStoredFlag, 1);
+    EXPECT_EQ(EditFunctionNumber, 0);
+    EXPECT_EQ(CurrentImage.Functions[1].Tolerance, 250);
+    EXPECT_EQ(CurrentImage.Functions[2].TeachAngle, -27000);
+    EXPECT_EQ(ActiveStatusBar, Dlg_Program->StatusBar1);
+    ASSERT_EQ(Dlg_Program->STG_FuncTab->rowCount() >= 4, true);
+    EXPECT_EQ(Cell(0, 0), "000 RL");
+    EXPECT_EQ(Cell(2, 0), "002 L");
+    EXPECT_EQ(Cell(1, 1), "Pair");
+    EXPECT_EQ(Dlg_Program->STG_FuncTab->currentRow(), 0);
+
+    // Change on the L row opens the whole cluster; OK stores it and the list follows.
+    Dlg_Program->STG_FuncTab->setCurrentCell(2, 0);
+    QTimer::singleShot(0, [&] {
+        caption = E()->windowTitle();
+        E()->EB_TS_ToolName->setText(QStringLiteral("Pair2"));
+        E()->EB_TS_ToolName->setModified(true);
+        E()->BN_Close->click();
+    });
+    Dlg_Program->BN_Change->click();
+    EXPECT_EQ(caption, ToQString(DiskText(288, true)));
+    EXPECT_EQ(EditFunctionNumber, 0);
+    EXPECT_EQ(Cell(3, 1), "Pair2");
+    EXPECT_STREQ(CurrentImage.Functions[3].ToolName, "Pair2");
+    // Cancel stores nothing and leaves the list.
+    QTimer::singleShot(0, [&] {
+        E()->EB_TS_ToolName->setText(QStringLiteral("Gone"));
+        E()->BN_Cancel->click();
+    });
+    Dlg_Program->BN_Change->click();
+    EXPECT_EQ(EditorStoredFlag, 0);
+    EXPECT_EQ(Cell(3, 1), "Pair2");
 }
 
 }  // namespace
