@@ -51,14 +51,11 @@ constexpr int kSideX[6] = {8, 124, 240, 356, 514, 640};
 constexpr int kButtonX = 766;
 
 // Builds the controls of the form at their design places.
-class FormBuilder {
-public:
-    explicit FormBuilder(QWidget* parent) : parent_(parent) {}
-    QWidget* parent_;
-
-    QFrame* Panel(const char* name, int y, int h)
+struct FormBuilder {
+    // A panel across the form.
+    static QFrame* Panel(QWidget* form, const char* name, int y, int h)
     {
-        auto* p = new QFrame(parent_);
+        auto* p = new QFrame(form);
         p->setObjectName(QString::fromLatin1(name));
         p->setFrameShape(QFrame::StyledPanel);
         p->setGeometry(6, y, kFormWidth - 12, h);
@@ -199,9 +196,8 @@ TDlg_PrgCluster::~TDlg_PrgCluster()
 void TDlg_PrgCluster::BuildForm()
 {
     resize(kFormWidth, kFormHeight);
-    FormBuilder f(this);
 
-    PN_FuncDef = f.Panel("PN_FuncDef", 6, 114);
+    PN_FuncDef = FormBuilder::Panel(this, "PN_FuncDef", 6, 114);
     QWidget* p = PN_FuncDef;
     Label2 = FormBuilder::Title(p, "Label2", 284);
     L_Number = FormBuilder::Caption(p, "L_Number", 50, 8, 100);
@@ -229,7 +225,7 @@ void TDlg_PrgCluster::BuildForm()
     BN_Start = FormBuilder::Button(p, "BN_Start", 20, "Start", kButtonX, 22, 94);
     BN_Teach = FormBuilder::Button(p, "BN_Teach", 21, "Teach", kButtonX, 56, 94);
 
-    Panel2 = f.Panel("Panel2", 124, 118);
+    Panel2 = FormBuilder::Panel(this, "Panel2", 124, 118);
     BuildSide(Panel2, 285,
               {&Label1, &L_TS_ObjectAngle, &Label11, &Label12, &Label13, &Label14, &Label25, &EB_TS_ObjectAngle,
                &EB_TS_Angle, &EB_TS_Tolerance, &EB_TS_Counter, &EB_TS_AlarmCounter, &CB_TS_Intensity, &BN_Clear,
@@ -237,7 +233,7 @@ void TDlg_PrgCluster::BuildForm()
                {"Label1", "L_TS_ObjectAngle", "EB_TS_ObjectAngle", "Label11", "EB_TS_Angle", "Label12",
                 "EB_TS_Tolerance", "Label13", "CB_TS_Intensity", "Label14", "EB_TS_Counter", "BN_Clear", "Label25",
                 "EB_TS_AlarmCounter", "BN_Start_R", "BN_Teach_R"}});
-    Panel3 = f.Panel("Panel3", 246, 118);
+    Panel3 = FormBuilder::Panel(this, "Panel3", 246, 118);
     BuildSide(Panel3, 286,
               {&Label19, &L_TS_OBjectAngleX, &Label4, &Label6, &Label7, &Label9, &Label10, &EB_TS_ObjectAngleX,
                &EB_TS_AngleX, &EB_TS_ToleranceX, &EB_TS_CounterX, &EB_TS_AlarmCounterX, &CB_TS_IntensityX, &BN_ClearX,
@@ -246,7 +242,7 @@ void TDlg_PrgCluster::BuildForm()
                 "EB_TS_ToleranceX", "Label7", "CB_TS_IntensityX", "Label9", "EB_TS_CounterX", "BN_ClearX", "Label10",
                 "EB_TS_AlarmCounterX", "BN_Start_L", "BN_Teach_L"}});
 
-    P_OutputSettings = f.Panel("P_OutputSettings", 368, 86);
+    P_OutputSettings = FormBuilder::Panel(this, "P_OutputSettings", 368, 86);
     p = P_OutputSettings;
     Label5 = FormBuilder::Title(p, "Label5", 77);
     const int outX[4] = {8, 222, 436, 650};
