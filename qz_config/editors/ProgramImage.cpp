@@ -204,6 +204,11 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
     }
 }
 
+void TakeBasicPanelRow(TDlg_Program* d, int row, FunctionRecord& record)
+{
+    TakeRow(row == 0 ? UpperRow(d) : LowerRow(d), record);
+}
+
 int IsHeaderChanged(TDlg_Program* d)
 {
     constexpr size_t kCompared = HEADER_RESERVED_OFFSET;  // version word and the 67 settings

@@ -1,5 +1,6 @@
 #include "editors/UDlg_Program.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -195,6 +196,11 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
             });
     connect(&hub, &StatusHub::ProgramObjectAngle, this, [this](int field, double value) {
         (field == 0 ? EB_TS_ObjectAngle : EB_TS_ObjectAngleX)->SetValue(value);
+    });
+    // Whether clusters may be taught changed: the Teach button follows while this dialog is the
+    // window in front.
+    connect(&hub, &StatusHub::TeachPermissionChanged, this, [this] {
+        if (QApplication::activeModalWidget() == this) STG_FuncTabClick();
     });
     connect(&hub, &StatusHub::ProgramGridRowChanged, this, [this](uint16_t f) { RefreshGridRow(STG_FuncTab, f); });
     FormCreate();
@@ -508,14 +514,35 @@ void TDlg_Program::BindEvents()
     // The Close button's modal result ends the modal showing.
     connect(BN_Close, &QPushButton::clicked, this, [this] { done(1); });
 
+    connect(BN_Start, &QPushButton::clicked, this, [this] { BN_StartClick(); });
+    connect(BN_Teach, &QPushButton::clicked, this, [this] { BN_TeachClick(); });
     connect(BN_Stop, &QPushButton::clicked, this, [this] { BN_StopClick(); });
+    connect(BN_Start_R, &QPushButton::clicked, this, [this] { BN_Start_RClick(); });
+    connect(BN_Teach_R, &QPushButton::clicked, this, [this] { BN_Teach_RClick(); });
+    connect(BN_Start_L, &QPushButton::clicked, this, [this] { BN_Start_LClick(); });
+    connect(BN_Teach_L, &QPushButton::clicked, this, [this] { BN_Teach_LClick(); });
+    connect(BN_Clear, &QPushButton::clicked, this, [this] { BN_ClearClick(); });
+    connect(BN_ClearX, &QPushButton::clicked, this, [this] { BN_ClearXClick(); });
+    connect(BN_ClearCounters, &QPushButton::clicked, this, [this] { BN_ClearCountersClick(); });
     connect(BN_Print, &QPushButton::clicked, this, [this] { BN_PrintClick(); });
+    connect(BN_New_RL, &QPushButton::clicked, this, [this] { BN_New_RLClick(); });
+    connect(BN_Change, &QPushButton::clicked, this, [this] { BN_ChangeClick(); });
+    connect(STG_FuncTab, &QTableWidget::cellDoubleClicked, this, [this](int, int) { BN_ChangeClick(); });
+    connect(BN_Delete, &QPushButton::clicked, this, [this] { BN_DeleteClick(); });
+    // A row chosen by the user, with the mouse or the keyboard (code that selects a row blocks
+    // the grid's signals).
+    connect(STG_FuncTab, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (row != previous) FuncTabSelected();
+    });
+    connect(STG_FuncTab, &QTableWidget::cellClicked, this, [this](int, int) { FuncTabSelected(); });
 
     // Every other button belongs to a command that is not built yet; New needs the function
     // editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at each
     // showing).
     const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop,
-                                       BN_Print};
+                                       BN_Print, BN_New_RL, BN_Change, BN_Delete, BN_Start, BN_Teach,
+                                       BN_Start_R, BN_Teach_R, BN_Start_L, BN_Teach_L, BN_Clear, BN_ClearX,
+                                       BN_ClearCounters};
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);
@@ -608,6 +635,19 @@ void TDlg_Program::KeepUnbuiltCommandsDisabled()
         if (b != BN_New || !ProgramDialogServices.ShowFunctionEditor) b->setEnabled(false);
     // Commands that hand over to a form of another part of the program: enabled while it is there.
     BN_Print->setEnabled(bool(ProgramDialogServices.PrintConfiguration));
+    if (!ProgramDialogServices.ShowClusterEditor) {
+        BN_New_RL->setEnabled(false);
+        const int32_t n = SelectedFunctionNumber(this);
+        if (n >= 0 && (CurrentImage.Functions[n].Flags & FLAG_CLUSTER_MEMBER)) BN_Change->setEnabled(false);
+    }
+}
+
+void TDlg_Program::FuncTabSelected()
+{
+    STG_FuncTabClick();
+    // Change follows the row: a cluster row needs the cluster editor.
+    BN_Change->setEnabled(!FunctionRows.empty());
+    KeepUnbuiltCommandsDisabled();
 }
 
 void TDlg_Program::FormActivate()

@@ -241,8 +241,21 @@ public:
     void FormCreate();
     void FormActivate();
     void BN_NewClick();
+    void BN_New_RLClick();
+    void BN_ChangeClick();
+    void BN_DeleteClick();
+    void STG_FuncTabClick();
     void BN_PrintClick();
+    void BN_StartClick();
+    void BN_TeachClick();
     void BN_StopClick();
+    void BN_Start_RClick();
+    void BN_Teach_RClick();
+    void BN_Start_LClick();
+    void BN_Teach_LClick();
+    void BN_ClearClick();
+    void BN_ClearXClick();
+    void BN_ClearCountersClick();
     void BN_GS_AdvancedSettingsClick();
     void RBG_FieldbusClick();
     void CHB_TS_RL_ModeClick();
@@ -263,6 +276,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // After an editor stored: the list refilled, the stored row selected, the buttons set.
+    void ShowStoredFunction();
+    // The user chose a row of the function list.
+    void FuncTabSelected();
     void BuildToolPage();
     void BuildGlobalPage();
     void BuildOutputPage();
@@ -281,11 +298,19 @@ extern TDlg_Program* Dlg_Program;
 void CopyImageToForm(TDlg_Program* dialog);
 void CopyFormToImage(TDlg_Program* dialog, ConfigImage* record);
 int IsHeaderChanged(TDlg_Program* dialog);
+// One row of the small model's basic panel (0 the R row, 1 the L row) into a record: counter and
+// alarm level (cut to whole numbers), object angle, teach angle and tolerance (hundredths),
+// intensity.
+void TakeBasicPanelRow(TDlg_Program* dialog, int row, FunctionRecord& record);
 void ShowSetupGeometry(TDlg_Program* dialog);
 void SetProgramEditRanges(TDlg_Program* dialog);
 
 // The list buttons by the list, the data source and the family.
 void EnableListButtons(TDlg_Program* dialog);
+// The selected row of the function list (an index into FunctionRows) and its function number;
+// -1 when no listed row is selected.
+int SelectedListRow(const TDlg_Program* dialog);
+int SelectedFunctionNumber(const TDlg_Program* dialog);
 // Place an editor over the settings dialog's client area and choose the status bar.
 void PlaceFunctionEditor();
 void PlaceClusterEditor();

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cluster/UDlg_PrgCluster.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
+#include "editors/ProgramState.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
 #include "link/DeviceIdentity.h"
@@ -82,6 +84,34 @@ void CloseSettings(QWidget* w)
 {
     w->hide();
     FamilyFlag10 = FamilyFlag40 = 0;
+}
+
+// The cluster editor as New R/L opens it over the cluster at function 0, from the device.
+QWidget* OpenClusterEditor(int family40)
+{
+    SetImageDefaults();
+    for (int k = 0; k < 4; ++k) {
+        CurrentImage.Functions[k].Used = 1;
+        CurrentImage.Functions[k].Flags = k == 0 ? 2 : k == 1 ? 6 : k == 2 ? 10 : 14;
+    }
+    SavedImage = CurrentImage;
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    FamilyFlag10 = 0;
+    FamilyFlag40 = family40;
+    for (auto& r : EditBuffer) InitFunctionRecord(CurrentImage.Header, r);
+    EditBuffer[2].TeachAngle = -EditBuffer[2].TeachAngle;
+    EditFunctionNumber = -1;
+    Dlg_PrgCluster->FormActivate();
+    return Shown(Dlg_PrgCluster);
+}
+
+void CloseClusterEditor(QWidget* w)
+{
+    w->hide();
+    CurrentImage = ConfigImage{};
+    SavedImage = CurrentImage;
+    CurrentDataPath = TDatenPfad{};
+    FamilyFlag40 = 0;
 }
 
 }  // namespace
@@ -165,6 +195,8 @@ std::vector<FormCase> FormCatalogue()
              return Shown(Dlg_StatusBox);
          },
          [](QWidget*) { HideStatusBox(); }},
+        {"Dlg_PrgCluster", "standard", [] { return OpenClusterEditor(0); }, CloseClusterEditor},
+        {"Dlg_PrgCluster", "64 functions", [] { return OpenClusterEditor(1); }, CloseClusterEditor},
         {"Frm_Message", "wait for the device",
          [] {
              Frm_Message->L_Message->setText(ToQString(StatText(81)));

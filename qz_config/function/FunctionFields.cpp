@@ -15,6 +15,7 @@
 #include "config/ModeCodes.h"
 #include "editors/ProgramState.h"
 #include "editors/UDlg_AdvancedOptions.h"
+#include "function/EditorFields.h"
 #include "function/UDlg_PrgFunction.h"
 #include "link/DeviceIdentity.h"
 #include "main/MainState.h"
@@ -56,33 +57,6 @@ void SetRange(TExtendEdit* e, double min, double max)
 }
 
 int32_t Truncated(const TExtendEdit* e) { return int32_t(std::trunc(e->GetValue())); }
-
-// A code list's index, or -1 when the list holds no entry for the code.
-int IndexOf(const QComboBox* list, int32_t code) { return code >= 0 && code < list->count() ? code : -1; }
-
-// A list without a selection keeps the value the editor was showing.
-int32_t CodeOf(const QComboBox* list, int32_t shown) { return list->currentIndex() >= 0 ? list->currentIndex() : shown; }
-
-// A counter text: an emptied field counts as 0; false for any other text that is no integer.
-bool WholeNumber(const QString& text, int32_t& value)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        value = 0;
-        return true;
-    }
-    bool ok = false;
-    const int v = t.toInt(&ok, 10);
-    if (ok) value = v;
-    return ok;
-}
-
-QString Caption(const QLabel* label)
-{
-    QString t = label->text();
-    t.remove(QLatin1Char('&'));
-    return t;
-}
 
 void SelectFollowOn(QComboBox* list, int32_t number)
 {
@@ -138,10 +112,7 @@ void SetModeLabels(TDlg_PrgFunction* d, int32_t code)
 void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextList, QComboBox* koList)
 {
     // 1. The name: its bytes up to the first zero, at most the 16 of the field.
-    const QString name = ToQString(AnsiToWide(std::string_view(r.ToolName, strnlen(r.ToolName, TOOL_NAME_SIZE))));
-    d->EB_TS_ToolName->setText(name);
-    d->EB_TS_ToolName->setModified(false);
-    d->NameBefore = name;
+    ShowToolName(d->EB_TS_ToolName, r.ToolName, d->NameBefore);
 
     // 2. The mode; a stored mode that the list does not offer stays unselected and is kept.
     if (ModeListed(r.Mode)) {
@@ -153,7 +124,7 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
     }
     // 3. The return mode among all five entries.
     if (d->CB_TS_BackMode->count() == 4) d->CB_TS_BackMode->addItem(ToQString(GetDiskText(128, false)));
-    d->CB_TS_BackMode->setCurrentIndex(IndexOf(d->CB_TS_BackMode, r.BackMode));
+    d->CB_TS_BackMode->setCurrentIndex(CodeIndex(d->CB_TS_BackMode, r.BackMode));
     // 4.
     d->CHB_TS_BackModeKO->setChecked(r.BackModeKO == 1);
     // 5. Labels, decimals and ranges first, so that every value shows with its mode's decimals.
@@ -180,10 +151,10 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
     d->CB_TS_AreaRel->setCurrentIndex(r.Flags & kFlagAreasRelative);
     d->EB_TS_Angle->SetValue(HundredthsToDouble(r.TeachAngle));
     d->EB_TS_Tolerance->SetValue(HundredthsToDouble(r.Tolerance));
-    d->CB_TS_Intensity->setCurrentIndex(IndexOf(d->CB_TS_Intensity, r.Intensity));
+    d->CB_TS_Intensity->setCurrentIndex(CodeIndex(d->CB_TS_Intensity, r.Intensity));
     QComboBox* outs[4] = {d->CB_TS_Out1_Funktion, d->CB_TS_Out2_Funktion, d->CB_TS_Out3_Funktion,
                           d->CB_TS_Out4_Funktion};
-    for (int k = 0; k < 4; ++k) outs[k]->setCurrentIndex(IndexOf(outs[k], OutFunktion(r, k + 1)));
+    for (int k = 0; k < 4; ++k) outs[k]->setCurrentIndex(CodeIndex(outs[k], OutFunktion(r, k + 1)));
     d->EB_TS_Counter->SetValue(r.Counter);
     d->EB_TS_AlarmCounter->SetValue(r.AlarmCounter);
     // 11 to 13. The follow-on lists: "no", every used function and the number offered.
@@ -209,33 +180,22 @@ bool ReadFunctionRecord(TDlg_PrgFunction* d, FunctionRecord& r, QString* badFiel
 {
     // The two counts first: a text that is no whole number leaves the record as it was.
     int32_t counter = 0, alarm = 0;
-    if (!WholeNumber(d->EB_TS_Counter->text(), counter)) {
-        if (badField) *badField = Caption(d->Label14);
+    if (!ReadWholeNumber(d->EB_TS_Counter->text(), counter)) {
+        if (badField) *badField = LabelCaption(d->Label14);
         return false;
     }
-    if (!WholeNumber(d->EB_TS_AlarmCounter->text(), alarm)) {
-        if (badField) *badField = Caption(d->Label25);
+    if (!ReadWholeNumber(d->EB_TS_AlarmCounter->text(), alarm)) {
+        if (badField) *badField = LabelCaption(d->Label25);
         return false;
     }
     const FunctionRecord& shown = EditBuffer[0];
 
     r.Used = 1;
-    // The name: Windows-1252, the text and a zero byte within the field; the bytes behind the
-    // zero keep what the record held. A stored name of all 16 bytes that was not edited goes
-    // back unchanged.
-    const std::string name = WideToAnsi(d->EB_TS_ToolName->text().toStdU16String());
-    const bool wholeField = !d->EB_TS_ToolName->isModified() && name.size() == TOOL_NAME_SIZE &&
-                            std::memcmp(shown.ToolName, name.data(), TOOL_NAME_SIZE) == 0;
-    if (wholeField) {
-        std::memcpy(r.ToolName, name.data(), TOOL_NAME_SIZE);
-    } else {
-        const size_t n = std::min(name.size(), size_t(TOOL_NAME_SIZE - 1));
-        std::memcpy(r.ToolName, name.data(), n);
-        r.ToolName[n] = '\0';
-    }
+    // The name: Windows-1252, the text and a zero byte within the field.
+    ReadToolName(d->EB_TS_ToolName, shown.ToolName, r.ToolName);
 
     r.Mode = d->ShownModeCode();
-    r.BackMode = CodeOf(d->CB_TS_BackMode, shown.BackMode);
+    r.BackMode = ListCode(d->CB_TS_BackMode, shown.BackMode);
     if (r.Mode == kModeSpecial) {
         r.BackAngle = Truncated(d->EB_TS_BackAngle);
         r.ObjectAngle = Truncated(d->EB_TS_ObjectAngle);
@@ -259,10 +219,10 @@ bool ReadFunctionRecord(TDlg_PrgFunction* d, FunctionRecord& r, QString* badFiel
     if (d->CHB_TS_KO_Latch->isChecked()) r.Flags |= kFlagKoLatch;
     r.TeachAngle = DoubleToHundredths(d->EB_TS_Angle->GetValue());
     r.Tolerance = DoubleToHundredths(d->EB_TS_Tolerance->GetValue());
-    r.Intensity = CodeOf(d->CB_TS_Intensity, shown.Intensity);
+    r.Intensity = ListCode(d->CB_TS_Intensity, shown.Intensity);
     QComboBox* outs[4] = {d->CB_TS_Out1_Funktion, d->CB_TS_Out2_Funktion, d->CB_TS_Out3_Funktion,
                           d->CB_TS_Out4_Funktion};
-    for (int k = 0; k < 4; ++k) OutFunktion(r, k + 1) = CodeOf(outs[k], OutFunktion(shown, k + 1));
+    for (int k = 0; k < 4; ++k) OutFunktion(r, k + 1) = ListCode(outs[k], OutFunktion(shown, k + 1));
     r.Counter = counter;
     r.AlarmCounter = alarm;
     r.NextFunction = FollowOn(d->CB_TS_NextFunction);

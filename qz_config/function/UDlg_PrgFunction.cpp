@@ -20,6 +20,7 @@
 #include "editors/ProgramState.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
+#include "function/EditorFields.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kLabelHeight = 32;  // room for a caption of two lines
-constexpr int kNameTypingLimit = 12;
 // ERR_HOST texts of ours: a field that holds no whole number (%s its caption); no function
 // number is free, so nothing can be stored.
 constexpr int16_t kErrNotAWholeNumber = 140;
@@ -278,16 +278,7 @@ void TDlg_PrgFunction::BindEvents()
         done(QDialog::Rejected);
     });
     // Typing stops at 12 characters; a longer stored name is shown whole and may be shortened.
-    connect(EB_TS_ToolName, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.size() > kNameTypingLimit && text.size() > NameBefore.size()) {
-            const int cursor = EB_TS_ToolName->cursorPosition() - int(text.size() - NameBefore.size());
-            EB_TS_ToolName->setText(NameBefore);
-            EB_TS_ToolName->setModified(true);
-            EB_TS_ToolName->setCursorPosition(std::max(0, cursor));
-            return;
-        }
-        NameBefore = text;
-    });
+    LimitNameTyping(EB_TS_ToolName, &NameBefore);
     AttachStatusBar(StatusBar1);
     StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
     // A taught object angle comes back into the dialog.
@@ -398,22 +389,15 @@ int32_t TDlg_PrgFunction::ChosenNumber() const
 bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
 {
     CheckEditRanges(this);
-    bool canClose = true;
     const int32_t number = ChosenNumber();
     FunctionRecord working = EditBuffer[0];
     QString badField;
     const bool readable = ReadFunctionRecord(this, working, &badField);
     const bool changed = !readable || std::memcmp(&working, &EditBuffer[0], sizeof working) != 0 ||
                          number != EditFunctionNumber;
-    bool store = false;
-    if (modalResult == QDialog::Accepted) {
-        store = true;
-    } else if (!ClosedByButton && changed) {
-        const MsgResult answer =
-            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(329, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Yes) store = true;
-        else if (answer == MsgResult::Cancel) canClose = false;
-    }
+    const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
+    const bool store = decision.store;
+    bool canClose = decision.canClose;
     if (store && !readable) {
         // Nothing is stored from a field that holds no number; the user corrects it first.
         ShowNotAWholeNumber(badField);
@@ -439,14 +423,7 @@ void TDlg_PrgFunction::changeEvent(QEvent* event)
 
 void TDlg_PrgFunction::WindowStateChanged()
 {
-    if (windowState() & Qt::WindowMaximized) {
-        StatusBar1->setVisible(true);
-        ActiveStatusBar = StatusBar1;
-    } else {
-        StatusBar1->setVisible(false);
-        ActiveStatusBar = Dlg_Program ? Dlg_Program->StatusBar1 : nullptr;
-    }
-    StatusRefreshRequest = 1;
+    ShowStatusByWindowState(this, StatusBar1);
 }
 
 void TDlg_PrgFunction::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedBarWidth); }

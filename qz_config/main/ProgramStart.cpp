@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "cluster/UDlg_PrgCluster.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
 #include "function/UDlg_Area.h"
@@ -120,6 +121,7 @@ void CreateForms()
     Create("Dlg_ProgressBar", Dlg_ProgressBar, Frm_Main);
     SetProgressWindow(Dlg_ProgressBar);
     Create("Dlg_StatusBox", Dlg_StatusBox, Frm_Main);
+    Create("Dlg_PrgCluster", Dlg_PrgCluster, Frm_Main);
     Create("Dlg_ManualX", Dlg_ManualX, Frm_Main);
     Create("Dlg_Language", Dlg_Language, Frm_Main);
     Create("Dlg_ScanParAusw", Dlg_ScanParAusw, Frm_Main);

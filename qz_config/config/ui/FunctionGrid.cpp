@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -82,6 +83,8 @@ void SetFunctionGridHeader(QTableWidget* grid)
 
 void FillFunctionGrid(QTableWidget* grid)
 {
+    // Filling moves no selection that a dialog's handler would take for the user's.
+    const QSignalBlocker quiet(grid);
     const int n = static_cast<int>(FunctionRows.size());
     if (n == 0) {
         grid->setRowCount(1);
@@ -103,6 +106,8 @@ void RefreshGridRow(QTableWidget* grid, uint16_t functionNumber)
 
 void SelectGridRow(QTableWidget* grid, int row)
 {
+    // A selection made by code runs none of the grid's handlers.
+    const QSignalBlocker quiet(grid);
     grid->clearSelection();
     const int lastColumn = grid->columnCount() - 1;
     if (row < 0 || row >= grid->rowCount()) {

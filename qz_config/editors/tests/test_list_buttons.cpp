@@ -17,6 +17,7 @@ protected:
     {
         ProgramFixture::SetUp();
         program->UnbuiltCommandButtons.clear();
+        ProgramDialogServices.ShowClusterEditor = [] { return 0; };
     }
     void UseFunctions(int count)
     {
@@ -26,8 +27,8 @@ protected:
     }
 };
 
-// As the program carries it now: the buttons of commands not built yet stay disabled whatever the
-// rules say, and New stays disabled while there is no function editor to open.
+// Buttons whose form is not installed (the function editor, the cluster editor, the print-out)
+// and the commands that this program does not carry stay disabled whatever the rules say.
 TEST_F(ProgramFixture, ButtonsOfCommandsNotBuiltStayDisabled)
 {
     ProgramDialogServices.FunctionEditor = nullptr;
@@ -38,9 +39,8 @@ TEST_F(ProgramFixture, ButtonsOfCommandsNotBuiltStayDisabled)
     CurrentDataPath.SourceKind = SOURCE_DEVICE;
     program->FormActivate();
     EnableListButtons(program.get());
-    for (QPushButton* b : {program->BN_New, program->BN_Change, program->BN_Delete, program->BN_Start,
-                           program->BN_Teach, program->BN_Save, program->BN_SaveAs, program->BN_Print,
-                           program->BN_Write, program->BN_Read, program->BN_SetDefault})
+    for (QPushButton* b : {program->BN_New, program->BN_New_RL, program->BN_Print, program->BN_Write,
+                           program->BN_Read, program->BN_SetDefault})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(program->BN_Close->isEnabled());
     EXPECT_TRUE(program->BN_GS_AdvancedSettings->isEnabled());

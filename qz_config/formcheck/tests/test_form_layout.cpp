@@ -60,7 +60,9 @@ TEST(DialogBorders, DialogsAreFixedInSizeWithoutMinimiseOrMaximise)
     ASSERT_TRUE(session.ok());
     for (const FormCase& c : FormCatalogue()) {
         QWidget* window = c.open();
-        if (c.form != QStringLiteral("Frm_Main")) {
+        // The main window, and the forms that are sizeable by design (maximised, they show the
+        // device status in their own bar), keep their borders.
+        if (c.form != QStringLiteral("Frm_Main") && !window->property("sizeableByDesign").toBool()) {
             EXPECT_EQ(window->minimumSize(), window->maximumSize()) << c.form.toStdString();
             EXPECT_EQ(window->size(), window->minimumSize()) << c.form.toStdString();
             EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))

@@ -30,15 +30,6 @@ protected:
     {
         return model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::RunService>()->received(); });
     }
-    // Ticks until the queue is empty and `rounds` status answers more were decoded.
-    void Drain(int rounds = 4)
-    {
-        for (int i = 0; i < 40 && (MessageQueue.Count > 0 || LinkState.AckPending); ++i) {
-            Tick();
-            WaitReport(500);
-        }
-        for (int i = 0; i < rounds; ++i) StatusRound();
-    }
 };
 
 TEST_F(FunctionCommands, StartSendsTheRecordAsShownWithoutStoringIt)
@@ -50,7 +41,7 @@ TEST_F(FunctionCommands, StartSendsTheRecordAsShownWithoutStoringIt)
     E()->BN_Start->click();
     E()->BN_Start->click();  // two starts before a tick: one message
     EXPECT_EQ(MessageQueue.Count, 1);
-    Drain();
+    DrainQueue();
     const auto got = Received();
     ASSERT_EQ(got.size(), 1u);
     const auto& p = got[0];  // payload: message byte k is p[k - 4]
@@ -78,7 +69,7 @@ TEST_F(FunctionCommands, TeachWritesTheMeasuredAngleOrKeepsItOnKo)
         OpenChange(3);
         E()->BN_TeachClick();
         EXPECT_EQ(TeachResultTarget, 0x1000 + 3);
-        Drain();
+        DrainQueue();
         EXPECT_EQ(TeachResultTarget, -1);
         EXPECT_DOUBLE_EQ(E()->EB_TS_ObjectAngle->GetValue(), tool ? 123.45 : 45.5);
         EXPECT_EQ(Received().back()[0], 2);
@@ -111,7 +102,7 @@ TEST_F(FunctionCommands, TeachRightAfterStartReachesTheDeviceWhenTheAcknowledgeI
     Tick();  // the start goes out; its acknowledge comes late
     ASSERT_EQ(LinkState.AckPending, 1);
     E()->BN_TeachClick();
-    Drain();
+    DrainQueue();
     const auto got = Received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0][0], 1);
@@ -124,7 +115,7 @@ TEST_F(FunctionCommands, StopCarriesTheDefaultFunction)
     Store(3, Record(1));
     OpenChange(3);
     E()->BN_StopClick();
-    Drain(1);
+    DrainQueue(1);
     const auto got = Received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0][0], 7);
@@ -133,7 +124,7 @@ TEST_F(FunctionCommands, StopCarriesTheDefaultFunction)
     EXPECT_EQ(got[0][27] | (got[0][28] << 8), 27000);  // the header's default teach angle
     // The settings dialog's Stop sends the same.
     Dlg_Program->BN_StopClick();
-    Drain(1);
+    DrainQueue(1);
     EXPECT_EQ(Received().back(), got[0]);
 }
 

@@ -12,6 +12,8 @@
 #include "link/C_thrrcv.h"
 #include "link/DeviceMessage.h"
 #include "link/HidTransport.h"
+#include "link/MainLoopState.h"
+#include "link/MessageQueue.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
@@ -136,6 +138,15 @@ void MainFixture::StatusRound()
     if (!LinkState.StatusAnswerPending) return;
     WaitReport();
     Tick();  // fetches and decodes the answer
+}
+
+void MainFixture::DrainQueue(int rounds)
+{
+    for (int i = 0; i < 40 && (MessageQueue.Count > 0 || LinkState.AckPending); ++i) {
+        Tick();
+        WaitReport(500);
+    }
+    for (int i = 0; i < rounds; ++i) StatusRound();
 }
 
 void MainFixture::GoOnline()

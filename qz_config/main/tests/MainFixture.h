@@ -45,6 +45,9 @@ protected:
     void GoOnline();
     // Ticks through one status request and its answer.
     void StatusRound();
+    // Ticks until the message queue is empty and every acknowledge is in, then `rounds` status
+    // rounds more (the device's results reach the decoding).
+    void DrainQueue(int rounds = 4);
     // Changes the simulated device's status record.
     template <class F>
     void SetStatus(F f)

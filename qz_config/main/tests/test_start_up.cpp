@@ -8,6 +8,7 @@
 
 #include "InstanceLock.h"
 #include "MainFixture.h"
+#include "cluster/UDlg_PrgCluster.h"
 #include "editors/UDlg_Program.h"
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
@@ -31,7 +32,7 @@ protected:
 TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
     const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
-                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_ManualX",   "Dlg_Language",
+                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_PrgCluster", "Dlg_ManualX", "Dlg_Language",
                                   "Dlg_ScanParAusw", "PasswordDlg", "Frm_Message", "Dlg_PrgFunction", "Dlg_Setup_3Tool",
                                   "Dlg_Setup_1Tool_M1", "Dlg_Setup_1Tool_M2", "Dlg_SystemInfo", "Dlg_Area"};
     EXPECT_EQ(FormCreationOrder, expected);
@@ -43,7 +44,7 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
     EXPECT_STREQ(FormInstances[20].name, "Dlg_Area");
     EXPECT_EQ(FormInstances[4].form, Dlg_About);
     EXPECT_EQ(FormInstances[2].form, Dlg_Program);
-    EXPECT_EQ(FormInstances[7].form, nullptr);  // the cluster editor
+    EXPECT_EQ(FormInstances[7].form, Dlg_PrgCluster);
     EXPECT_EQ(FormInstances[16].form, static_cast<QWidget*>(ProgramDialogServices.SetupWizards[2]));
     EXPECT_EQ(FormInstances[18].form, static_cast<QWidget*>(ProgramDialogServices.SetupWizards[1]));
 }

@@ -1,0 +1,46 @@
+#pragma once
+// Rules that the function and cluster editors share: the function name in its 16-byte field,
+// the counters typed as whole numbers, the code lists whose item index is the code, the close
+// protocol and the status bar by the window state.
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QDialog;
+class TStatusBar;
+class QLabel;
+class QLineEdit;
+
+// Shows a stored name: its bytes up to the first zero, at most the 16 of the field, as
+// Windows-1252. `before` takes the text shown (the typing limit compares against it).
+void ShowToolName(QLineEdit* edit, const char* field, QString& before);
+// Writes the edited name into `field` (16 bytes): the text as Windows-1252 and a zero byte
+// within the field; the bytes behind the zero keep what `field` held. A stored name of all 16
+// bytes (`shown`) that was not edited goes back unchanged.
+void ReadToolName(const QLineEdit* edit, const char* shown, char* field);
+// Typing stops at 12 characters; a longer stored name is shown whole and may be shortened.
+// `before` is the text last shown or accepted; it must live as long as the edit.
+void LimitNameTyping(QLineEdit* edit, QString* before);
+
+// A counter text: an emptied field counts as 0; false for any other text that is no integer.
+bool ReadWholeNumber(const QString& text, int32_t& value);
+// A label's caption without its accelerator mark (to name a field in a message).
+QString LabelCaption(const QLabel* label);
+
+// A code list's item index for a code, or -1 when the list holds no item for it.
+int CodeIndex(const QComboBox* list, int32_t code);
+// The code a list shows: its item index, or `kept` when nothing is selected.
+int32_t ListCode(const QComboBox* list, int32_t kept);
+
+// The close protocol: OK stores; the window's close box asks the DISK_TXT `question` when
+// something changed, Yes storing, No discarding and Cancel keeping the dialog open; the Cancel
+// button and an unchanged close box discard without a question.
+struct CloseDecision {
+    bool store = false;
+    bool canClose = true;
+};
+CloseDecision DecideClose(int modalResult, bool closedByButton, bool changed, int16_t question);
+
+// Maximised, an editor shows the device status in its own bar; otherwise the settings dialog's
+// bar shows it. The next status answer is shown in full.
+void ShowStatusByWindowState(QDialog* editor, TStatusBar* editorBar);
