@@ -17,6 +17,7 @@
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
 #include "texts/ui/EditRangeCheck.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/TPanel.h"
 
@@ -98,10 +99,14 @@ TSetupWizard::~TSetupWizard()
 void TSetupWizard::FormCreate(int method)
 {
     ScaleStatusBar(StatusBar1, uint16_t(width()));
+    StatusBar1->move(0, height() - StatusBar1->height());
     std::u16string hint;
     JoinStatTexts(hint, 3, 57, 60, 61);
     L_Hint->setText(QString::fromStdU16String(hint));
     LocalizeForm(this);
+    // The captions and fields stand on the drawing by design.
+    Image1->setProperty("overlay", true);
+    FitFormToTexts(this);
     for (TExtendEdit* e : InputEdits()) {
         e->Range()->SetValue(1, -kInputLimit);
         e->Range()->SetValue(2, kInputLimit);
@@ -265,7 +270,9 @@ QLabel* TSetupWizard::Caption(const char* name, const char* text, int x, int y, 
 
 QPushButton* TSetupWizard::TeachButton(const char* name, int x, int y, int width, int height)
 {
-    return Button(this, name, "Teach", x, y, width, height);
+    QPushButton* b = Button(this, name, "Teach", x, y, width, height);
+    MakeCompactButton(b);  // as narrow as the design beside its field
+    return b;
 }
 
 bool TSetupWizard::Empty(const TPanel* panel) { return panel->text().isEmpty(); }

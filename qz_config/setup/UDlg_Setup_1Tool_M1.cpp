@@ -44,7 +44,7 @@ TDlg_Setup_1Tool_M1::TDlg_Setup_1Tool_M1(QWidget* owner) : TSetupWizard(owner, "
     BN_Clear->move(600, 210);
     BN_Close->move(307, 479);
     BN_Cancel->move(470, 479);
-    L_Hint->setGeometry(25, 462, 270, 88);
+    L_Hint->setGeometry(25, 462, 270, 84);
     TabChain({EB_VertDistance, EB_RefToolLength, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
 
     connect(BN_SU_Teach1, &QPushButton::clicked, this, [] { QueueSetupTeach(SETUP_TARGET_1TOOL_M1); });
