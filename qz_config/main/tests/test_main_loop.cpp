@@ -1,5 +1,6 @@
 // The main loop against the simulated device, its timer driven by hand.
 #include <QAction>
+#include <functional>
 
 #include "MainFixture.h"
 #include "config/ConfigState.h"
@@ -321,41 +322,11 @@ TEST_F(MainLoop, PolledWhileHeldDoesNothing)
 
 namespace {
 
-class WaitWindow : public MainFixture {};
-
-TEST_F(WaitWindow, ModalWaitIsClosedByTheMainLoopWhenTheDeviceIsBack)
-{
-    GoOnline();
-    qzsim::Fault silent;
-    silent.kind = qzsim::FaultKind::NoAnswer;
-    silent.command = 0x21;
-    silent.count = -1;
-    ClearReceived();
-    model->AddFault(silent);
-    for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
-    ASSERT_EQ(LinkState.DeviceOnline, 0);
-    ASSERT_TRUE(WaitReceived(1));
-    model->ClearFaults();
-    // A restarting command was queued; the window waits modally while the timer keeps ticking.
-    SaveResetState = 1;
-    Frm_Main->Timer1.start(5);
-    bool closedByHand = false;
-    QTimer::singleShot(10000, [&] {
-        closedByHand = true;
-        Frm_Message->reject();
-    });
-    ShowWaitForDeviceModal(StatText(29));
-    Frm_Main->Timer1.stop();
-    EXPECT_FALSE(closedByHand);
-    EXPECT_EQ(SaveResetState, 0);
-    EXPECT_EQ(Frm_Message->L_Message->text(), ToQString(StatText(29)));
-}
-
-// The device restarts while the wait window is shown: it goes silent, comes back with another
-// detected head, and the main loop ends the wait.
-class ResetWait : public MainFixture {
+class WaitWindow : public MainFixture {
 protected:
-    void RestartWithDetectedHead(const std::string& head)
+    // The device stops answering until the link counts it as gone; `whileAway` runs before it
+    // answers again (the fault cleared only after the unanswered request has reached it).
+    void DeviceAway(const std::function<void()>& whileAway = nullptr)
     {
         qzsim::Fault silent;
         silent.kind = qzsim::FaultKind::NoAnswer;
@@ -366,12 +337,14 @@ protected:
         for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
         ASSERT_EQ(LinkState.DeviceOnline, 0);
         ASSERT_TRUE(WaitReceived(1));
-        model->Locked([&](qzsim::DeviceModel& m) {
-            m.Extension<qzsim::ScannerSetService>()->sets()[0] = qzsim::MakeScannerSet(head);
-            return 0;
-        });
+        if (whileAway) whileAway();
         model->ClearFaults();
         ClearReceived();
+    }
+    // A restarting command was queued: the wait window is shown modally while the timer keeps
+    // ticking, until the main loop closes it (or, failing that, a time-out).
+    void WaitModallyForTheDevice()
+    {
         SaveResetState = 1;
         Frm_Main->Timer1.start(5);
         bool closedByHand = false;
@@ -383,6 +356,30 @@ protected:
         Frm_Main->Timer1.stop();
         EXPECT_FALSE(closedByHand);
         EXPECT_EQ(SaveResetState, 0);
+    }
+};
+
+TEST_F(WaitWindow, ModalWaitIsClosedByTheMainLoopWhenTheDeviceIsBack)
+{
+    GoOnline();
+    DeviceAway();
+    WaitModallyForTheDevice();
+    EXPECT_EQ(Frm_Message->L_Message->text(), ToQString(StatText(29)));
+}
+
+// The device restarts while the wait window is shown: it goes silent, comes back with another
+// detected head, and the main loop ends the wait.
+class ResetWait : public WaitWindow {
+protected:
+    void RestartWithDetectedHead(const std::string& head)
+    {
+        DeviceAway([&] {
+            model->Locked([&](qzsim::DeviceModel& m) {
+                m.Extension<qzsim::ScannerSetService>()->sets()[0] = qzsim::MakeScannerSet(head);
+                return 0;
+            });
+        });
+        WaitModallyForTheDevice();
     }
     // The settings dialog's scanner list as New builds it from the device, with `index` chosen.
     void ShowScannerList(int index)
@@ -436,17 +433,7 @@ TEST_F(ResetWait, NoWaitNoRead)
     GoOnline();
     WindowMode = 2;
     ShowScannerList(0);
-    qzsim::Fault silent;
-    silent.kind = qzsim::FaultKind::NoAnswer;
-    silent.command = 0x21;
-    silent.count = -1;
-    ClearReceived();
-    model->AddFault(silent);
-    for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
-    ASSERT_EQ(LinkState.DeviceOnline, 0);
-    ASSERT_TRUE(WaitReceived(1));
-    model->ClearFaults();
-    ClearReceived();
+    DeviceAway();
     for (int i = 0; i < 40 && !LinkState.DeviceOnline; ++i) StatusRound();
     ASSERT_EQ(LinkState.DeviceOnline, 1);
     EXPECT_FALSE(ScannerSetsRead());
