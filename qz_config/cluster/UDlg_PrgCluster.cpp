@@ -173,7 +173,6 @@ TDlg_PrgCluster::TDlg_PrgCluster(QWidget* owner) : TCloseQueryDialog(owner)
     // A sizeable window: maximised, it shows the device status in its own bar.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setProperty("sizeableByDesign", true);
     BuildForm();
     BindEvents();
     FormCreate();

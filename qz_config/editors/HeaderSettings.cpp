@@ -243,6 +243,17 @@ const THeaderSetting kSettings[] = {
 
 }  // namespace
 
+void ShowScannerLabel(TDlg_Program* d)
+{
+    const int index = d->CB_GS_Scanner->currentIndex();
+    if (index > 0)
+        d->L_TS_Scanner->setText(d->CB_GS_Scanner->currentText());
+    else if (index == 0)
+        d->L_TS_Scanner->setText(ToQString(AnsiToWide(AutoDetectText)));
+    else
+        d->L_TS_Scanner->setText(ToQString(GetDiskText(144, false)));
+}
+
 const THeaderSetting* HeaderSettings(int* count)
 {
     *count = int(std::size(kSettings));

@@ -51,6 +51,10 @@ struct THeaderSetting {
     void (*Take)(TDlg_Program* dialog, ConfigHeader& header) = nullptr;        // Custom
 };
 
+// The scanner label of the system status box by the scanner list's choice: the chosen head,
+// the auto-detected name for the auto-detection entry, DISK_TXT 144 without a choice.
+void ShowScannerLabel(TDlg_Program* dialog);
+
 // Every row, in the order the controls are filled.
 const THeaderSetting* HeaderSettings(int* count);
 

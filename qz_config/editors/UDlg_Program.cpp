@@ -19,6 +19,7 @@
 #include "config/ConfigState.h"
 #include "config/FunctionRows.h"
 #include "config/ui/FunctionGrid.h"
+#include "editors/HeaderSettings.h"
 #include "editors/ProgramState.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "link/DeviceIdentity.h"
@@ -27,6 +28,7 @@
 #include "main/StatusDisplay.h"
 #include "main/StatusHub.h"
 #include "main/TStatusBar.h"
+#include "scanner/ScannerList.h"
 #include "scanner/ScannerState.h"
 #include "texts/DatenPfad.h"
 #include "texts/ErrorInfo.h"
@@ -203,6 +205,12 @@ TDlg_Program::TDlg_Program(QWidget* owner) : QDialog(owner)
         if (QApplication::activeModalWidget() == this) STG_FuncTabClick();
     });
     connect(&hub, &StatusHub::ProgramGridRowChanged, this, [this](uint16_t f) { RefreshGridRow(STG_FuncTab, f); });
+    // A restarted device may have detected another head: in front, the dialog reads its name.
+    connect(&hub, &StatusHub::DeviceBackAfterReset, this, [this] {
+        if (WindowMode != 2) return;
+        ReadAutoDetectName();
+        ShowScannerLabel(this);
+    });
     FormCreate();
 }
 

@@ -13,9 +13,12 @@
 #include "cluster/UDlg_PrgCluster.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
+#include "config/FunctionRows.h"
 #include "editors/ProgramState.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
+#include "function/UDlg_Area.h"
+#include "function/UDlg_PrgFunction.h"
 #include "link/DeviceIdentity.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
@@ -27,13 +30,21 @@
 #include "main/UDlg_SystemInfo.h"
 #include "main/UFrm_Message.h"
 #include "main/UPasswordDlg.h"
+#include "manual/UDlg_ManualX.h"
 #include "scanner/ScannerState.h"
+#include "scanner/UDlg_ScanParAusw.h"
+#include "setup/SetupWizard.h"
+#include "setup/UDlg_Setup_1Tool_M1.h"
+#include "setup/UDlg_Setup_1Tool_M2.h"
+#include "setup/UDlg_Setup_3Tool.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
 #include "texts/ui/UDlg_StatusBox.h"
+#include "update/UFrm_LoaderConsole.h"
+#include "FakeProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +124,86 @@ void CloseClusterEditor(QWidget* w)
     CurrentDataPath = TDatenPfad{};
     FamilyFlag40 = 0;
 }
+
+// The function editor as New opens it: a fresh record of the family's default function, shown
+// in the given mode (each mode group shows other controls).
+QWidget* OpenFunctionEditor(int family40, int32_t mode)
+{
+    SetImageDefaults();
+    SavedImage = CurrentImage;
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    FamilyFlag10 = 0;
+    FamilyFlag40 = family40;
+    InitFunctionRecord(CurrentImage.Header, EditBuffer[0]);
+    EditBuffer[0].Mode = mode;
+    EditFunctionNumber = -1;
+    Dlg_PrgFunction->FormActivate();
+    return Shown(Dlg_PrgFunction);
+}
+
+void CloseFunctionEditor(QWidget* w)
+{
+    w->hide();
+    FamilyFlag40 = 0;
+}
+
+// The area dialog as the function editor's area button opens it; mirrored on a rotating head
+// with the setup flag.
+QWidget* OpenArea(int setupFlag)
+{
+    SetImageDefaults();
+    CurrentImage.Header.SetupFlag = setupFlag;
+    InitFunctionRecord(CurrentImage.Header, EditBuffer[0]);
+    EditBuffer[0].Mode = 4;
+    EditFunctionNumber = -1;
+    Dlg_PrgFunction->FormActivate();
+    Dlg_Area->FormActivate();
+    return Shown(Dlg_Area);
+}
+
+// Manual mode on a configuration with a few functions, for a device family and type.
+QWidget* OpenManualMode(int family10, int family40, uint8_t deviceType)
+{
+    SetImageDefaults();
+    for (int n : {0, 1, 5}) InitFunctionRecord(CurrentImage.Header, CurrentImage.Functions[n]);
+    for (int n : {0, 1, 5}) CurrentImage.Functions[n].Used = 1;
+    RebuildFunctionRows();
+    SavedImage = CurrentImage;
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    FamilyFlag10 = family10;
+    FamilyFlag40 = family40;
+    DeviceTypeByte = deviceType;
+    return Shown(Dlg_ManualX);
+}
+
+void CloseManualMode(QWidget* w)
+{
+    w->hide();
+    FamilyFlag10 = FamilyFlag40 = 0;
+    DeviceTypeByte = kDefaultDeviceTypeByte;
+    SetImageDefaults();
+    RebuildFunctionRows();
+}
+
+// A setup wizard as Configurate opens it, on a configuration with the setup page on.
+QWidget* OpenSetupWizard(TSetupWizard* wizard)
+{
+    SetImageDefaults();
+    CurrentImage.Header.SetupFlag = 1;
+    SavedImage = CurrentImage;
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    wizard->Reset();
+    wizard->FormActivate();
+    return Shown(wizard);
+}
+
+// The loader's console with a loader that has written a few lines and waits for a key.
+struct LoaderConsoleCase {
+    qzplat::FakeLauncher launcher;
+    std::unique_ptr<qzplat::ChildProcess> child;
+    std::unique_ptr<TFrm_LoaderConsole> console;
+};
+LoaderConsoleCase* OpenLoaderConsole = nullptr;
 
 }  // namespace
 
@@ -195,8 +286,43 @@ std::vector<FormCase> FormCatalogue()
              return Shown(Dlg_StatusBox);
          },
          [](QWidget*) { HideStatusBox(); }},
-        {"Dlg_PrgCluster", "standard", [] { return OpenClusterEditor(0); }, CloseClusterEditor},
-        {"Dlg_PrgCluster", "64 functions", [] { return OpenClusterEditor(1); }, CloseClusterEditor},
+        {"Dlg_PrgCluster", "standard", [] { return OpenClusterEditor(0); }, CloseClusterEditor, true},
+        {"Dlg_PrgCluster", "64 functions", [] { return OpenClusterEditor(1); }, CloseClusterEditor, true},
+        {"Dlg_PrgFunction", "mode 0", [] { return OpenFunctionEditor(0, 0); }, CloseFunctionEditor, true},
+        {"Dlg_PrgFunction", "mode 3", [] { return OpenFunctionEditor(0, 3); }, CloseFunctionEditor, true},
+        {"Dlg_PrgFunction", "mode 4 (timed)", [] { return OpenFunctionEditor(0, 4); }, CloseFunctionEditor, true},
+        {"Dlg_PrgFunction", "mode 128", [] { return OpenFunctionEditor(0, 128); }, CloseFunctionEditor, true},
+        {"Dlg_PrgFunction", "mode 129", [] { return OpenFunctionEditor(0, 129); }, CloseFunctionEditor, true},
+        {"Dlg_PrgFunction", "64 functions", [] { return OpenFunctionEditor(1, 0); }, CloseFunctionEditor, true},
+        {"Dlg_Area", "standard", [] { return OpenArea(0); }, Hide},
+        {"Dlg_Area", "mirrored", [] { return OpenArea(1); }, Hide},
+        {"Dlg_ManualX", "PROFIBUS", [] { return OpenManualMode(0, 0, 0x20); }, CloseManualMode},
+        {"Dlg_ManualX", "DeviceNet", [] { return OpenManualMode(0, 0, 0x23); }, CloseManualMode},
+        {"Dlg_ManualX", "4 functions", [] { return OpenManualMode(1, 0, kDefaultDeviceTypeByte); }, CloseManualMode},
+        {"Dlg_ManualX", "64 functions", [] { return OpenManualMode(0, 1, kDefaultDeviceTypeByte); }, CloseManualMode},
+        {"Dlg_Setup_1Tool_M1", "standard", [] { return OpenSetupWizard(Dlg_Setup_1Tool_M1); }, Hide},
+        {"Dlg_Setup_1Tool_M2", "standard", [] { return OpenSetupWizard(Dlg_Setup_1Tool_M2); }, Hide},
+        {"Dlg_Setup_3Tool", "standard", [] { return OpenSetupWizard(Dlg_Setup_3Tool); }, Hide},
+        {"Dlg_ScanParAusw", "user sets",
+         [] {
+             ScannerNames = {u"WZ_AutoDetect", u"USER_0_Sample head 15", u"USER_1_NotDef"};
+             return Shown(Dlg_ScanParAusw);
+         },
+         Hide},
+        {"Frm_LoaderConsole", "loader running",
+         [] {
+             OpenLoaderConsole = new LoaderConsoleCase;
+             OpenLoaderConsole->child = OpenLoaderConsole->launcher.Start("/app/fwldr32", {}, nullptr);
+             OpenLoaderConsole->console = std::make_unique<TFrm_LoaderConsole>(*OpenLoaderConsole->child, Frm_Main);
+             const char text[] = "Firmware loader\nFile: F619_118.HEX\n *  c00\rPlease press any key!";
+             OpenLoaderConsole->console->TakeOutput(text, sizeof text - 1);
+             return Shown(OpenLoaderConsole->console.get());
+         },
+         [](QWidget*) {
+             delete OpenLoaderConsole;
+             OpenLoaderConsole = nullptr;
+         },
+         true},
         {"Frm_Message", "wait for the device",
          [] {
              Frm_Message->L_Message->setText(ToQString(StatText(81)));

@@ -23,6 +23,10 @@ struct FormCase {
     QString variant;  // what the entry sets up ("standard", "small model", ...)
     std::function<QWidget*()> open;
     std::function<void(QWidget*)> close;
+    // Resizable by design (a window the user maximises, a console): exempt from the fixed
+    // dialog border, but it must keep its controls inside and apart at its minimum size and
+    // when it grows. Every other form except the main window is a fixed dialog.
+    bool resizable = false;
 };
 
 std::vector<FormCase> FormCatalogue();

@@ -23,6 +23,7 @@
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
 #include "texts/ui/EditHundredths.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
@@ -300,6 +301,8 @@ void TDlg_PrgFunction::CB_TS_ModeChange()
                            static_cast<QWidget*>(EB_TS_BackAngle)})
             w->setVisible(false);
     }
+    // The mode's captions are in place: the form grows to show them whole.
+    FitFormToTexts(this);
 }
 
 void TDlg_PrgFunction::CB_TS_BackModeChange()

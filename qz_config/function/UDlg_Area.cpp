@@ -18,6 +18,7 @@
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
 #include "texts/ui/EditRangeCheck.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -145,6 +146,7 @@ void TDlg_Area::FormCreate()
     CB_AreaRel->clear();
     CB_AreaRel->addItem(ToQString(GetDiskText(231, false)));
     CB_AreaRel->addItem(ToQString(GetDiskText(232, false)));
+    FitFormToTexts(this);
 }
 
 int TDlg_Area::ShowModal()

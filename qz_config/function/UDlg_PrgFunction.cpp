@@ -31,6 +31,7 @@
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
 #include "texts/ui/EditRangeCheck.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -42,6 +43,10 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kLabelHeight = 32;  // room for a caption of two lines
+// A panel's heading: as wide as the column of labels it stands above leaves free (it grows to
+// its text), above the captions of its row.
+constexpr int kHeadingHeight = 18;
+constexpr int kHeadingWidth = 180;
 // ERR_HOST texts of ours: a field that holds no whole number (%s its caption); no function
 // number is free, so nothing can be stored.
 constexpr int16_t kErrNotAWholeNumber = 140;
@@ -60,7 +65,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int tag, int x, int y, int 
         f.setBold(true);
         l->setFont(f);
     }
-    l->setGeometry(x, y, w, heading ? 18 : kLabelHeight);
+    l->setGeometry(x, y, w, heading ? kHeadingHeight : kLabelHeight);
     return l;
 }
 
@@ -148,7 +153,7 @@ void TDlg_PrgFunction::BuildForm()
     const int c0 = 8, c1 = 116, c2 = 254, c3 = 352, c4 = 450, c5 = 608;
     PN_FuncDef = MakePanel(this, "PN_FuncDef", 6, 6, 868, 296);
     QWidget* p = PN_FuncDef;
-    Label2 = MakeLabel(p, "Label2", 74, c0, 4, 400, true);
+    Label2 = MakeLabel(p, "Label2", 74, c0, 4, kHeadingWidth, true);
     L_Number = MakeLabel(p, "L_Number", 50, c0, 22, 100);
     CB_TS_ToolNr = MakeList(p, "CB_TS_ToolNr", c0, 56, 100);
     EB_InitToolNr = new QLineEdit(p);
@@ -156,6 +161,7 @@ void TDlg_PrgFunction::BuildForm()
     EB_InitToolNr->setEnabled(false);
     EB_InitToolNr->setGeometry(c0, 56, 80, kRowHeight);
     EB_InitToolNr->raise();
+    EB_InitToolNr->setProperty("overlay", true);  // covers the number list's text until a number is picked
     Label24 = MakeLabel(p, "Label24", 51, c1, 22, 130);
     EB_TS_ToolName = new QLineEdit(p);
     EB_TS_ToolName->setObjectName(QStringLiteral("EB_TS_ToolName"));
@@ -172,7 +178,7 @@ void TDlg_PrgFunction::BuildForm()
     Label6 = MakeLabel(p, "Label6", 141, c5, 22, 150);
     CB_TS_NextFunctionKO = MakeList(p, "CB_TS_NextFunctionKO", c5, 56, 150);
 
-    Label3 = MakeLabel(p, "Label3", 75, c0, 114, 400, true);
+    Label3 = MakeLabel(p, "Label3", 75, c0, 114, kHeadingWidth, true);
     Label8 = MakeLabel(p, "Label8", 52, c0, 132, 238);
     CB_TS_Mode = MakeList(p, "CB_TS_Mode", c0, 166, 238);
     L_BackMode = MakeLabel(p, "L_BackMode", 244, c2, 132, 188);
@@ -183,7 +189,7 @@ void TDlg_PrgFunction::BuildForm()
     L_BackAngle = MakeLabel(p, "L_BackAngle", 73, c4, 132, 150);
     EB_TS_BackAngle = MakeEdit(p, "EB_TS_BackAngle", c4, 166, 100);
 
-    Label4 = MakeLabel(p, "Label4", 76, c0, 216, 400, true);
+    Label4 = MakeLabel(p, "Label4", 76, c0, 232 - kHeadingHeight, kHeadingWidth, true);
     L_TS_ObjectAngle = MakeLabel(p, "L_TS_ObjectAngle", 56, c0, 232, 100);
     EB_TS_ObjectAngle = MakeEdit(p, "EB_TS_ObjectAngle", c0, 266, 100);
     L_TS_Angle = MakeLabel(p, "L_TS_Angle", 57, c1, 232, 130);
@@ -199,7 +205,7 @@ void TDlg_PrgFunction::BuildForm()
 
     P_OutputSettings = MakePanel(this, "P_OutputSettings", 6, 306, 868, 80);
     p = P_OutputSettings;
-    Label5 = MakeLabel(p, "Label5", 77, c0, 4, 400, true);
+    Label5 = MakeLabel(p, "Label5", 77, c0, 4, kHeadingWidth, true);
     CHB_TS_KO_Latch = new QCheckBox(p);
     CHB_TS_KO_Latch->setObjectName(QStringLiteral("CHB_TS_KO_Latch"));
     CHB_TS_KO_Latch->setProperty("tag", 444);
@@ -217,7 +223,7 @@ void TDlg_PrgFunction::BuildForm()
 
     P_Area = MakePanel(this, "P_Area", 6, 390, 868, 80);
     p = P_Area;
-    Label7 = MakeLabel(p, "Label7", 221, c0, 4, 400, true);
+    Label7 = MakeLabel(p, "Label7", 221, c0, 4, kHeadingWidth, true);
     CB_TS_AreaRel = MakeList(p, "CB_TS_AreaRel", c0, 48, 150);
     const int areaX[4] = {200, 322, 444, 566};
     L_TS_Area_1a = MakeLabel(p, "L_TS_Area_1a", 222, areaX[0], 14, 116);
@@ -248,8 +254,8 @@ void TDlg_PrgFunction::BuildForm()
 void TDlg_PrgFunction::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    // The status bar runs along the bottom edge at every size.
-    StatusBar1->setGeometry(0, height() - 22, width(), 22);
+    // The status bar runs along the bottom edge at every size, at the height it was scaled to.
+    StatusBar1->setGeometry(0, height() - StatusBar1->height(), width(), StatusBar1->height());
 }
 
 void TDlg_PrgFunction::BindEvents()
@@ -302,7 +308,9 @@ void TDlg_PrgFunction::FormCreate()
     for (QComboBox* c : {CB_TS_Out1_Funktion, CB_TS_Out2_Funktion, CB_TS_Out3_Funktion, CB_TS_Out4_Funktion})
         FillOutputFunctionItems(c);
     ScaleStatusBar(StatusBar1, uint16_t(width() + 2));
+    StatusBar1->move(0, height() - StatusBar1->height());
     SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedBarWidth);
+    FitFormToTexts(this);
 }
 
 int TDlg_PrgFunction::ShowModal()

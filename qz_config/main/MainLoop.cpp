@@ -105,9 +105,11 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
         return;
     }
     if (out.WentOnline) {
-        // The reset after a save ends when the device is back: its wait window closes.
+        // The reset after a save ends when the device is back: its wait window closes, and the
+        // windows read again what the restart may have changed.
         if (out.SaveResetEnded) {
             if (Frm_Message) Frm_Message->done(QDialog::Accepted);
+            emit StatusHub::Instance().DeviceBackAfterReset();
             SaveResetState = 0;
         }
         SetSetupMenuEnabled(true);

@@ -75,6 +75,11 @@ signals:
     // The settings dialog's labels of the I/O module, the home position and the R/L block;
     // "-----" each when the device went away.
     void ProgramModuleLabels(const QString& ioModule, const QString& toolAnz, const QString& rlBlock);
+    // The device answers again after a command that restarts it (the reset after a save, a
+    // system command) while its wait window was shown; emitted before that window closes. The
+    // settings dialog, when in front, reads the auto-detected scanner name again (the restarted
+    // device may have detected another head).
+    void DeviceBackAfterReset();
 
     // ---- program state ----
     // The support mode's service level changed (0 none, 1 diagnostics, 2 custom settings): the

@@ -37,6 +37,7 @@
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/NumberEdit.h"
 #include "texts/ui/QtPrompts.h"
@@ -150,7 +151,7 @@ void FunctionView(QWidget* panel, std::initializer_list<std::pair<QLabel**, int>
     }
 }
 
-QString WithoutAmpersand(int16_t number) { return ToQString(GetDiskText(number, true)); }
+QString WithoutAmpersand(int16_t number) { return WindowCaption(ToQString(GetDiskText(number, false))); }
 
 }  // namespace
 
@@ -480,6 +481,8 @@ void TDlg_ManualX::FormCreate()
     L_Full_DegreesX->setVisible(false);
     L_TrcTab->setText(QStringLiteral("  No    FuncNo  MeasuredPos    Status"));
     BN_Diagnostic->setVisible(false);
+    MakeCompactButton(BN_KO_Reset);
+    FitFormToTexts(this);
 }
 
 bool TDlg_ManualX::event(QEvent* event)

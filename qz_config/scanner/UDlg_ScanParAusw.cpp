@@ -11,6 +11,7 @@
 #include "texts/Prompts.h"
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -86,12 +87,16 @@ TDlg_ScanParAusw::TDlg_ScanParAusw(QWidget* owner) : QDialog(owner)
     FormCreate();
 }
 
-void TDlg_ScanParAusw::FormCreate() { LocalizeForm(this); }
+void TDlg_ScanParAusw::FormCreate()
+{
+    LocalizeForm(this);
+    MakeFixedDialog(this);
+}
 
 void TDlg_ScanParAusw::FormActivate()
 {
     openFolder_ = AppFolder + "CD_DATA";
-    setWindowTitle(ToQString(DiskText(181, true)));
+    setWindowTitle(WindowCaption(ToQString(DiskText(181, false))));
     const size_t n = ScannerNames.size();
     L_User_0->setText(n >= 2 ? ToQString(ScannerNames[n - 2]) : QString());
     L_User_1->setText(n >= 1 ? ToQString(ScannerNames[n - 1]) : QString());

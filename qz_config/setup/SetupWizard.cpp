@@ -6,6 +6,7 @@
 
 #include "TextEdit.h"
 #include "config/ConfigImage.h"
+#include "editors/SetupTeach.h"
 #include "editors/UDlg_Program.h"
 #include "main/StatusDisplay.h"
 #include "main/StatusHub.h"
@@ -17,6 +18,7 @@
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
 #include "texts/ui/EditRangeCheck.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
 #include "texts/ui/TPanel.h"
 
@@ -98,10 +100,14 @@ TSetupWizard::~TSetupWizard()
 void TSetupWizard::FormCreate(int method)
 {
     ScaleStatusBar(StatusBar1, uint16_t(width()));
+    StatusBar1->move(0, height() - StatusBar1->height());
     std::u16string hint;
     JoinStatTexts(hint, 3, 57, 60, 61);
     L_Hint->setText(QString::fromStdU16String(hint));
     LocalizeForm(this);
+    // The captions and fields stand on the drawing by design.
+    Image1->setProperty("overlay", true);
+    FitFormToTexts(this);
     for (TExtendEdit* e : InputEdits()) {
         e->Range()->SetValue(1, -kInputLimit);
         e->Range()->SetValue(2, kInputLimit);
@@ -265,7 +271,48 @@ QLabel* TSetupWizard::Caption(const char* name, const char* text, int x, int y, 
 
 QPushButton* TSetupWizard::TeachButton(const char* name, int x, int y, int width, int height)
 {
-    return Button(this, name, "Teach", x, y, width, height);
+    QPushButton* b = Button(this, name, "Teach", x, y, width, height);
+    MakeCompactButton(b);  // as narrow as the design beside its field
+    return b;
+}
+
+TPanel* TSetupWizard::BuildOneTool(TOneToolControls& c, const TOneToolPlaces& p)
+{
+    Image1 = new TSetupDrawing(TSetupDrawing::Kind(p.drawingKind), this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(50, 50, 520, p.drawingHeight);
+    Image1->lower();
+
+    auto caption = [this](const char* name, const char* text, const QRect& r, const char* colour) {
+        return Caption(name, text, r.x(), r.y(), r.width(), r.height(), colour);
+    };
+    c.Label3 = caption("Label3", "VertDistance", p.vertCaption, p.vertColour);
+    c.Label2 = caption("Label2", "RefAngle90", p.angleCaption, kSetupResultColour);
+    c.Label2->setProperty("tag", 418);
+    c.Label4 = caption("Label4", "xRefToolLength", p.refLengthCaption, p.refLengthColour);
+    c.Label4->setProperty("tag", 419);
+    c.Label8 = caption("Label8", "Tool Length", p.toolCaption, kSetupInputColour);
+    c.EB_ToolLength1 = InputEdit("EB_ToolLength1", p.toolEdit.x(), p.toolEdit.y());
+    c.P_ObjAngle1 = AnglePanel("P_ObjAngle1", p.anglePanel.x(), p.anglePanel.y(), p.anglePanel.width(),
+                               p.anglePanel.height());
+    c.P_ObjAngle1->setText(QString());
+    TPanel* refAngle = ResultPanel("P_RefAngle90", p.refAnglePanel.x(), p.refAnglePanel.y(), p.refAnglePanel.width(),
+                                   p.refAnglePanel.height());
+    refAngle->setText(QStringLiteral("P_RefAngle90"));
+    c.BN_SU_Teach1 = TeachButton("BN_SU_Teach1", p.teach.x(), p.teach.y(), p.teach.width(), p.teach.height());
+    BN_Clear->move(p.clear);
+    BN_Calculate->move(p.calculate);
+    BN_Close->move(p.close);
+    BN_Cancel->move(p.cancel);
+    L_Hint->setGeometry(p.hint);
+
+    const int32_t code = p.teachCode;
+    connect(c.BN_SU_Teach1, &QPushButton::clicked, this, [code] { QueueSetupTeach(code); });
+    connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this,
+            [panel = c.P_ObjAngle1, code](int which, const QString& text) {
+                if (which == (code & 0x0F)) panel->setText(text);
+            });
+    return refAngle;
 }
 
 bool TSetupWizard::Empty(const TPanel* panel) { return panel->text().isEmpty(); }

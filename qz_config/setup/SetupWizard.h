@@ -8,6 +8,8 @@
 // header; every way of closing warns when an input changed but a result is missing.
 #include <QDialog>
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -21,6 +23,40 @@ class TSetupDrawing;
 
 // Modal results of the wizards' buttons.
 enum : int { SETUP_RESULT_OK = 1, SETUP_RESULT_CANCEL = 2 };
+
+// Caption colours: blue names an input, green a result.
+constexpr char kSetupInputColour[] = "#0000c0";
+constexpr char kSetupResultColour[] = "#008000";
+
+// The controls both one-tool wizards have; their places differ by method (TOneToolPlaces).
+struct TOneToolControls {
+    QLabel* Label2;  // the reference angle's caption
+    QLabel* Label3;  // the vertical distance's caption
+    QLabel* Label4;  // the reference tool length's caption
+    QLabel* Label8;  // the tool length's caption
+    TExtendEdit* EB_ToolLength1;
+    TPanel* P_ObjAngle1;  // the taught angle
+    QPushButton* BN_SU_Teach1;
+};
+
+// Where a one-tool wizard puts the controls it shares with the other (left, top, width, height).
+struct TOneToolPlaces {
+    int drawingKind;     // TSetupDrawing::Kind
+    int drawingHeight;   // the drawing stands at 50, 50 and is 520 wide
+    QRect vertCaption;   // Label3
+    const char* vertColour;
+    QRect angleCaption;  // Label2
+    QRect refLengthCaption;  // Label4
+    const char* refLengthColour;
+    QRect toolCaption;   // Label8
+    QPoint toolEdit;     // EB_ToolLength1
+    QRect anglePanel;    // P_ObjAngle1
+    QRect refAnglePanel; // P_RefAngle90
+    QRect teach;         // BN_SU_Teach1
+    int32_t teachCode;   // the setup teach target of BN_SU_Teach1
+    QPoint clear, calculate, close, cancel;
+    QRect hint;
+};
 
 class TSetupWizard : public QDialog {
     Q_OBJECT
@@ -75,6 +111,10 @@ protected:
     TPanel* AnglePanel(const char* name, int x, int y, int width, int height);
     QLabel* Caption(const char* name, const char* text, int x, int y, int width, int height, const char* colour);
     QPushButton* TeachButton(const char* name, int x, int y, int width, int height);
+    // Builds a one-tool wizard's shared controls at `places`: the drawing, the captions, the
+    // tool length, the taught angle with its Teach button (the device's answer comes back into
+    // P_ObjAngle1), the buttons and the instructions. Returns the reference angle's panel.
+    TPanel* BuildOneTool(TOneToolControls& c, const TOneToolPlaces& places);
     static bool Empty(const TPanel* panel);
     static int32_t PanelHundredths(const TPanel* panel);
     static void ShowHundredths(TPanel* panel, int32_t value);

@@ -6,8 +6,6 @@
 #include "TextEdit.h"
 #include "config/ConfigImage.h"
 #include "editors/SetupTeach.h"
-#include "editors/UDlg_Program.h"
-#include "main/StatusHub.h"
 #include "setup/SetupDrawing.h"
 #include "setup/SetupGeometry.h"
 #include "texts/Conversions.h"
@@ -15,42 +13,28 @@
 
 namespace {
 constexpr int kClientHeight = 573;
-constexpr char kInput[] = "#0000c0";
-constexpr char kResult[] = "#008000";
+
+const TOneToolPlaces kPlaces = {
+    int(TSetupDrawing::Kind::Method1), 399,
+    {203, 190, 100, 17}, kSetupInputColour,   // vertical distance: an input here
+    {307, 190, 110, 17},                      // reference angle
+    {100, 344, 114, 21}, kSetupInputColour,   // reference tool length: an input here
+    {100, 397, 114, 21},                      // tool length
+    {218, 395},                               // its edit
+    {370, 393, 63, 24},                       // taught angle
+    {307, 210, 81, 25},                       // reference angle result
+    {284, 392, 80, 28}, SETUP_TARGET_1TOOL_M1,  // Teach
+    {600, 210}, {600, 293}, {307, 479}, {470, 479},  // Clear, Calculate, Ok, Cancel
+    {25, 462, 270, 84},                       // instructions
+};
 }  // namespace
 
 TDlg_Setup_1Tool_M1::TDlg_Setup_1Tool_M1(QWidget* owner) : TSetupWizard(owner, "Dlg_Setup_1Tool_M1", kClientHeight)
 {
-    Image1 = new TSetupDrawing(TSetupDrawing::Kind::Method1, this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(50, 50, 520, 399);
-    Image1->lower();
-
-    Label3 = Caption("Label3", "VertDistance", 203, 190, 100, 17, kInput);
-    Label2 = Caption("Label2", "RefAngle90", 307, 190, 110, 17, kResult);
-    Label2->setProperty("tag", 418);
-    Label4 = Caption("Label4", "xRefToolLength", 100, 344, 114, 21, kInput);
-    Label4->setProperty("tag", 419);
-    Label8 = Caption("Label8", "Tool Length", 100, 397, 114, 21, kInput);
+    P_RefAngle90 = BuildOneTool(*this, kPlaces);
     EB_VertDistance = InputEdit("EB_VertDistance", 217, 210);
     EB_RefToolLength = InputEdit("EB_RefToolLength", 217, 341);
-    EB_ToolLength1 = InputEdit("EB_ToolLength1", 218, 395);
-    P_ObjAngle1 = AnglePanel("P_ObjAngle1", 370, 393, 63, 24);
-    P_ObjAngle1->setText(QString());
-    P_RefAngle90 = ResultPanel("P_RefAngle90", 307, 210, 81);
-    P_RefAngle90->setText(QStringLiteral("P_RefAngle90"));
-    BN_SU_Teach1 = TeachButton("BN_SU_Teach1", 284, 392, 80, 28);
-    BN_Calculate->move(600, 293);
-    BN_Clear->move(600, 210);
-    BN_Close->move(307, 479);
-    BN_Cancel->move(470, 479);
-    L_Hint->setGeometry(25, 462, 270, 88);
     TabChain({EB_VertDistance, EB_RefToolLength, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
-
-    connect(BN_SU_Teach1, &QPushButton::clicked, this, [] { QueueSetupTeach(SETUP_TARGET_1TOOL_M1); });
-    connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this, [this](int which, const QString& text) {
-        if (which == (SETUP_TARGET_1TOOL_M1 & 0x0F)) P_ObjAngle1->setText(text);
-    });
 
     FormCreate(0);
     // The vertical distance takes the range of the settings dialog's Setup page: never negative.

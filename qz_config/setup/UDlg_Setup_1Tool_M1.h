@@ -3,7 +3,7 @@
 // known; one tool and its taught angle give the reference angle.
 #include "setup/SetupWizard.h"
 
-class TDlg_Setup_1Tool_M1 : public TSetupWizard {
+class TDlg_Setup_1Tool_M1 : public TSetupWizard, public TOneToolControls {
     Q_OBJECT
 public:
     explicit TDlg_Setup_1Tool_M1(QWidget* owner = nullptr);
@@ -14,16 +14,9 @@ public:
     int CheckSetupM1Inputs(int flag) const;
     void ResetSetupM1();
 
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label8;
     TExtendEdit* EB_VertDistance;
     TExtendEdit* EB_RefToolLength;
-    TExtendEdit* EB_ToolLength1;
-    TPanel* P_ObjAngle1;
     TPanel* P_RefAngle90;
-    QPushButton* BN_SU_Teach1;
 
 protected:
     void FillFromHeader() override;

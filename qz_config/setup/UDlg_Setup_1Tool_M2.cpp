@@ -5,8 +5,6 @@
 
 #include "TextEdit.h"
 #include "editors/SetupTeach.h"
-#include "editors/UDlg_Program.h"
-#include "main/StatusHub.h"
 #include "setup/SetupDrawing.h"
 #include "setup/SetupGeometry.h"
 #include "texts/Conversions.h"
@@ -14,50 +12,36 @@
 
 namespace {
 constexpr int kClientHeight = 573;
-constexpr char kInput[] = "#0000c0";
-constexpr char kResult[] = "#008000";
+
+const TOneToolPlaces kPlaces = {
+    int(TSetupDrawing::Kind::Method2), 351,
+    {200, 190, 100, 17}, kSetupResultColour,  // vertical distance: a result here
+    {309, 190, 110, 17},                      // reference angle
+    {60, 344, 122, 21}, kSetupResultColour,   // reference tool length: a result here
+    {130, 399, 108, 21},                      // tool length
+    {242, 396},                               // its edit
+    {374, 395, 63, 24},                       // taught angle
+    {309, 207, 89, 25},                       // reference angle result
+    {308, 393, 60, 28}, SETUP_TARGET_1TOOL_M2,  // Teach
+    {600, 210}, {600, 277}, {298, 479}, {461, 479},  // Clear, Calculate, Ok, Cancel
+    {24, 452, 268, 96},                       // instructions
+};
 }  // namespace
 
 TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner) : TSetupWizardAllResults(owner, "Dlg_Setup_1Tool_M2", kClientHeight)
 {
-    Image1 = new TSetupDrawing(TSetupDrawing::Kind::Method2, this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(50, 50, 520, 351);
-    Image1->lower();
-
-    Label3 = Caption("Label3", "VertDistance", 200, 190, 100, 17, kResult);
-    Label2 = Caption("Label2", "RefAngle90", 309, 190, 110, 17, kResult);
-    Label2->setProperty("tag", 418);
-    Label4 = Caption("Label4", "xRefToolLength", 60, 344, 122, 21, kResult);
-    Label4->setProperty("tag", 419);
-    Label5 = Caption("Label5", "Distance 1", 96, 164, 100, 17, kInput);
-    Label6 = Caption("Label6", "Distance 2", 432, 164, 100, 17, kInput);
-    Label7 = Caption("Label7", "Distance 3", 336, 311, 100, 17, kInput);
-    Label8 = Caption("Label8", "Tool Length", 130, 399, 108, 21, kInput);
+    P_RefAngle90 = BuildOneTool(*this, kPlaces);
+    Label5 = Caption("Label5", "Distance 1", 96, 164, 100, 17, kSetupInputColour);
+    Label6 = Caption("Label6", "Distance 2", 432, 164, 100, 17, kSetupInputColour);
+    Label7 = Caption("Label7", "Distance 3", 336, 311, 100, 17, kSetupInputColour);
     EB_Distance1 = InputEdit("EB_Distance1", 96, 187);
     EB_Distance2 = InputEdit("EB_Distance2", 432, 187);
     EB_Distance3 = InputEdit("EB_Distance3", 336, 333);
-    EB_ToolLength1 = InputEdit("EB_ToolLength1", 242, 396);
-    P_ObjAngle1 = AnglePanel("P_ObjAngle1", 374, 395, 63, 24);
-    P_ObjAngle1->setText(QString());
     P_VertDistance = ResultPanel("P_VertDistance", 200, 207, 89);
     P_VertDistance->setText(QStringLiteral("P_VertDistance"));
-    P_RefAngle90 = ResultPanel("P_RefAngle90", 309, 207, 89);
-    P_RefAngle90->setText(QStringLiteral("P_RefAngle90"));
     P_RefToolLength = ResultPanel("P_RefToolLength", 184, 340, 89);
     P_RefToolLength->setText(QStringLiteral("P_RefToolLength"));
-    BN_SU_Teach1 = TeachButton("BN_SU_Teach1", 308, 393, 60, 28);
-    BN_Calculate->move(600, 277);
-    BN_Clear->move(600, 210);
-    BN_Close->move(298, 479);
-    BN_Cancel->move(461, 479);
-    L_Hint->setGeometry(24, 452, 268, 96);
     TabChain({EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
-
-    connect(BN_SU_Teach1, &QPushButton::clicked, this, [] { QueueSetupTeach(SETUP_TARGET_1TOOL_M2); });
-    connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this, [this](int which, const QString& text) {
-        if (which == (SETUP_TARGET_1TOOL_M2 & 0x0F)) P_ObjAngle1->setText(text);
-    });
 
     FormCreate(1);
     Dlg_Setup_1Tool_M2 = this;

@@ -3,7 +3,7 @@
 // give all three values of the setup geometry.
 #include "setup/SetupWizard.h"
 
-class TDlg_Setup_1Tool_M2 : public TSetupWizardAllResults {
+class TDlg_Setup_1Tool_M2 : public TSetupWizardAllResults, public TOneToolControls {
     Q_OBJECT
 public:
     explicit TDlg_Setup_1Tool_M2(QWidget* owner = nullptr);
@@ -14,19 +14,12 @@ public:
     int CheckSetupM2Inputs(int flag) const;
     void ResetSetupM2();
 
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
     QLabel* Label5;
     QLabel* Label6;
     QLabel* Label7;
-    QLabel* Label8;
     TExtendEdit* EB_Distance1;
     TExtendEdit* EB_Distance2;
     TExtendEdit* EB_Distance3;
-    TExtendEdit* EB_ToolLength1;
-    TPanel* P_ObjAngle1;
-    QPushButton* BN_SU_Teach1;
 
 protected:
     QList<TExtendEdit*> InputEdits() const override { return {EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1}; }

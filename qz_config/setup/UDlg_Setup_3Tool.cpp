@@ -14,8 +14,6 @@
 
 namespace {
 constexpr int kClientHeight = 613;
-constexpr char kInput[] = "#0000c0";
-constexpr char kResult[] = "#008000";
 
 QLabel* Number(QWidget* parent, const char* name, const char* text, int x, int y, int w, int pixels)
 {
@@ -35,10 +33,10 @@ TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizardAllResults(owne
     Image1->setGeometry(122, 49, 520, 442);
     Image1->lower();
 
-    Label2 = Caption("Label2", "RefAngle90", 128, 152, 112, 25, kResult);
+    Label2 = Caption("Label2", "RefAngle90", 128, 152, 112, 25, kSetupResultColour);
     Label2->setProperty("tag", 418);
-    Label3 = Caption("Label3", "VertDistance", 128, 196, 112, 17, kResult);
-    Label4 = Caption("Label4", "xRefToolLength", 128, 227, 112, 17, kResult);
+    Label3 = Caption("Label3", "VertDistance", 128, 196, 112, 17, kSetupResultColour);
+    Label4 = Caption("Label4", "xRefToolLength", 128, 227, 112, 17, kSetupResultColour);
     P_RefAngle90 = ResultPanel("P_RefAngle90", 245, 148, 90);
     P_VertDistance = ResultPanel("P_VertDistance", 245, 192, 90);
     P_RefToolLength = ResultPanel("P_RefToolLength", 245, 223, 90);
@@ -57,8 +55,8 @@ TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizardAllResults(owne
     TPanel** panels[3] = {&P_ObjAngle1, &P_ObjAngle2, &P_ObjAngle3};
     const char digits[3][2] = {"1", "2", "3"};
     for (int i = 0; i < 3; ++i) {
-        Caption(rowLabel[i], rowCaption[i], 110, rowY[i], 108, 21, kInput)->setStyleSheet(
-            QStringLiteral("font-weight: bold; color: %1; background: white;").arg(QLatin1String(kInput)));
+        Caption(rowLabel[i], rowCaption[i], 110, rowY[i], 108, 21, kSetupInputColour)->setStyleSheet(
+            QStringLiteral("font-weight: bold; color: %1; background: white;").arg(QLatin1String(kSetupInputColour)));
         *edits[i] = InputEdit(editName[i], 222, rowY[i]);
         *teach[i] = TeachButton(teachName[i], 288, rowY[i], 60, 26);
         Number(this, numberName[i], digits[i], 354, rowY[i], 14, 17);

@@ -30,9 +30,13 @@ TFrm_LoaderConsole::TFrm_LoaderConsole(qzplat::ChildProcess& child, QWidget* own
     M_Output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     M_Output->setStyleSheet("QPlainTextEdit { background: black; color: #c0c0c0; }");
     layout->addWidget(M_Output);
-    // Room for a console line of 80 characters and 25 lines.
+    // Room for a console line of 80 characters and 25 lines. Like a console the window may be
+    // enlarged or maximised; made smaller, its output scrolls.
     const QFontMetrics fm(M_Output->font());
     resize(fm.horizontalAdvance(QString(82, 'M')) + 40, fm.lineSpacing() * 26 + 40);
+    setMinimumSize(fm.horizontalAdvance(QString(40, 'M')) + 40, fm.lineSpacing() * 10 + 40);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFocusPolicy(Qt::StrongFocus);
 
     if (child_.OutputFd() >= 0) {

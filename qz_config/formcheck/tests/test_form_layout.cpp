@@ -60,15 +60,50 @@ TEST(DialogBorders, DialogsAreFixedInSizeWithoutMinimiseOrMaximise)
     ASSERT_TRUE(session.ok());
     for (const FormCase& c : FormCatalogue()) {
         QWidget* window = c.open();
-        // The main window, and the forms that are sizeable by design (maximised, they show the
-        // device status in their own bar), keep their borders.
-        if (c.form != QStringLiteral("Frm_Main") && !window->property("sizeableByDesign").toBool()) {
+        if (c.form != QStringLiteral("Frm_Main") && !c.resizable) {
             EXPECT_EQ(window->minimumSize(), window->maximumSize()) << c.form.toStdString();
             EXPECT_EQ(window->size(), window->minimumSize()) << c.form.toStdString();
             EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
                 << c.form.toStdString();
         }
         c.close(window);
+    }
+}
+
+// A form resizable by design opens at least at its minimum size, which holds every control it
+// shows, and keeps its controls inside and apart at that size and when it grows, in the
+// longest languages.
+TEST(DialogBorders, ResizableFormsKeepTheirControlsAtEverySize)
+{
+    TestApp();
+    for (const int language : {1, 3, 4}) {
+        FormSession session(StagedAppDir(), language);
+        ASSERT_TRUE(session.ok());
+        for (const FormCase& c : FormCatalogue()) {
+            if (!c.resizable) continue;
+            QWidget* window = c.open();
+            const QSize least = window->minimumSize();
+            const std::string name = c.form.toStdString() + ", " + c.variant.toStdString() + ", " +
+                                     kLanguageNames[language];
+            EXPECT_GE(least.width(), 320) << name;
+            EXPECT_GE(least.height(), 160) << name;
+            EXPECT_GE(window->width(), least.width()) << name;
+            EXPECT_GE(window->height(), least.height()) << name;
+            EXPECT_GT(window->maximumWidth(), least.width()) << name << ": not resizable";
+            for (const QSize size : {least, least + QSize(400, 300)}) {
+                window->resize(size);
+                SettleWindow(window);
+                EXPECT_EQ(window->size(), size) << name;
+                const QString context = QStringLiteral("%1, %2, %3x%4")
+                                            .arg(QString::fromLatin1(kLanguageNames[language]), c.variant)
+                                            .arg(size.width())
+                                            .arg(size.height());
+                ForEachPage(window, [&](const QString&) {
+                    for (const QString& problem : CheckLayout(window, context)) ADD_FAILURE() << problem.toStdString();
+                });
+            }
+            c.close(window);
+        }
     }
 }
 

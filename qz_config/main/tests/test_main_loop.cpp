@@ -1,5 +1,6 @@
 // The main loop against the simulated device, its timer driven by hand.
 #include <QAction>
+#include <functional>
 
 #include "MainFixture.h"
 #include "config/ConfigState.h"
@@ -12,7 +13,11 @@
 #include "main/StatusDisplay.h"
 #include "main/StatusHub.h"
 #include "main/UFrm_Message.h"
+#include "editors/UDlg_Program.h"
+#include "scanner/ScannerSetService.h"
+#include "scanner/ScannerState.h"
 #include "transfer/LinkAccess.h"
+#include <QComboBox>
 #include <QLabel>
 #include <QTimer>
 #include "texts/ShowError.h"
@@ -317,34 +322,123 @@ TEST_F(MainLoop, PolledWhileHeldDoesNothing)
 
 namespace {
 
-class WaitWindow : public MainFixture {};
+class WaitWindow : public MainFixture {
+protected:
+    // The device stops answering until the link counts it as gone; `whileAway` runs before it
+    // answers again (the fault cleared only after the unanswered request has reached it).
+    void DeviceAway(const std::function<void()>& whileAway = nullptr)
+    {
+        qzsim::Fault silent;
+        silent.kind = qzsim::FaultKind::NoAnswer;
+        silent.command = 0x21;
+        silent.count = -1;
+        ClearReceived();
+        model->AddFault(silent);
+        for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+        ASSERT_EQ(LinkState.DeviceOnline, 0);
+        ASSERT_TRUE(WaitReceived(1));
+        if (whileAway) whileAway();
+        model->ClearFaults();
+        ClearReceived();
+    }
+    // A restarting command was queued: the wait window is shown modally while the timer keeps
+    // ticking, until the main loop closes it (or, failing that, a time-out).
+    void WaitModallyForTheDevice()
+    {
+        SaveResetState = 1;
+        Frm_Main->Timer1.start(5);
+        bool closedByHand = false;
+        QTimer::singleShot(10000, [&] {
+            closedByHand = true;
+            Frm_Message->reject();
+        });
+        ShowWaitForDeviceModal(StatText(29));
+        Frm_Main->Timer1.stop();
+        EXPECT_FALSE(closedByHand);
+        EXPECT_EQ(SaveResetState, 0);
+    }
+};
 
 TEST_F(WaitWindow, ModalWaitIsClosedByTheMainLoopWhenTheDeviceIsBack)
 {
     GoOnline();
-    qzsim::Fault silent;
-    silent.kind = qzsim::FaultKind::NoAnswer;
-    silent.command = 0x21;
-    silent.count = -1;
-    ClearReceived();
-    model->AddFault(silent);
-    for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
-    ASSERT_EQ(LinkState.DeviceOnline, 0);
-    ASSERT_TRUE(WaitReceived(1));
-    model->ClearFaults();
-    // A restarting command was queued; the window waits modally while the timer keeps ticking.
-    SaveResetState = 1;
-    Frm_Main->Timer1.start(5);
-    bool closedByHand = false;
-    QTimer::singleShot(10000, [&] {
-        closedByHand = true;
-        Frm_Message->reject();
-    });
-    ShowWaitForDeviceModal(StatText(29));
-    Frm_Main->Timer1.stop();
-    EXPECT_FALSE(closedByHand);
-    EXPECT_EQ(SaveResetState, 0);
+    DeviceAway();
+    WaitModallyForTheDevice();
     EXPECT_EQ(Frm_Message->L_Message->text(), ToQString(StatText(29)));
+}
+
+// The device restarts while the wait window is shown: it goes silent, comes back with another
+// detected head, and the main loop ends the wait.
+class ResetWait : public WaitWindow {
+protected:
+    void RestartWithDetectedHead(const std::string& head)
+    {
+        DeviceAway([&] {
+            model->Locked([&](qzsim::DeviceModel& m) {
+                m.Extension<qzsim::ScannerSetService>()->sets()[0] = qzsim::MakeScannerSet(head);
+                return 0;
+            });
+        });
+        WaitModallyForTheDevice();
+    }
+    // The settings dialog's scanner list as New builds it from the device, with `index` chosen.
+    void ShowScannerList(int index)
+    {
+        AutoDetectText = "Old head*";
+        QComboBox* list = Dlg_Program->CB_GS_Scanner;
+        list->clear();
+        list->addItems({QStringLiteral("WZ_AutoDetect"), QStringLiteral("Head one"), QStringLiteral("Head two")});
+        list->setCurrentIndex(index);
+        Dlg_Program->L_TS_Scanner->setText(QStringLiteral("as shown before"));
+    }
+    bool ScannerSetsRead()
+    {
+        for (uint8_t command : ReceivedCommands())
+            if (command == 0x29) return true;
+        return false;
+    }
+};
+
+TEST_F(ResetWait, SettingsDialogInFrontReadsTheDetectedHeadAgain)
+{
+    GoOnline();
+    struct Case {
+        int windowMode;
+        int index;
+        const char* label;  // expected afterwards
+        bool read;          // the device's set 0 read again
+    } cases[] = {
+        {2, 0, "New head*", true},          // auto-detection chosen: the new name
+        {2, 1, "Head one", true},           // a head chosen: the list's text
+        {2, -1, nullptr, true},             // nothing chosen: DISK_TXT 144
+        {1, 0, "as shown before", false},   // the main window in front: nothing read
+        {4, 0, "as shown before", false},   // manual mode in front: nothing read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window mode " << c.windowMode << ", index " << c.index);
+        WindowMode = c.windowMode;
+        ShowScannerList(c.index);
+        RestartWithDetectedHead("New head");
+        const QString expected = c.label ? QString::fromUtf8(c.label) : ToQString(DiskText(144, false));
+        EXPECT_EQ(Dlg_Program->L_TS_Scanner->text(), expected);
+        EXPECT_EQ(ScannerSetsRead(), c.read);
+        EXPECT_EQ(AutoDetectText, c.read ? "New head*" : "Old head*");
+    }
+    WindowMode = 1;
+}
+
+TEST_F(ResetWait, NoWaitNoRead)
+{
+    // The device comes back after a dropout nobody asked for: nothing is read again.
+    GoOnline();
+    WindowMode = 2;
+    ShowScannerList(0);
+    DeviceAway();
+    for (int i = 0; i < 40 && !LinkState.DeviceOnline; ++i) StatusRound();
+    ASSERT_EQ(LinkState.DeviceOnline, 1);
+    EXPECT_FALSE(ScannerSetsRead());
+    EXPECT_EQ(Dlg_Program->L_TS_Scanner->text(), QStringLiteral("as shown before"));
+    WindowMode = 1;
 }
 
 TEST_F(WaitWindow, OneClickCloneModeShowsItsMessageOnTheFirstTick)

@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVariant>
@@ -24,6 +26,7 @@ constexpr int kRowSlack = 4;  // controls whose design tops lie this close form 
 constexpr const char* kDesignRect = "designRect";  // a control's place in the design
 constexpr const char* kDesignSize = "designSize";  // a form's or tab page's size in the design
 constexpr const char* kTabOverhead = "tabOverhead";
+constexpr const char* kRefitOnResize = "refitOnResize";  // a resizable form follows its size
 
 bool InLayout(const QLayout* layout, const QWidget* w)
 {
@@ -283,6 +286,25 @@ void Settle(QWidget* c, QSize final, bool formEdges)
     }
 }
 
+// Arranges a resizable form again whenever its size changes, so that controls anchored at its
+// right and bottom edges follow the edges both ways (maximised and restored).
+class RefitOnResize : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && !busy_) {
+            busy_ = true;
+            FitFormToTexts(static_cast<QWidget*>(watched));
+            busy_ = false;
+        }
+        return false;
+    }
+
+private:
+    bool busy_ = false;
+};
+
 }  // namespace
 
 void FitFormToTexts(QWidget* form)
@@ -293,8 +315,21 @@ void FitFormToTexts(QWidget* form)
     const bool fixed = form->minimumSize() == form->maximumSize();
     const QSize need = Arrange(form, design, true);
     if (form->layout()) return;  // the layout sizes the form
-    if (fixed) form->setFixedSize(need);
-    else form->resize(need);
+    if (fixed) {
+        form->setFixedSize(need);
+        return;
+    }
+    // A resizable form can no longer be made smaller than its texts need; one that is larger
+    // already (maximised, or enlarged by the user) keeps its size, with the controls anchored
+    // at its right and bottom edges there.
+    if (!form->property(kRefitOnResize).toBool()) {
+        form->setProperty(kRefitOnResize, true);
+        form->installEventFilter(new RefitOnResize(form));
+    }
+    form->setMinimumSize(need);
+    const QSize size = form->size().expandedTo(need);
+    if (size != form->size()) form->resize(size);
+    if (size != need) Settle(form, size, true);
 }
 
 void MakeFixedDialog(QWidget* dialog)
@@ -307,4 +342,11 @@ void MakeFixedDialog(QWidget* dialog)
     dialog->setWindowFlags(flags | Qt::MSWindowsFixedSizeDialogHint);
     if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
     else dialog->setFixedSize(dialog->size());
+}
+
+void MakeCompactButton(QPushButton* button)
+{
+    // A padding of its own takes the button out of the style's least width; the frame and the
+    // face stay the style's.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 6px; }"));
 }

@@ -14,11 +14,13 @@
 //   - keeps controls that the design anchored at the right or bottom edge of their container
 //     there (a Close button, a status bar), and stretches those that spanned it;
 //   - makes the tab rows of a page control whole (no scroll buttons, no elided captions);
-//   - grows the form itself (a fixed-size form stays fixed, at its new size).
+//   - grows the form itself (a fixed-size form stays fixed, at its new size; a resizable form
+//     gets the size its texts need as its minimum size and keeps a larger size it has).
 // Each run starts again from the design geometry (remembered at the first run), so a form can
 // run it again after its texts or the visibility of its pages changed. Hidden controls take
 // part, so that showing them later needs no new run. Controls placed by a Qt layout are left
 // to that layout.
+class QPushButton;
 class QWidget;
 
 void FitFormToTexts(QWidget* form);
@@ -26,3 +28,8 @@ void FitFormToTexts(QWidget* form);
 // Makes a dialog with a dialog border: fixed at the size its contents need (its layout's, or
 // the size it has), a title with a close box and no minimise or maximise buttons.
 void MakeFixedDialog(QWidget* dialog);
+
+// A button that the design makes narrower than the style's least button width (a one-letter
+// "R", a short "Teach" beside a field): its size hint becomes its caption with the style's
+// margins, so that fitting keeps the design's width wherever the caption fits in it.
+void MakeCompactButton(QPushButton* button);
