@@ -79,6 +79,8 @@ public:
 
     // Runs the activation and shows the dialog modally; the code that shows the dialog calls this.
     int ShowModal();
+    // Every close runs through the close query, which may keep the dialog open.
+    void done(int result) override;
 
     // Buttons of commands that this program does not carry yet (their handlers come with the
     // function-list commands and the editors): kept disabled whatever the enabling rules say,
@@ -294,8 +296,6 @@ public:
 protected:
     // The dialog has no cancel button: Escape does not close it.
     void keyPressEvent(QKeyEvent* event) override;
-    // Every close runs through the close query, which may keep the dialog open.
-    void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
