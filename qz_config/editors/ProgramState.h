@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "config/ConfigImage.h"
+#include "texts/ErrorInfo.h"
 
 constexpr int kEditBufferRecords = 4;
 
@@ -16,6 +17,11 @@ extern int32_t EditFunctionNumber;
 extern int32_t EditorStoredFlag;
 // 1 while the settings dialog's switch into manual mode runs, manual mode included.
 extern int32_t ManualModeRequest;
+// 1 while the settings dialog runs opened from manual mode: its changes are saved on closing
+// without a question.
+extern int32_t OpenedFromManualMode;
+// The error of the settings dialog's saves and read-backs.
+extern ErrorInfo SaveErrorInfo;
 // The page to which the settings dialog's page change returns.
 extern int32_t LastSettingsPage;
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
+#include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
 #include "main/StatusHub.h"
 #include "main/TStatusBar.h"
@@ -41,6 +43,7 @@
 #include "texts/ui/TPanel.h"
 #include "texts/ui/TRadioGroup.h"
 #include "texts/ui/TabKeys.h"
+#include "texts/Conversions.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
 
@@ -532,6 +535,14 @@ void TDlg_Program::BindEvents()
     connect(BN_Clear, &QPushButton::clicked, this, [this] { BN_ClearClick(); });
     connect(BN_ClearX, &QPushButton::clicked, this, [this] { BN_ClearXClick(); });
     connect(BN_ClearCounters, &QPushButton::clicked, this, [this] { BN_ClearCountersClick(); });
+    connect(BN_Save, &QPushButton::clicked, this, [this] { BN_SaveClick(); });
+    connect(BN_SaveAs, &QPushButton::clicked, this, [this] { BN_SaveAsClick(); });
+    connect(BN_ManualMode, &QPushButton::clicked, this, [this] { BN_ManualModeClick(); });
+    // Code that brings a page to the front blocks the page control's signals (ShowPage).
+    connect(PGC_Settings, &QTabWidget::currentChanged, this, [this](int) { PGC_SettingsChange(); });
+    connect(CB_GS_Scanner, &QComboBox::activated, this, [this](int) { CB_GS_ScannerChange(); });
+    connect(CB_DS_Mode, &QComboBox::activated, this, [this](int) { CB_DS_ModeChange(); });
+    connect(CB_DS_BackMode, &QComboBox::activated, this, [this](int) { CB_DS_BackModeChange(); });
     connect(BN_Print, &QPushButton::clicked, this, [this] { BN_PrintClick(); });
     connect(BN_New_RL, &QPushButton::clicked, this, [this] { BN_New_RLClick(); });
     connect(BN_Change, &QPushButton::clicked, this, [this] { BN_ChangeClick(); });
@@ -544,13 +555,13 @@ void TDlg_Program::BindEvents()
     });
     connect(STG_FuncTab, &QTableWidget::cellClicked, this, [this](int, int) { FuncTabSelected(); });
 
-    // Every other button belongs to a command that is not built yet; New needs the function
-    // editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at each
-    // showing).
+    // Every other button belongs to a command that this program does not carry; New needs the
+    // function editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at
+    // each showing).
     const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop,
                                        BN_Print, BN_New_RL, BN_Change, BN_Delete, BN_Start, BN_Teach,
                                        BN_Start_R, BN_Teach_R, BN_Start_L, BN_Teach_L, BN_Clear, BN_ClearX,
-                                       BN_ClearCounters};
+                                       BN_ClearCounters, BN_Save, BN_SaveAs, BN_ManualMode};
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);
@@ -626,23 +637,13 @@ void TDlg_Program::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-int TDlg_Program::ShowModal()
-{
-    FormActivate();
-    KeepUnbuiltCommandsDisabled();
-    // Hiding the dialog ends its modal run: manual mode hides it while it stands in its place
-    // and shows it again afterwards. The run goes on until the dialog is closed for good.
-    int result = exec();
-    while (isVisible()) result = exec();
-    return result;
-}
-
 void TDlg_Program::KeepUnbuiltCommandsDisabled()
 {
     for (QPushButton* b : UnbuiltCommandButtons)
         if (b != BN_New || !ProgramDialogServices.ShowFunctionEditor) b->setEnabled(false);
     // Commands that hand over to a form of another part of the program: enabled while it is there.
     BN_Print->setEnabled(bool(ProgramDialogServices.PrintConfiguration));
+    if (!MainCommands.ManualMode) BN_ManualMode->setEnabled(false);
     if (!ProgramDialogServices.ShowClusterEditor) {
         BN_New_RL->setEnabled(false);
         const int32_t n = SelectedFunctionNumber(this);
@@ -664,6 +665,8 @@ void TDlg_Program::FormActivate()
     const bool basic = FamilyFlag10 != 0;
     const bool family64 = !basic && FamilyFlag40 != 0;
     const bool device = CurrentDataPath.SourceKind == SOURCE_DEVICE;
+    // The pages brought to the front here are no page change of the user.
+    const QSignalBlocker quietPages(PGC_Settings);
 
     // This dialog's status bar takes the status.
     ActiveStatusBar = StatusBar1;
@@ -688,9 +691,7 @@ void TDlg_Program::FormActivate()
         }
     }
 
-    // Caption.
-    setWindowTitle(WindowCaption(ToQString(GetDiskText(145, true)) + QStringLiteral(" / ") +
-                                 ToQString(GetDiskText(146, true)) + ToQString(GetDataSourceSuffix())));
+    ShowCaption();
 
     // The intensity list of the variant, keeping the selection.
     const int intensity = CB_DS_DefaultIntensity->currentIndex();
@@ -710,7 +711,6 @@ void TDlg_Program::FormActivate()
     // The image as it is now is what a later close compares against.
     if (!busy) {
         SavedImage = CurrentImage;
-        LastSettingsPage = PGC_Settings->currentIndex();
         PN_TS_Basic->setVisible(basic);
         BN_ClearCounters->setVisible(!basic);
         // The basic panel stands in for the grid and the list buttons that it covers.
@@ -756,6 +756,8 @@ void TDlg_Program::FormActivate()
         } else {
             PGC_Settings->setCurrentIndex(PAGE_TOOL_SETTINGS);
         }
+        // A return from the function list after this activation comes back to the start page.
+        LastSettingsPage = PGC_Settings->currentIndex();
         CB_GS_Scanner->setEnabled(true);
         if (linear) {
             RBG_GS_RotDir->setEnabled(false);
@@ -767,7 +769,7 @@ void TDlg_Program::FormActivate()
 
     // Commands that depend on the geometry and the data source.
     BN_TestScan->setEnabled(EB_VertDistance->GetValue() != 0.0 && EB_RefAngle90->GetValue() != 0.0);
-    BN_ManualMode->setEnabled(device);
+    BN_ManualMode->setEnabled(device && OpenedFromManualMode == 0);
     BN_SaveAs->setEnabled(true);
 
     // Output titles and pages by family.
@@ -812,6 +814,7 @@ void TDlg_Program::FormActivate()
 
 void TDlg_Program::ApplyServiceLevel(int32_t level)
 {
+    const QSignalBlocker quietPages(PGC_Settings);
     PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, level == 2);
     FitFormToTexts(this);  // the tab row changed
 }
@@ -831,8 +834,9 @@ void TDlg_Program::RBG_FieldbusClick()
         if ((DeviceTypeByte & 0x0F) == 4) {
             L_ProfibusAddress->setText(QStringLiteral("Name Of Station:"));
             EB_GS_ProfibusAddr->setVisible(false);
-            const QString name = QString::fromLatin1(
-                ProfinetStationName, int(strnlen(ProfinetStationName, PROFINET_STATION_NAME_SIZE)));
+            // The name comes from the device in Windows-1252.
+            const QString name = ToQString(
+                AnsiToWide(std::string_view(ProfinetStationName, strnlen(ProfinetStationName, PROFINET_STATION_NAME_SIZE))));
             L_PN_NameOfStation->setText(name);
             L_PN_NameOfStation->setToolTip(name);
             L_PN_NameOfStation->setVisible(true);
@@ -868,3 +872,39 @@ void TDlg_Program::CB_PB_ProtocolChange()
     L_PB_UserData->setVisible(userData);
     CB_PB_UserData->setVisible(userData);
 }
+
+void TDlg_Program::CB_GS_ScannerChange()
+{
+    const int i = CB_GS_Scanner->currentIndex();
+    // The user scanner sets behind the standard types count as not linear.
+    const bool linear = i >= 0 && i < int(ScannerTypeCount) && ScannerIsLinear(i);
+    const bool setup = CurrentImage.Header.SetupFlag != 0;
+    if (i >= 1)
+        L_TS_Scanner->setText(CB_GS_Scanner->currentText());
+    else if (i == 0)
+        L_TS_Scanner->setText(ToQString(AnsiToWide(AutoDetectText)));
+    else
+        L_TS_Scanner->setText(ToQString(GetDiskText(144, false)));
+    L_ScanUnit->setText(ToQString(GetDiskText(setup || linear ? 205 : 204, false)));
+    // A linear head turns one way only.
+    if (linear) {
+        RBG_GS_RotDir->setEnabled(false);
+        RBG_GS_RotDir->setItemIndex(1);
+    } else {
+        RBG_GS_RotDir->setEnabled(true);
+    }
+    const QSignalBlocker quietPages(PGC_Settings);
+    PGC_Settings->setTabVisible(PAGE_SETUP, !FamilyFlag10 && !linear && setup);
+    FitFormToTexts(this);
+}
+
+void TDlg_Program::CB_DS_ModeChange()
+{
+    // Only the modes that return somewhere have a return mode.
+    const int mode = CB_DS_Mode->currentIndex();
+    CB_DS_BackMode->setEnabled(mode == 0 || mode == 1 || mode == 4);
+    L_DS_BackMode->setEnabled(CB_DS_BackMode->isEnabled());
+    CB_DS_BackModeChange();
+}
+
+void TDlg_Program::CB_DS_BackModeChange() { EB_DS_BackAngle->setEnabled(CB_DS_BackMode->currentIndex() == 4); }

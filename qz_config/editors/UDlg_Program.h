@@ -10,9 +10,12 @@
 #include <functional>
 
 #include "config/ConfigImage.h"
+#include "texts/Prompts.h"
 #include "texts/StatusPanels.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QEventLoop;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -76,6 +79,8 @@ public:
 
     // Runs the activation and shows the dialog modally; the code that shows the dialog calls this.
     int ShowModal();
+    // Every close runs through the close query, which may keep the dialog open.
+    void done(int result) override;
 
     // Buttons of commands that this program does not carry yet (their handlers come with the
     // function-list commands and the editors): kept disabled whatever the enabling rules say,
@@ -246,6 +251,23 @@ public:
     void BN_DeleteClick();
     void STG_FuncTabClick();
     void BN_PrintClick();
+    void BN_SaveClick();
+    void BN_SaveAsClick();
+    void PGC_SettingsChange();
+    void BN_ManualModeClick();
+    void CB_GS_ScannerChange();
+    void CB_DS_ModeChange();
+    void CB_DS_BackModeChange();
+    // The close query of every close request (`modalResult` 1 the Close button, 2 the close
+    // box); true when the dialog may close.
+    bool FormCloseQuery(int modalResult);
+    // The modal result of the close request being asked about; 0 outside a close query.
+    int ModalResult = 0;
+
+    // Brings a page to the front from code (no page-change handler runs).
+    void ShowPage(int index);
+    // "QZ-Config / Settings" and where the configuration comes from.
+    void ShowCaption();
     void BN_StartClick();
     void BN_TeachClick();
     void BN_StopClick();
@@ -274,8 +296,11 @@ public:
 protected:
     // The dialog has no cancel button: Escape does not close it.
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    QEventLoop* modalLoop_ = nullptr;
+    bool closeQueryRunning_ = false;
     // After an editor stored: the list refilled, the stored row selected, the buttons set.
     void ShowStoredFunction();
     // The user chose a row of the function list.
@@ -293,6 +318,25 @@ private:
 };
 
 extern TDlg_Program* Dlg_Program;
+
+// Saving from the settings dialog.
+// CurrentImage differs from SavedImage; the scanner type of the two headers differs.
+bool ImageChanged();
+bool ScannerTypeChanged();
+// Whether the scanner of a header code is a linear head (the user sets count as not linear).
+bool HeaderScannerIsLinear(int32_t code);
+// The question before a device save that changes the scanner type, naming the scanner chosen.
+MsgResult ConfirmScannerChange(TDlg_Program* dialog);
+// Asks it and handles the answer as every save path does: No shows the global page, any other
+// answer asks for a reset after the next device save; true only for Yes.
+bool ScannerChangeConfirmed(TDlg_Program* dialog);
+// After a device save: whether the setup geometry is read back, and the read-back (the vertical
+// distance, 0 after a failure, which it has shown, with SaveErrorInfo's code set).
+bool SetupGeometryToReadBack();
+int32_t ReadBackSetupGeometry();
+// The close query's two routines: 1 go on (close, or switch to manual mode), 0 stay.
+int AskSaveOnClose(TDlg_Program* dialog);
+int AskSaveNewFile(TDlg_Program* dialog);
 
 // Header (and, on the small model, function records) between the image and the form.
 void CopyImageToForm(TDlg_Program* dialog);

@@ -27,6 +27,7 @@ TEST(SettingsFromTheMainWindow, NewShowsTheDialogWithTheNewConfiguration)
 
     prompts.AnswerChoice(0);  // the standard variant
     prompts.AnswerChoice(1);  // with the setup geometry in use
+    prompts.Answer(MsgResult::No);  // closed without saving the new configuration
     bool shown = false;
     double tolerance = 0;
     bool setupTab = false;
@@ -45,8 +46,10 @@ TEST(SettingsFromTheMainWindow, NewShowsTheDialogWithTheNewConfiguration)
     EXPECT_TRUE(caption.startsWith(Disk(145, true)));
     EXPECT_FALSE(Dlg_Program->isVisible());
     EXPECT_EQ(WindowMode, 1);
-    // The two questions of a new configuration, and no message besides.
-    EXPECT_EQ(prompts.shown.size(), 2u);
+    // The two questions of a new configuration, the question on closing a configuration never
+    // saved, and no message besides.
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_EQ(prompts.shown[2].text, DiskText(250, false));
     DestroyForms();
     ReleaseInstanceLock();
     EXPECT_EQ(Dlg_Program, nullptr);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <chrono>
+#include <cstring>
 #include <initializer_list>
 #include <thread>
 
@@ -16,6 +17,9 @@
 #include "run/RunService.h"
 #include "transfer/ByteAccess.h"
 #include "transfer/FunctionCommand.h"
+#include "texts/ui/TRadioGroup.h"
+#include <QLabel>
+#include <QTabWidget>
 
 namespace {
 
@@ -296,6 +300,69 @@ TEST_F(TeachThroughTheMainLoop, MeasuredAngleLandsInTheRecord)
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0][0], MCMD_TEACH);
     });
+}
+
+}  // namespace
+
+namespace {
+
+using PageHandlers = ProgramFixture;
+
+TEST_F(PageHandlers, ScannerChoice)
+{
+    struct Case {
+        int index, setupFlag, family10;
+        const char* label;  // "" the item's own text
+        int unit;
+        bool rotEnabled, setupTab;
+    } cases[] = {
+        {0, 0, 0, "TYPE_0*", 204, true, false},  {3, 0, 0, "", 205, false, false},
+        {5, 1, 0, "", 205, true, true},          {5, 1, 1, "", 205, true, false},
+        {5, 0, 0, "", 204, true, false},         {10, 1, 0, "", 205, true, true},  // a user set: not linear
+    };
+    for (const Case& c : cases) {
+        FamilyFlag10 = c.family10;
+        CurrentImage.Header.SetupFlag = c.setupFlag;
+        Activate();
+        program->RBG_GS_RotDir->setItemIndex(0);
+        program->CB_GS_Scanner->setCurrentIndex(c.index);
+        program->CB_GS_ScannerChange();
+        const QString label = *c.label ? QString::fromLatin1(c.label) : program->CB_GS_Scanner->currentText();
+        EXPECT_EQ(program->L_TS_Scanner->text(), label) << c.index;
+        EXPECT_EQ(program->L_ScanUnit->text(), Disk(int16_t(c.unit))) << c.index;
+        EXPECT_EQ(program->RBG_GS_RotDir->isEnabled(), c.rotEnabled) << c.index;
+        EXPECT_EQ(program->RBG_GS_RotDir->itemIndex(), c.rotEnabled ? 0 : 1) << c.index;
+        EXPECT_EQ(program->PGC_Settings->isTabVisible(PAGE_SETUP), c.setupTab) << c.index;
+    }
+}
+
+TEST_F(PageHandlers, DefaultModeAndReturnMode)
+{
+    Activate();
+    program->CB_DS_BackMode->setCurrentIndex(4);
+    for (int mode = 0; mode < 7; ++mode) {
+        program->CB_DS_Mode->setCurrentIndex(mode);
+        program->CB_DS_ModeChange();
+        const bool back = mode == 0 || mode == 1 || mode == 4;
+        EXPECT_EQ(program->CB_DS_BackMode->isEnabled(), back) << mode;
+        EXPECT_EQ(program->L_DS_BackMode->isEnabled(), back) << mode;
+        EXPECT_TRUE(program->EB_DS_BackAngle->isEnabled()) << mode;  // return to an angle stays chosen
+    }
+    for (int back = -1; back < 5; ++back) {
+        program->CB_DS_BackMode->setCurrentIndex(back);
+        program->CB_DS_BackModeChange();
+        EXPECT_EQ(program->EB_DS_BackAngle->isEnabled(), back == 4) << back;
+    }
+}
+
+TEST_F(PageHandlers, StationNameIsWindows1252)
+{
+    DeviceTypeByte = 0x24;
+    std::strcpy(ProfinetStationName, "Pr\x80" "fstand");
+    Activate();
+    program->RBG_FieldbusClick();
+    EXPECT_EQ(program->L_PN_NameOfStation->text(), QString::fromUtf8("Pr€fstand"));
+    ProfinetStationName[0] = 0;
 }
 
 }  // namespace

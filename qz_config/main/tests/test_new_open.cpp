@@ -272,6 +272,7 @@ TEST_F(NewConfiguration, TheSettingsDialogTakesTheStatusWhileItIsInFront)
     Frm_Main->show();
     prompts->AnswerChoice(0);
     prompts->AnswerChoice(0);
+    prompts->Answer(MsgResult::No);  // closed without saving the new configuration
     bool shown = false, statusThere = false;
     QTimer::singleShot(0, [&] {
         shown = Dlg_Program->isVisible() && !Frm_Main->isVisible();

@@ -210,15 +210,17 @@ TEST_F(ManualEndToEnd, SwitchFromTheSettingsDialogComesBackToItsRunningDialog)
     bool settingsBack = false, closedSettings = false;
     int result = -1;
     QTimer::singleShot(0, Dlg_Program, [&] {
-        // The settings dialog's switch: its flag set, the main window's command called.
-        ManualModeRequest = 1;
+        // The settings dialog's switch, without unsaved changes (no question before it): its flag
+        // set, the main window's command called.
+        CopyFormToImage(Dlg_Program, &CurrentImage);
+        SavedImage = CurrentImage;
         InManualMode(
             [&] {
                 title = Dlg_ManualX->windowTitle();
                 programDisabled = !Dlg_ManualX->BN_Program->isEnabled();
                 settingsHidden = !Dlg_Program->isVisible();
             },
-            [] { Frm_Main->ManualMode1Click(); });
+            [] { Dlg_Program->BN_ManualModeClick(); });
         settingsBack = Dlg_Program->isVisible() && WindowMode == 2 && ActiveStatusBar == Dlg_Program->StatusBar1 &&
                        ManualModeRequest == 0;
         // The settings dialog's modal run is still going: it ends with its own close.
