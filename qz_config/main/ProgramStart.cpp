@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "clone/CloneWindows.h"
+#include "clone/UDlg_CreateClone.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
 #include "function/UDlg_Area.h"
@@ -76,6 +78,7 @@ QStringList FormCreationOrder;
 void TakeCommandLine(const QStringList& arguments)
 {
     OneClickCloneMode = arguments.size() >= 1 ? 1 : 0;
+    OneClickExitStatus = 1;
     CommandLineFile = arguments.isEmpty() ? std::string() : arguments.front().toStdString();
 }
 
@@ -97,6 +100,7 @@ void CreateForms()
 {
     FormCreationOrder.clear();
     InstallFirmwareUpdate();
+    InstallCloneCommands();
     // Every window of the program shows the program icon.
     QApplication::setWindowIcon(QIcon(ProgramIconPicture()));
     MainCommands.ManualMode = [] {
@@ -124,6 +128,7 @@ void CreateForms()
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
     Create("Dlg_PrgFunction", Dlg_PrgFunction, Frm_Main);
+    Create("Dlg_CreateClone", Dlg_CreateClone, Frm_Main);
     Create("Dlg_Setup_3Tool", Dlg_Setup_3Tool, Frm_Main);
     Create("Dlg_Setup_1Tool_M1", Dlg_Setup_1Tool_M1, Frm_Main);
     Create("Dlg_Setup_1Tool_M2", Dlg_Setup_1Tool_M2, Frm_Main);
@@ -149,6 +154,8 @@ void DestroyForms()
     }
     MainCommands.ShowProgramDialog = nullptr;
     RemoveFirmwareUpdate();
+    RemoveCloneCommands();
+    Dlg_CreateClone = nullptr;
     MainCommands.ManualMode = nullptr;
     Dlg_ManualX = nullptr;
     MainCommands.BuildScannerList = nullptr;
@@ -208,7 +215,8 @@ int RunQzConfig(QApplication& app, bool runLoop, bool* started)
         app.exec();
         DestroyForms();
     }
-    return 0;
+    // One-click clone mode tells an unattended caller whether the device was programmed.
+    return runLoop && OneClickCloneMode ? OneClickExitStatus : 0;
 }
 
 int QzConfigMain(int argc, char** argv)
