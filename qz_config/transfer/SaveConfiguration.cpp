@@ -9,6 +9,7 @@
 #include "transfer/PackedFunctionRecord.h"
 #include "transfer/ProgressWindow.h"
 #include "transfer/Transfer.h"
+#include "update/SystemCommands.h"
 
 using namespace qzbytes;
 
@@ -121,15 +122,7 @@ void AskForReset()
         SaveResetState = 0;
         return;
     }
-    uint8_t reset[DEVICE_MESSAGE_BYTES] = {};
-    reset[1] = 0xBB;
-    reset[2] = MCMD_COMMAND;
-    reset[3] = MCMD_PAYLOAD_LENGTH;
-    reset[MCMD_OFS_SUBCOMMAND] = MCMD_SYSTEM;
-    reset[MCMD_OFS_NUMBER] = SYSCMD_RESET;
-    ReplaceQueueWith(reset);
-    SaveResetState = 1;
-    ShowWaitForDevice(StatText(29));
+    QueueSystemCommand(SYSCMD_RESET);
 }
 
 int Download(DownloadSession& s)
