@@ -15,8 +15,6 @@ struct TCloneServices {
     // Ends one-click clone mode after its one attempt: the main window closes and the program
     // ends with exit status 0 when the programming succeeded, 1 otherwise.
     std::function<void(bool success)> EndOneClick;
-    // The closing reset (system command 3) and the modal wait until the device is back.
-    std::function<void()> ResetAndWait;
 };
 extern TCloneServices CloneServices;
 

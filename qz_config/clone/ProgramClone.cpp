@@ -23,6 +23,8 @@
 #include "transfer/ProgressWindow.h"
 #include "transfer/Transfer.h"
 #include "update/LoaderRuns.h"
+#include "transfer/FunctionCommand.h"
+#include "update/SystemCommands.h"
 
 extern int32_t OneClickCloneMode;
 
@@ -295,9 +297,12 @@ void M_ProgramCloneClick()
                 HostError(4);
                 ok = false;
             }
+            // The closing reset, whether or not the device came back; the main loop sends it,
+            // so the polling is released before the wait for the device's return.
             if (!OneClickCloneMode) {
+                WriteSystemCommand(SYSCMD_RESET);
                 MainFlags.PollingSuspended = 0;
-                if (CloneServices.ResetAndWait) CloneServices.ResetAndWait();
+                WaitForSystemCommandEnd();
             }
         }
     }
