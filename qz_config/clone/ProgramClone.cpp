@@ -26,8 +26,6 @@
 #include "transfer/FunctionCommand.h"
 #include "update/SystemCommands.h"
 
-extern int32_t OneClickCloneMode;
-
 using namespace clonefile;
 
 namespace {

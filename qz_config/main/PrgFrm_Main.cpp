@@ -35,7 +35,6 @@
 #include "texts/ui/TPanel.h"
 #include "transfer/LinkAccess.h"
 
-int32_t OneClickCloneMode = 0;
 int32_t OneClickExitStatus = 1;
 int32_t WindowsGeneration = 0;
 TMainCommands MainCommands;
