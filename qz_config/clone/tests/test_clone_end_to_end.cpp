@@ -304,9 +304,13 @@ protected:
 
 TEST_F(CloneWithoutIdentification, TheTypesArticleNumberStandsInTheHeader)
 {
-    ASSERT_TRUE(CreateClone("QZ9_Clones/type.clns"));
-    EXPECT_NE(File("QZ9_Clones/type.clns").find("\nDA:5817033\n"), std::string::npos);
+    prompts.Answer(MsgResult::Ok);
+    prompts.AnswerFile(Path("QZ9_Clones/type.clns"));
+    M_CreateCloneClick();
+    // The type's number stays in place of "-----" until the next identity read.
     EXPECT_EQ(ControlUnitIdNumbers[0], "5817033");
+    EXPECT_NE(File("QZ9_Clones/type.clns").find("\nDA:5817033\n"), std::string::npos);
+    ASSERT_TRUE(WaitForDeviceReturn());
 }
 
 }  // namespace
