@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QTabWidget>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "clone/UDlg_CreateClone.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
 #include "editors/UDlg_AdvancedOptions.h"
@@ -28,6 +30,7 @@
 #include "scanner/ScannerState.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "texts/DatenPfad.h"
+#include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
@@ -146,6 +149,14 @@ std::vector<FormCase> FormCatalogue()
          },
          Hide},
         {"PasswordDlg", "standard", [] { return Shown(PasswordDlg); }, Hide},
+        {"Dlg_CreateClone", "replace a clone",
+         [] {
+             Dlg_CreateClone->EB_Comment->setText("Machine 12, spindle 2: clone after the tool change of 12.03.");
+             Dlg_CreateClone->L_Hint->setText(
+                 ToQString(FormatText(StatText(33), {u"Machine 12 spindle 2", u".clns"})));
+             return Shown(Dlg_CreateClone);
+         },
+         Hide},
         {"Dlg_ProgressBar", "upload",
          [] {
              Dlg_ProgressBar->SetCaption(DiskText(118, false));
