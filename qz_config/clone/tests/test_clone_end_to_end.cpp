@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CloneFixture.h"
+#include "FakeProcess.h"
 #include "MemoryMap.h"
 #include "link/DeviceIdentity.h"
 #include "link/MessageQueue.h"
@@ -311,6 +312,29 @@ TEST_F(CloneWithoutIdentification, TheTypesArticleNumberStandsInTheHeader)
     EXPECT_EQ(ControlUnitIdNumbers[0], "5817033");
     EXPECT_NE(File("QZ9_Clones/type.clns").find("\nDA:5817033\n"), std::string::npos);
     ASSERT_TRUE(WaitForDeviceReturn());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloneEndToEnd, AFailedFirmwareRunAsksAgainWithItsExitCode)
+{
+    qzplat::FakeLauncher fake;
+    fake.Add({0, "", {true, 3, 0, 0}});
+    fake.Add({0, "", {true, 1, 0, 0}});
+    qzplat::ProcessLauncher* real = qzplat::SetProcessLauncher(&fake);
+    prompts.Answer(MsgResult::Yes);  // again
+    prompts.Answer(MsgResult::No);
+    EXPECT_FALSE(DownloadCloneFirmware(Path("QZ9_Clones/x.clns")));
+    qzplat::SetProcessLauncher(real);
+    ASSERT_EQ(fake.starts().size(), 2u);
+    EXPECT_EQ(fake.starts()[1].args, CloneFirmwareRunCommand(Path("QZ9_Clones/x.clns")).args);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Loading the clone's firmware ended with error 3. Try again?",
+                           "Loading the clone's firmware ended with error 1. Try again?"}));
+    EXPECT_EQ(prompts.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
 }
 
 }  // namespace
