@@ -9,16 +9,6 @@
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<qzplat::ChildProcess> RecordingLauncher::Start(const std::string& program,
-                                                               const std::vector<std::string>& args, int* error)
-{
-    std::string data;
-    for (const auto& a : args)
-        if (a.rfind("N:", 0) == 0) data = a.substr(a.rfind('/') + 1);
-    runs.push_back(args.size() > 2 ? args[2].substr(args[2].rfind('/') + 1) + " " + data : "");
-    return posix.Start(program, args, error);
-}
-
 qzsim::DeviceProfile CloneFixture::Profile()
 {
     qzsim::DeviceProfile p = qzsim::MakeProfile("demo");
@@ -40,15 +30,10 @@ void CloneFixture::SetUp()
     // clock here.
     LinkFixture::SetUp();
     SetTickSource(nullptr);
-    const char* app = std::getenv("QZ_APP_DIR");
-    ASSERT_TRUE(app);
-    const fs::path staged(app), demo = staged.parent_path() / "demo";
-    ASSERT_TRUE(fs::exists(demo / "QZ9_FSW/F619_118.HEX")) << "the demo folder is made by the qz_demo target";
+    const std::string staged = CopyDemoProgram(folder.Path(), {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Clones"});
+    ASSERT_FALSE(staged.empty());
     SetAppFolder(folder.Path());
-    for (const char* f : {"fwldr32", "libFwldrdll.so"}) fs::copy_file(staged / f, folder.Path() + f);
-    for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic", "QZ9_Clones"})
-        fs::copy(demo / d, folder.Path() + d, fs::copy_options::recursive);
-    TextFolder = staged.string() + "/TEXTE_UNI/ENGLISH/";
+    TextFolder = staged + "/TEXTE_UNI/ENGLISH/";
     previous_ = qzplat::SetProcessLauncher(&launcher);
     CloneServices.AskComment = [this](const std::u16string& question, std::u16string& comment) {
         questions.push_back(question);

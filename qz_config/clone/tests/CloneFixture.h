@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoProgram.h"
 #include "FirmwareDevice.h"
 #include "LinkFixture.h"
 #include "TextFixture.h"
@@ -15,15 +16,6 @@
 #include "link/MainLoopState.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "update/LoaderRuns.h"
-
-// Starts the real loader and remembers each run's script and data file names.
-class RecordingLauncher : public qzplat::ProcessLauncher {
-public:
-    std::unique_ptr<qzplat::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
-                                                int* error) override;
-    std::vector<std::string> runs;
-    qzplat::PosixLauncher posix;
-};
 
 class CloneFixture : public LinkFixture {
 protected:

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 
+#include "DemoProgram.h"
 #include "FirmwareDevice.h"
 #include "MainFixture.h"
 #include "clone/CloneCommands.h"
@@ -55,12 +56,7 @@ protected:
         device = qzsim::FirmwareDevice::Install(*model);
         // The loader and the device take real time.
         SetTickSource(nullptr);
-        const char* app = std::getenv("QZ_APP_DIR");
-        ASSERT_TRUE(app);
-        const fs::path staged(app), demo = staged.parent_path() / "demo";
-        for (const char* f : {"fwldr32", "libFwldrdll.so"}) fs::copy_file(staged / f, fs::path(appDir) / f);
-        for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Clones"})
-            fs::copy(demo / d, fs::path(appDir) / d, fs::copy_options::recursive);
+        ASSERT_FALSE(CopyDemoProgram(appDir + "/", {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Clones"}).empty());
     }
     // Answers the comment dialog when it shows: Yes, or its close box.
     static void AnswerCommentDialog(bool yes, const QString& typed = {})
