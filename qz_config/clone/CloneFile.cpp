@@ -24,9 +24,11 @@ namespace {
 // character past '9', as the reader expects of such a header).
 void Digits(std::string& s, unsigned v, int count)
 {
-    if (count == 3) s += char('0' + v / 100), s += char('0' + (v / 10) % 10), s += char('0' + v % 10);
-    else if (count == 2) s += char('0' + v / 10), s += char('0' + v % 10);
-    else s += char('0' + v);
+    static constexpr unsigned kPlace[] = {1, 10, 100};
+    for (int i = count - 1; i >= 0; --i) {
+        const unsigned digit = v / kPlace[i];
+        s += char('0' + (i == count - 1 ? digit : digit % 10));
+    }
 }
 
 bool IsRegularFile(const std::string& path)
@@ -81,8 +83,8 @@ void ParseLine(const std::string& line)
         uint32_t value = 0;
         int digits = 0;
         while (digits < 8 && std::isxdigit(static_cast<unsigned char>(*p))) {
-            value = value * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
-                                                                                      : std::tolower(*p) - 'a' + 10);
+            value = value * 16 +
+                    uint32_t(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : std::tolower(*p) - 'a' + 10);
             ++p;
             ++digits;
         }
@@ -103,8 +105,7 @@ void ParseLine(const std::string& line)
                     CloneFirmwareVersion.build};
         const bool withPatch = line.size() > 12 && std::isdigit(static_cast<unsigned char>(line[12]));
         if (withPatch) {
-            if (ScanInt(p, 1, v[0]) && ScanInt(p, 2, v[1]) && Literal(p, '.') && ScanInt(p, 2, v[2]) &&
-                Literal(p, '.'))
+            if (ScanInt(p, 1, v[0]) && ScanInt(p, 2, v[1]) && Literal(p, '.') && ScanInt(p, 2, v[2]) && Literal(p, '.'))
                 ScanInt(p, 3, v[3]);
         } else {
             if (ScanInt(p, 1, v[0])) ScanInt(p, 2, v[1]);
@@ -197,8 +198,7 @@ std::string CloneFirmwareFileName(const std::string& vfLine)
 std::string CloneBootImageName(const DeviceVersionRecord& loader)
 {
     char b[48];
-    std::snprintf(b, sizeof b, "QZ9_FirmLoad/F618_%d%02d%02d", int(loader.major), int(loader.minor),
-                  int(loader.patch));
+    std::snprintf(b, sizeof b, "QZ9_FirmLoad/F618_%d%02d%02d", int(loader.major), int(loader.minor), int(loader.patch));
     std::string name = b;
     if (loader.patch == 0) name.resize(name.size() - 2);
     return name + ".bin";

@@ -35,15 +35,15 @@ static_assert(kFlashConfigOffset == kMemoryOffset + kMemorySize);
 static_assert(kBootImageOffset == kFlashConfigOffset + kFlashConfigSize);
 static_assert(kFirmwareOffset == kBootImageOffset + kBootImageSize);
 
-constexpr int kCommentLimit = 80;  // characters of the FI line
+constexpr int kCommentLimit = 80;     // characters of the FI line
 constexpr unsigned kLineLimit = 128;  // NextHeaderLine's limit when the comment is read back
 
 }  // namespace clonefile
 
 // Values of the last parsed clone header.
-extern uint32_t CloneFamilyValue;           // VA: device parameter 28 of the cloned device
-extern std::string CloneArticleNumber;      // DA: at most 19 characters
-extern bool CloneArticleNumberCut;          // the DA word was longer than 19 characters
+extern uint32_t CloneFamilyValue;                 // VA: device parameter 28 of the cloned device
+extern std::string CloneArticleNumber;            // DA: at most 19 characters
+extern bool CloneArticleNumberCut;                // the DA word was longer than 19 characters
 extern DeviceVersionRecord CloneFirmwareVersion;  // VF
 extern DeviceVersionRecord CloneLoaderVersion;    // VB
 

@@ -229,8 +229,8 @@ bool DownloadCloneFirmware(const std::string& clonePath)
             }
             if (expired) question = StatText(190);
         } else {
-            question = FormatText(StatText(79), {status.exited ? status.code
-                                                               : (status.signal != 0 ? status.signal : status.error)});
+            question = FormatText(StatText(79),
+                                  {status.exited ? status.code : (status.signal != 0 ? status.signal : status.error)});
         }
         ProcessMessages();
         const MsgResult again = GetPrompts().MessageBox(MsgKind::Error, u"", question, MsgButtons::YesNo);

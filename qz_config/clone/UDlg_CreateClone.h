@@ -13,8 +13,8 @@ public:
     explicit TDlg_CreateClone(QWidget* owner = nullptr);
 
     QLabel* Label1;
-    QLineEdit* EB_Comment;  // at most 80 characters
-    QLabel* L_Hint;         // the caller's question
+    QLineEdit* EB_Comment;     // at most 80 characters
+    QLabel* L_Hint;            // the caller's question
     QPushButton* BN_QZ_Talvo;  // Yes
     QPushButton* BN_File;      // No
 

@@ -23,10 +23,7 @@ namespace {
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-std::string ErrHost(int code)
-{
-    return Utf16ToUtf8(BuildErrorMessage(ErrorInfo{code, KIND_ERROR, ERR_HOST, 0, 0, 0}));
-}
+std::string ErrHost(int code) { return Utf16ToUtf8(BuildErrorMessage(ErrorInfo{code, KIND_ERROR, ERR_HOST, 0, 0, 0})); }
 
 // Sets the byte sum of a changed clone file back to 0, and its length field to its length.
 std::string Reseal(std::string f)
@@ -77,7 +74,8 @@ TEST_F(CloneEndToEnd, CreationWritesTheDeviceByteForByte)
     EXPECT_EQ(clone.substr(kBootImageOffset, kBootImageSize), File("QZ9_FirmLoad/F618_105.bin"));
     EXPECT_EQ(clone.substr(kFirmwareOffset), File("QZ9_FSW/F619_117.06.123.HEX"));
     EXPECT_EQ(launcher.runs, std::vector<std::string>{"FlashConfig FlashConfig.bin"});
-    EXPECT_EQ(Utf16ToUtf8(questions.at(0)), "Write the clone data of the connected device into the new file bench.clns?");
+    EXPECT_EQ(Utf16ToUtf8(questions.at(0)),
+              "Write the clone data of the connected device into the new file bench.clns?");
     EXPECT_EQ(presets.at(0), u"");
     EXPECT_FALSE(fs::exists(Path("QZ9_Clones/BupCloneFile.bin")));
 
@@ -114,10 +112,9 @@ TEST_F(CloneEndToEnd, ASecondDeviceProgrammedFromTheCloneReadsBackEqual)
     M_ProgramCloneClick();
     ASSERT_EQ(Texts().back(), Utf16ToUtf8(StatText(39)));
 
-    EXPECT_EQ(launcher.runs,
-              (std::vector<std::string>{"dl_hexr IntHook", "dl_bmr bench.clns", "dl_hexr JmpHook", "dl_hexr PrgFld",
-                                        "dl_hex bench.clns", "FlashConfig FlashConfig.bin",
-                                        "dl_config FlashConfig1.bin"}));
+    EXPECT_EQ(launcher.runs, (std::vector<std::string>{"dl_hexr IntHook", "dl_bmr bench.clns", "dl_hexr JmpHook",
+                                                       "dl_hexr PrgFld", "dl_hex bench.clns",
+                                                       "FlashConfig FlashConfig.bin", "dl_config FlashConfig1.bin"}));
     const qzsim::DeviceReadBack a = ReadBackFirst(), b = ReadBack();
     EXPECT_EQ(Bytes(b.memoryArea3), Bytes(a.memoryArea3));
     EXPECT_EQ(Bytes(b.bootLoader), Bytes(a.bootLoader));
@@ -147,8 +144,7 @@ TEST_F(CloneEndToEnd, ASecondDeviceProgrammedFromTheCloneReadsBackEqual)
     prompts.AnswerFile(clonePath);
     ASSERT_TRUE(WaitForDeviceReturn());
     M_ProgramCloneClick();
-    EXPECT_EQ(launcher.runs,
-              (std::vector<std::string>{"FlashConfig FlashConfig.bin", "dl_config FlashConfig1.bin"}));
+    EXPECT_EQ(launcher.runs, (std::vector<std::string>{"FlashConfig FlashConfig.bin", "dl_config FlashConfig1.bin"}));
     EXPECT_EQ(Texts().back(), Utf16ToUtf8(StatText(39)));
 }
 
@@ -168,7 +164,7 @@ TEST_F(CloneEndToEnd, EachRefusalWritesNothingToTheDevice)
     launcher.runs.clear();
 
     const std::pair<const char*, int> cases[] = {
-        {"QZ9_Clones/wrong.txt", 190},    {"QZ9_Clones/", 190},          {"QZ9_Clones/missing.clns", 32},
+        {"QZ9_Clones/wrong.txt", 190},    {"QZ9_Clones/", 190},           {"QZ9_Clones/missing.clns", 32},
         {"QZ9_Clones/damaged.clns", 190}, {"QZ9_Clones/short.clns", 190}, {"QZ9_Clones/small.clns", 36},
         {"QZ9_Clones/article.clns", 53},  {"QZ9_Clones/long.clns", 53},
     };
@@ -193,7 +189,7 @@ TEST_F(CloneEndToEnd, EachRefusalWritesNothingToTheDevice)
     prompts.AnswerFile("");
     M_ProgramCloneClick();
     EXPECT_EQ(Texts(), (std::vector<std::string>{Utf16ToUtf8(StatText(36)), Utf16ToUtf8(StatText(36)),
-                                                  Utf16ToUtf8(StatText(67))}));
+                                                 Utf16ToUtf8(StatText(67))}));
     EXPECT_EQ(MainFlags.PollingSuspended, 0);
 }
 
@@ -330,9 +326,8 @@ TEST_F(CloneEndToEnd, AFailedFirmwareRunAsksAgainWithItsExitCode)
     qzplat::SetProcessLauncher(real);
     ASSERT_EQ(fake.starts().size(), 2u);
     EXPECT_EQ(fake.starts()[1].args, CloneFirmwareRunCommand(Path("QZ9_Clones/x.clns")).args);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{
-                           "Loading the clone's firmware ended with error 3. Try again?",
-                           "Loading the clone's firmware ended with error 1. Try again?"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Loading the clone's firmware ended with error 3. Try again?",
+                                                 "Loading the clone's firmware ended with error 1. Try again?"}));
     EXPECT_EQ(prompts.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
 }

@@ -92,7 +92,8 @@ TEST_F(CloneFileTest, HeaderLinesInTheWritersExactForms)
         {CloneVfLine(12345, Version(1, 18, 0)), "VF:F345_118.HEX\n"},  // "%07d": 0012345
         {CloneFiLine(u"line A"), "FI:line A\n"},
         {CloneFiLine(u""), "FI:\n"},
-        {CloneFiLine(u"Gr\u00fc\u00dfe \u20ac"), "FI:Gr\xfc\xdf" "e \x80\n"},  // Windows-1252
+        {CloneFiLine(u"Gr\u00fc\u00dfe \u20ac"), "FI:Gr\xfc\xdf"
+                                                 "e \x80\n"},  // Windows-1252
         {CloneFiLine(u"two\nlines"), "FI:two lines\n"},
         {CloneFiLine(std::u16string(90, u'x')), "FI:" + std::string(80, 'x') + "\n"},
         {CloneVhLine(u"1.32.01 16.08.2017"), "VH:1.32.01 16.08.2017\n"},
@@ -153,17 +154,20 @@ TEST_F(CloneFileTest, CheckCloneHeaderAcceptsOnlyACompleteUndamagedFile)
     } bad[] = {
         {"256 bytes, a perfect header", MakeClone(kText, 0)},
         {"one byte more", good + '\0'},
-        {"a body byte changed", [&] {
+        {"a body byte changed",
+         [&] {
              std::string b = good;
              b[70000] = char(b[70000] + 1);
              return b;
          }()},
-        {"a header byte changed", [&] {
+        {"a header byte changed",
+         [&] {
              std::string b = good;
              b[5] = '7';
              return b;
          }()},
-        {"no marker", [&] {
+        {"no marker",
+         [&] {
              std::string b = good;
              b[224] = 'X';
              b[255] = char(b[255] + ('C' - 'X'));  // the sum stays 0

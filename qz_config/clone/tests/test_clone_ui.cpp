@@ -66,8 +66,10 @@ protected:
                 Dlg_CreateClone->EB_Comment->clear();
                 QTest::keyClicks(Dlg_CreateClone->EB_Comment, typed);
             }
-            if (yes) QTest::keyClick(Dlg_CreateClone->EB_Comment, Qt::Key_Return);
-            else Dlg_CreateClone->close();
+            if (yes)
+                QTest::keyClick(Dlg_CreateClone->EB_Comment, Qt::Key_Return);
+            else
+                Dlg_CreateClone->close();
         });
     }
     // Runs `f` once the comment dialog is open (the device transactions before it process
