@@ -133,7 +133,7 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
     for (size_t i = 0; i < dump.size(); ++i) dump[i] = uint8_t((i * 7 + 3) ^ (i >> 8));
     std::vector<uint8_t>& mem = memory_[3];
     mem.resize(kDeviceMemorySize);
-    for (size_t i = 0; i < mem.size(); ++i) mem[i] = uint8_t(i * 13 + 1);
+    FillSeeded(mem, p.memorySeed, 13, 1);
 
     // Information blocks, data from block byte 1 (message byte 5) on.
     blocks_[0] = TextBlock(p.familyText, 16, 32, 58);

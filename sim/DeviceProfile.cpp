@@ -65,4 +65,20 @@ DeviceProfile MakeProfile(const std::string& name, bool* known)
     return p;
 }
 
+void FillSeeded(std::vector<uint8_t>& bytes, uint32_t seed, uint8_t step, uint8_t offset)
+{
+    if (seed == 0) {
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * step + offset);
+        return;
+    }
+    uint32_t x = seed * 2654435761u + step;
+    for (auto& b : bytes) {
+        // xorshift32: cheap, and different seeds give different sequences
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = uint8_t(x >> 24);
+    }
+}
+
 }  // namespace qzsim

@@ -36,6 +36,9 @@ struct DeviceProfile {
     uint32_t controlUnitArticle = 5300619, controlUnitId = 1234567089;
     uint32_t scannerArticle = 5300700, scannerId = 3654321001u;
     std::vector<uint8_t> tpsModuleInfo;  // block 30 (50 bytes); empty: refused
+    // Chooses the content of memory area 3 and of the flash configuration, so that two devices
+    // differ (0: the fixed pattern).
+    uint32_t memorySeed = 0;
 
     // Further parameters with their 4-byte values (the device's configuration settings).
     std::map<uint16_t, int32_t> parameters;
@@ -48,6 +51,10 @@ struct DeviceProfile {
 // no parameter 66, no identification parameters, short block 2, no block 15/19), "demo" (0x24
 // with a PROFINET module, firmware 1.17.06 build 123, boot loader 1.05.00, logic 1.5).
 DeviceProfile MakeProfile(const std::string& name, bool* known = nullptr);
+
+// Fills a device's memory or flash configuration: the fixed pattern i * step + offset for seed
+// 0, else a sequence that the seed chooses (the same seed, the same bytes).
+void FillSeeded(std::vector<uint8_t>& bytes, uint32_t seed, uint8_t step, uint8_t offset);
 std::vector<std::string> ProfileNames();
 
 }  // namespace qzsim

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QTabWidget>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 
 #include "cluster/UDlg_PrgCluster.h"
+#include "clone/UDlg_CreateClone.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
 #include "config/FunctionRows.h"
@@ -39,6 +41,7 @@
 #include "setup/UDlg_Setup_3Tool.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "texts/DatenPfad.h"
+#include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
@@ -267,6 +270,14 @@ std::vector<FormCase> FormCatalogue()
          },
          Hide},
         {"PasswordDlg", "standard", [] { return Shown(PasswordDlg); }, Hide},
+        {"Dlg_CreateClone", "replace a clone",
+         [] {
+             Dlg_CreateClone->EB_Comment->setText("Machine 12, spindle 2: clone after the tool change of 12.03.");
+             Dlg_CreateClone->L_Hint->setText(
+                 ToQString(FormatText(StatText(33), {u"Machine 12 spindle 2", u".clns"})));
+             return Shown(Dlg_CreateClone);
+         },
+         Hide},
         {"Dlg_ProgressBar", "upload",
          [] {
              Dlg_ProgressBar->SetCaption(DiskText(118, false));

@@ -35,7 +35,7 @@
 #include "texts/ui/TPanel.h"
 #include "transfer/LinkAccess.h"
 
-int32_t OneClickCloneMode = 0;
+int32_t OneClickExitStatus = 1;
 int32_t WindowsGeneration = 0;
 TMainCommands MainCommands;
 TFrm_Main* Frm_Main = nullptr;

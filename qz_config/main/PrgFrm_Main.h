@@ -20,6 +20,8 @@ class TPanel;
 
 // Command-line state, set once by the entry routine.
 extern int32_t OneClickCloneMode;
+// The exit status of one-click clone mode: 0 once its programming succeeded, else 1.
+extern int32_t OneClickExitStatus;
 extern int32_t WindowsGeneration;
 
 // Commands of other subsystems that the main window runs. A form or command that is not

@@ -7,6 +7,8 @@
 #include <exception>
 
 #include "cluster/UDlg_PrgCluster.h"
+#include "clone/CloneWindows.h"
+#include "clone/UDlg_CreateClone.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
 #include "function/UDlg_Area.h"
@@ -78,6 +80,7 @@ QStringList FormCreationOrder;
 void TakeCommandLine(const QStringList& arguments)
 {
     OneClickCloneMode = arguments.size() >= 1 ? 1 : 0;
+    OneClickExitStatus = 1;
     CommandLineFile = arguments.isEmpty() ? std::string() : arguments.front().toStdString();
 }
 
@@ -99,6 +102,7 @@ void CreateForms()
 {
     FormCreationOrder.clear();
     InstallFirmwareUpdate();
+    InstallCloneCommands();
     // Every window of the program shows the program icon.
     QApplication::setWindowIcon(QIcon(ProgramIconPicture()));
     MainCommands.ManualMode = [] {
@@ -128,6 +132,7 @@ void CreateForms()
     Create("PasswordDlg", PasswordDlg, Frm_Main);
     Create("Frm_Message", Frm_Message, Frm_Main);
     Create("Dlg_PrgFunction", Dlg_PrgFunction, Frm_Main);
+    Create("Dlg_CreateClone", Dlg_CreateClone, Frm_Main);
     Create("Dlg_Setup_3Tool", Dlg_Setup_3Tool, Frm_Main);
     Create("Dlg_Setup_1Tool_M1", Dlg_Setup_1Tool_M1, Frm_Main);
     Create("Dlg_Setup_1Tool_M2", Dlg_Setup_1Tool_M2, Frm_Main);
@@ -154,6 +159,8 @@ void DestroyForms()
     MainCommands.ShowProgramDialog = nullptr;
     RemovePrintOut();
     RemoveFirmwareUpdate();
+    RemoveCloneCommands();
+    Dlg_CreateClone = nullptr;
     MainCommands.ManualMode = nullptr;
     Dlg_ManualX = nullptr;
     MainCommands.BuildScannerList = nullptr;
@@ -213,7 +220,8 @@ int RunQzConfig(QApplication& app, bool runLoop, bool* started)
         app.exec();
         DestroyForms();
     }
-    return 0;
+    // One-click clone mode tells an unattended caller whether the device was programmed.
+    return runLoop && OneClickCloneMode ? OneClickExitStatus : 0;
 }
 
 int QzConfigMain(int argc, char** argv)

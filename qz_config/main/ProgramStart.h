@@ -46,7 +46,8 @@ protected:
 int QzConfigMain(int argc, char** argv);
 // The program on an existing application: takes its command line, creates the forms and, unless
 // the start was refused (a second instance), runs the event loop when `runLoop` is set.
-// Returns 0; `started` tells whether the main window was left running.
+// Returns 0, or after a run of one-click clone mode its exit status; `started` tells whether
+// the main window was left running.
 int RunQzConfig(QApplication& app, bool runLoop, bool* started = nullptr);
 
 // Releases the single-instance lock (the end of the process; tests).

@@ -22,6 +22,7 @@ void ScriptedPrompts::Clear()
     opened.clear();
     answers_.clear();
     files_.clear();
+    browsed_.clear();
     choices_.clear();
     printers_.clear();
     printDialogs = 0;
@@ -45,6 +46,10 @@ bool ScriptedPrompts::NextFile(const FileDialogRequest& request, std::string& pa
     if (files_.empty()) return false;
     path = files_.front();
     files_.pop_front();
+    const std::vector<std::string> browsed = browsed_.front();
+    browsed_.pop_front();
+    if (request.selectionChanged)
+        for (const std::string& file : browsed) request.selectionChanged(file);
     return !path.empty();
 }
 

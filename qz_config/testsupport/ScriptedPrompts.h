@@ -22,8 +22,14 @@ public:
     // Answers for the next message boxes, in order. With none left, a box with only an Ok
     // button answers Ok, any other Cancel (as if closed with the close box).
     void Answer(MsgResult result) { answers_.push_back(result); }
-    // Paths for the next file dialogs; an empty path means the user cancelled.
-    void AnswerFile(const std::string& path) { files_.push_back(path); }
+    // Paths for the next file dialogs; an empty path means the user cancelled. `browsed` are the
+    // files the user moves over before the choice: each reaches the dialog's selection-change
+    // callback in turn.
+    void AnswerFile(const std::string& path, std::vector<std::string> browsed = {})
+    {
+        files_.push_back(path);
+        browsed_.push_back(std::move(browsed));
+    }
     // Button indexes for the next ChooseButton questions; with none left, the box is closed
     // without a button (-1).
     void AnswerChoice(int index) { choices_.push_back(index); }
@@ -56,6 +62,7 @@ private:
     bool NextFile(const FileDialogRequest& request, std::string& path);
     std::deque<MsgResult> answers_;
     std::deque<std::string> files_;
+    std::deque<std::vector<std::string>> browsed_;
     std::deque<int> choices_;
     std::deque<std::string> printers_;
     Prompts* previous_;

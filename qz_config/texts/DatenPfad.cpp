@@ -10,6 +10,7 @@ TDatenPfad TraceDataPath;
 std::string AppFolder;
 char AppFolderAnsi[260];
 std::string CommandLineFile;
+int32_t OneClickCloneMode = 0;
 std::string ProfinetImageFile;
 std::u16string MessageHintHeading;
 

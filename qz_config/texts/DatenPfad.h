@@ -21,6 +21,7 @@ extern TDatenPfad TraceDataPath;
 extern std::string AppFolder;       // program folder, ending in "/" (UTF-8)
 extern char AppFolderAnsi[260];     // AppFolder in Windows-1252, terminated
 extern std::string CommandLineFile; // first command-line argument, or empty
+extern int32_t OneClickCloneMode;   // 1 when the program was started with a clone file
 extern std::string ProfinetImageFile;
 extern std::u16string MessageHintHeading;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The seam through which the program asks the user: message boxes, file dialogs and
 // shell opens. The program installs the Qt implementation; tests install a scripted one.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct FileDialogRequest {
     std::u16string filter;         // Qt filter text, e.g. u"Configuration (*.CDX)"
     std::string defaultExtension;  // appended by a save dialog when the name has none
     bool overwritePrompt = true;   // a save dialog asks before it names an existing file
+    // Called with the full path of the file under the cursor each time the selection changes
+    // while the dialog is open (a preview of the file); empty = no preview.
+    std::function<void(const std::string& path)> selectionChanged;
 };
 
 class Prompts {

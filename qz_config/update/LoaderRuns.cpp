@@ -169,6 +169,18 @@ void SetLoaderConsoleRunner(LoaderConsoleRunner runner)
     consoleRunner = runner ? std::move(runner) : LoaderConsoleRunner(RunWithoutWindow);
 }
 
+bool RunLoaderOnce(const LoaderCommand& command, qzplat::ExitStatus& status)
+{
+    int error = 0;
+    auto child = qzplat::GetProcessLauncher().Start(command.program, command.args, &error);
+    if (!child) {
+        ShowErrorEx(15, KIND_ERROR, ERR_HOST, 0, 0, 0);
+        return false;
+    }
+    status = consoleRunner(*child);
+    return true;
+}
+
 bool RunLoader(const LoaderCommand& command, bool allowRetry, int16_t noExitCodeText)
 {
     std::string offending;
@@ -178,14 +190,8 @@ bool RunLoader(const LoaderCommand& command, bool allowRetry, int16_t noExitCode
         return false;
     }
     for (;;) {
-        int error = 0;
-        auto child = qzplat::GetProcessLauncher().Start(command.program, command.args, &error);
-        if (!child) {
-            ShowErrorEx(15, KIND_ERROR, ERR_HOST, 0, 0, 0);
-            return false;
-        }
-        const qzplat::ExitStatus status = consoleRunner(*child);
-        child.reset();
+        qzplat::ExitStatus status;
+        if (!RunLoaderOnce(command, status)) return false;
         std::u16string message;
         if (status.exited && status.code == 0) return true;
         if (status.exited) {
@@ -237,11 +243,6 @@ bool DownloadLogic(const std::string& containerName, uint32_t offset, uint32_t l
     return RunLoader(LogicProgramRunCommand(), false);
 }
 
-namespace {
-
-// Drops the reports that wait in the link's input slot: the loader's frames, which reach every
-// connection, and the late answer of an attempt that gave up. A transaction takes the first
-// report with its command, so a stale one would stand in for the answer to the next request.
 void DiscardPendingAnswers()
 {
     uint8_t message[kDeviceMessageSize];
@@ -252,6 +253,8 @@ void DiscardPendingAnswers()
         if (!UsbFetch(message, &length, &error)) return;
     }
 }
+
+namespace {
 
 // A status request answered: the device is back, in its boot loader or its application.
 bool StatusAnswered()

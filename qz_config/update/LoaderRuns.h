@@ -61,6 +61,15 @@ void SetLoaderConsoleRunner(LoaderConsoleRunner runner);
 // firmware file run).
 bool RunLoader(const LoaderCommand& command, bool allowRetry, int16_t noExitCodeText = 49);
 
+// One start of the loader, waited for to its end: false (after the ERR_HOST 15 box) when it
+// cannot be started, else true with how it ended. The command is not checked here.
+bool RunLoaderOnce(const LoaderCommand& command, qzplat::ExitStatus& status);
+
+// Drops the reports that wait in the link's input slot: the loader's frames, which reach every
+// connection, and the late answer of an attempt that gave up. A transaction takes the first
+// report with its command, so a stale one would stand in for the answer to the next request.
+void DiscardPendingAnswers();
+
 // Decodes the 7 bytes "d.dd.dd" of FldVersion.bin into major, minor and patch; false for
 // fewer than 7 bytes or a non-digit where a digit belongs.
 bool DecodeBootVersion(const uint8_t* bytes, size_t size, DeviceVersionRecord& record);

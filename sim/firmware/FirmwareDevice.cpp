@@ -41,7 +41,7 @@ FirmwareDevice::FirmwareDevice(DeviceModel& model, const FirmwareDeviceOptions& 
         flash.Write(fwmap::kFirmwareRecord, record.data(), record.size());
     }
     std::vector<uint8_t> config(fwmap::kFlashConfigSize);
-    for (size_t i = 0; i < config.size(); ++i) config[i] = uint8_t(i * 5 + 0x21);
+    FillSeeded(config, p.memorySeed, 5, 0x21);
     for (uint32_t at : {fwmap::kFlashConfigValue1, fwmap::kFlashConfigValue2})
         for (int i = 0; i < 4; ++i) config[at + i] = uint8_t(options.serial >> (8 * i));
     flash.Write(fwmap::kFlashConfig, config.data(), config.size());
@@ -148,6 +148,21 @@ LinkAction FirmwareDevice::Leave(DeviceModel& m, bool toApplication)
 }
 
 LinkAction FirmwareDevice::Restart(DeviceModel& m) { return Leave(m, true); }
+
+DeviceReadBack FirmwareDevice::ReadBack(DeviceModel& m)
+{
+    DeviceReadBack r;
+    r.memoryArea3 = m.memoryArea(3);
+    const devsim::MemorySpace& flash = server_->flash;
+    r.flashConfig = flash.Read(fwmap::kFlashConfig, fwmap::kFlashConfigSize);
+    r.bootLoader = flash.Read(fwmap::kBootRegion, fwmap::kBootImageSize);
+    r.firmware = flash.Read(fwmap::kFirmwareRegion, fwmap::kFlashConfig - fwmap::kFirmwareRegion);
+    r.firmwareVersion = m.profile().firmware;
+    r.loaderVersion = m.profile().loader;
+    r.logicMajor = m.profile().logicMajor;
+    r.logicMinorTenths = m.profile().logicMinorTenths;
+    return r;
+}
 
 void FirmwareDevice::Params(uint16_t index, uint8_t sub, const uint8_t params[4])
 {

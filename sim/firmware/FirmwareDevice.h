@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "BootLoaderServer.h"
 #include "DeviceModel.h"
@@ -28,6 +29,16 @@ struct FirmwareDeviceOptions {
     std::chrono::milliseconds answerDelay{0};
 };
 
+// Everything a clone copies, read back from a device (tests compare two devices with it).
+struct DeviceReadBack {
+    std::vector<uint8_t> memoryArea3;  // 65,536 bytes
+    std::vector<uint8_t> flashConfig;  // 32,768 bytes
+    std::vector<uint8_t> bootLoader;   // the boot loader region, 32,768 bytes
+    std::vector<uint8_t> firmware;     // the application region of flash, sectors 1 to 7
+    SimVersion firmwareVersion, loaderVersion;
+    uint8_t logicMajor = 0, logicMinorTenths = 0;
+};
+
 class FirmwareDevice {
 public:
     // Gives `model` this device; flash is filled from the model's profile.
@@ -40,6 +51,8 @@ public:
     bool FirmwareValid() const;
     // Restarts so far (each takes the device off the bus for restartAway).
     unsigned restarts() const { return restarts_; }
+    // Reads back the whole device; call with the model locked.
+    DeviceReadBack ReadBack(DeviceModel& model);
 
     FirmwareDevice(DeviceModel& model, const FirmwareDeviceOptions& options);
 

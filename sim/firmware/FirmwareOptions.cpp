@@ -45,14 +45,22 @@ void FirmwareArguments::ApplyTo(DeviceProfile& p) const
     }
     if (article) p.articleCode = *article;
     if (hwCode) p.hwCode = *hwCode;
+    if (memorySeed) p.memorySeed = *memorySeed;
+    if (deviceType) p.deviceType = *deviceType;
+    if (noIdentification) p.identificationParams = false;
 }
 
 bool ParseFirmwareArgument(int argc, char** argv, int& i, FirmwareArguments& args, std::string& error)
 {
     const std::string a = argv[i];
-    static const char* withValue[] = {"--firmware", "--loader", "--logic", "--article", "--hw-code", "--serial"};
+    static const char* withValue[] = {"--firmware", "--loader",      "--logic",      "--article",
+                                      "--hw-code",  "--serial",      "--memory-seed", "--device-type"};
     if (a == "--no-firmware") {
         args.device.firmware = false;
+        return true;
+    }
+    if (a == "--no-id-params") {
+        args.noIdentification = true;
         return true;
     }
     bool known = false;
@@ -85,6 +93,12 @@ bool ParseFirmwareArgument(int argc, char** argv, int& i, FirmwareArguments& arg
     } else if (a == "--article") {
         if (!Number(v, 0xFFFFFFFFul, n)) error = "--article wants a number";
         else args.article = uint32_t(n);
+    } else if (a == "--memory-seed") {
+        if (!Number(v, 0xFFFFFFFFul, n)) error = "--memory-seed wants a number";
+        else args.memorySeed = uint32_t(n);
+    } else if (a == "--device-type") {
+        if (!Number(v, 0xFF, n)) error = "--device-type wants a number up to 0xFF";
+        else args.deviceType = uint32_t(n);
     } else if (a == "--hw-code") {
         if (!Number(v, 0xFFFF, n)) error = "--hw-code wants a number up to 0xFFFF";
         else args.hwCode = uint16_t(n);
@@ -103,7 +117,12 @@ std::string FirmwareOptionsUsage()
            "  --logic M.T                 logic version (major, tenths)\n"
            "  --article N  --hw-code N  --serial N   article number, hardware code, the device's own\n"
            "                              value in its flash configuration\n"
-           "  --no-firmware               flash holds no valid firmware: the device runs its boot loader\n";
+           "  --no-firmware               flash holds no valid firmware: the device runs its boot loader\n"
+           "  --serial 0xFFFFFFFF         an erased device value in the flash configuration\n"
+           "  --memory-seed N             content of memory area 3 and of the flash configuration\n"
+           "                              (0: the fixed pattern), so that two devices differ\n"
+           "  --device-type N             device parameter 28: family (high nibble) and fieldbus\n"
+           "  --no-id-params              the device does not know parameters 75 to 78\n";
 }
 
 }  // namespace qzsim

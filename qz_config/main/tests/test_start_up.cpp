@@ -9,6 +9,7 @@
 #include "InstanceLock.h"
 #include "MainFixture.h"
 #include "cluster/UDlg_PrgCluster.h"
+#include "clone/UDlg_CreateClone.h"
 #include "editors/UDlg_Program.h"
 #include "link/MessageQueue.h"
 #include "main/MainState.h"
@@ -31,10 +32,11 @@ protected:
 
 TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
 {
-    const QStringList expected = {"Frm_Main",      "Dlg_AdvancedOptions", "Dlg_Program", "Dlg_SrcAuswahl",
-                                  "Dlg_About",     "Dlg_ProgressBar",     "Dlg_StatusBox", "Dlg_PrgCluster", "Dlg_ManualX", "Dlg_Language",
-                                  "Dlg_ScanParAusw", "PasswordDlg", "Frm_Message", "Dlg_PrgFunction", "Dlg_Setup_3Tool",
-                                  "Dlg_Setup_1Tool_M1", "Dlg_Setup_1Tool_M2", "Dlg_SystemInfo", "Dlg_Area"};
+    const QStringList expected = {"Frm_Main",           "Dlg_AdvancedOptions", "Dlg_Program",     "Dlg_SrcAuswahl",
+                                  "Dlg_About",          "Dlg_ProgressBar",     "Dlg_StatusBox",   "Dlg_PrgCluster",
+                                  "Dlg_ManualX",        "Dlg_Language",        "Dlg_ScanParAusw", "PasswordDlg",
+                                  "Frm_Message",        "Dlg_PrgFunction",     "Dlg_CreateClone", "Dlg_Setup_3Tool",
+                                  "Dlg_Setup_1Tool_M1", "Dlg_Setup_1Tool_M2",  "Dlg_SystemInfo",  "Dlg_Area"};
     EXPECT_EQ(FormCreationOrder, expected);
     // The table keeps every form's place; those of subsystems not in this build stay empty.
     ASSERT_EQ(kFormInstanceCount, 21);
@@ -45,6 +47,7 @@ TEST_F(StartUp, FormsAreCreatedInTheirOrderWithTheMainWindowFirst)
     EXPECT_EQ(FormInstances[4].form, Dlg_About);
     EXPECT_EQ(FormInstances[2].form, Dlg_Program);
     EXPECT_EQ(FormInstances[7].form, Dlg_PrgCluster);
+    EXPECT_EQ(FormInstances[15].form, static_cast<QWidget*>(Dlg_CreateClone));
     EXPECT_EQ(FormInstances[16].form, static_cast<QWidget*>(ProgramDialogServices.SetupWizards[2]));
     EXPECT_EQ(FormInstances[18].form, static_cast<QWidget*>(ProgramDialogServices.SetupWizards[1]));
 }

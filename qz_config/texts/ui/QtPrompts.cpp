@@ -39,6 +39,25 @@ QString FolderAndName(const FileDialogRequest& r)
     return folder + (folder.endsWith('/') ? "" : "/") + name;
 }
 
+// A file dialog whose selection changes reach the request's callback while it is open: Qt's own
+// dialog, whose current-file signal is reliable on every platform. Empty when cancelled.
+QString RunPreviewDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(ActiveParent(), ToQString(request.title), QString::fromStdString(request.folder),
+                       ToQString(request.filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave && !request.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    const auto callback = request.selectionChanged;
+    QObject::connect(&dialog, &QFileDialog::currentChanged,
+                     [callback](const QString& file) { callback(file.toStdString()); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace
 
 MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
@@ -84,6 +103,12 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
 
 bool QtPrompts::OpenFileName(const FileDialogRequest& request, std::string& path)
 {
+    if (request.selectionChanged) {
+        QString chosen = RunPreviewDialog(request, QFileDialog::AcceptOpen);
+        if (chosen.isEmpty()) return false;
+        path = chosen.toStdString();
+        return true;
+    }
     QString chosen = QFileDialog::getOpenFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
                                                   ToQString(request.filter));
     if (chosen.isEmpty()) return false;
@@ -93,10 +118,12 @@ bool QtPrompts::OpenFileName(const FileDialogRequest& request, std::string& path
 
 bool QtPrompts::SaveFileName(const FileDialogRequest& request, std::string& path)
 {
-    QString chosen = QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
-                                                  ToQString(request.filter), nullptr,
-                                                  request.overwritePrompt ? QFileDialog::Options()
-                                                                          : QFileDialog::DontConfirmOverwrite);
+    QString chosen = request.selectionChanged
+                         ? RunPreviewDialog(request, QFileDialog::AcceptSave)
+                         : QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
+                                                        ToQString(request.filter), nullptr,
+                                                        request.overwritePrompt ? QFileDialog::Options()
+                                                                                : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return false;
     if (!request.defaultExtension.empty() && QFileInfo(chosen).suffix().isEmpty())
         chosen += "." + QString::fromStdString(request.defaultExtension);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DemoProgram.h"
 #include "FirmwareDevice.h"
 #include "LinkFixture.h"
 #include "MemoryMap.h"
@@ -22,22 +23,6 @@ namespace fw = qzsim::fwmap;
 
 namespace {
 
-// Starts the real loader and remembers each run's script and data file names.
-class RecordingLauncher : public qzplat::ProcessLauncher {
-public:
-    std::unique_ptr<qzplat::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
-                                                int* error) override
-    {
-        std::string data;
-        for (const auto& a : args)
-            if (a.rfind("N:", 0) == 0) data = a.substr(a.rfind('/') + 1);
-        runs.push_back(args.size() > 2 ? args[2].substr(args[2].rfind('/') + 1) + " " + data : "");
-        return posix.Start(program, args, error);
-    }
-    std::vector<std::string> runs;
-    qzplat::PosixLauncher posix;
-};
-
 class UpdateEndToEnd : public LinkFixture {
 protected:
     qzsim::DeviceProfile Profile() override { return qzsim::MakeProfile("demo"); }
@@ -53,15 +38,11 @@ protected:
         // real clock here.
         LinkFixture::SetUp();
         SetTickSource(nullptr);
-        const char* app = std::getenv("QZ_APP_DIR");
-        ASSERT_TRUE(app);
-        const fs::path staged(app), demo = staged.parent_path() / "demo";
-        ASSERT_TRUE(fs::exists(demo / "QZ9_FSW/F619_118.HEX")) << "the demo folder is made by the qz_demo target";
+        const std::string staged =
+            CopyDemoProgram(folder.Path(), {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic", "QZ9_Clones", "tps_fsw"});
+        ASSERT_FALSE(staged.empty());
         SetAppFolder(folder.Path());
-        for (const char* f : {"fwldr32", "libFwldrdll.so"}) fs::copy_file(staged / f, folder.Path() + f);
-        for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic", "QZ9_Clones", "tps_fsw"})
-            fs::copy(demo / d, folder.Path() + d, fs::copy_options::recursive);
-        TextFolder = staged.string() + "/TEXTE_UNI/ENGLISH/";
+        TextFolder = staged + "/TEXTE_UNI/ENGLISH/";
         previous = qzplat::SetProcessLauncher(&launcher);
     }
     void TearDown() override
