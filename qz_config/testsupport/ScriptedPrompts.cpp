@@ -19,6 +19,8 @@ void ScriptedPrompts::Clear()
     answers_.clear();
     files_.clear();
     choices_.clear();
+    texts_.clear();
+    textPrompts.clear();
 }
 
 MsgResult ScriptedPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
@@ -66,4 +68,16 @@ int ScriptedPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, c
     const int r = choices_.front();
     choices_.pop_front();
     return r;
+}
+
+bool ScriptedPrompts::InputText(const std::u16string& caption, const std::u16string&, std::u16string& text)
+{
+    textPrompts.push_back(caption);
+    text.clear();
+    if (texts_.empty()) return false;
+    const std::optional<std::u16string> answer = texts_.front();
+    texts_.pop_front();
+    if (!answer) return false;
+    text = *answer;
+    return true;
 }

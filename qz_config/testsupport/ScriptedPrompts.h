@@ -1,6 +1,7 @@
 #pragma once
 // Prompts for tests: records every question and answers from a script.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,14 @@ public:
     // Button indexes for the next ChooseButton questions; with none left, the box is closed
     // without a button (-1).
     void AnswerChoice(int index) { choices_.push_back(index); }
+    // Texts for the next text prompts (nullopt: cancelled); with none left, a prompt is
+    // cancelled.
+    void AnswerText(std::optional<std::u16string> text) { texts_.push_back(std::move(text)); }
 
     std::vector<Shown> shown;                   // every message box, in order
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
-    std::vector<std::string> opened;            // every shell open
+    std::vector<std::string> opened;
+    std::vector<std::u16string> textPrompts;   // the caption of every text prompt, in order            // every shell open
     bool shellOpenResult = true;
 
     std::string LastText() const;  // UTF-8 of the last message's text, "" when none
@@ -43,11 +48,13 @@ public:
     bool ShellOpen(const std::string& target) override;
     int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                      const std::vector<std::u16string>& buttons) override;
+    bool InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text) override;
 
 private:
     bool NextFile(const FileDialogRequest& request, std::string& path);
     std::deque<MsgResult> answers_;
     std::deque<std::string> files_;
     std::deque<int> choices_;
+    std::deque<std::optional<std::u16string>> texts_;
     Prompts* previous_;
 };

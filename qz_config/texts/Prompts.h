@@ -34,6 +34,9 @@ public:
     // implementation of its own a prompt cannot answer it and gives -1.
     virtual int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                              const std::vector<std::u16string>& buttons);
+    // A line of text typed by the user: true with the text after OK, false after Cancel (or
+    // the close box). Without an implementation of its own a prompt gives false.
+    virtual bool InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text);
 };
 
 // The installed implementation; never null once the program or a test has set one.

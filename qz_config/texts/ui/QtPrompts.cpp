@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -131,4 +133,13 @@ int QtPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, const s
     for (size_t i = 0; i < added.size(); ++i)
         if (box.clickedButton() == added[i]) return int(i);
     return -1;
+}
+
+bool QtPrompts::InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(ActiveParent(), WindowCaption(ToQString(caption)), ToQString(prompt),
+                                                QLineEdit::Normal, QString(), &ok);
+    text = ok ? typed.toStdU16String() : std::u16string();
+    return ok;
 }

@@ -15,6 +15,7 @@ public:
     bool ShellOpen(const std::string& target) override;
     int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                      const std::vector<std::u16string>& buttons) override;
+    bool InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text) override;
 };
 
 inline QString ToQString(const std::u16string& s) { return QString::fromStdU16String(s); }
