@@ -1,5 +1,6 @@
 #include "manual/TraceLog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -51,9 +52,16 @@ int OpenTraceLog(TDatenPfad& path, int32_t& nextNumber)
     std::ifstream in(path.FilePath, std::ios::binary);
     path.NewFile = in ? 0 : 1;
     if (in) {
-        std::ostringstream content;
-        content << in.rdbuf();
-        nextNumber = NextTraceLineNumber(content.str());
+        // The end of the file holds the last line: a few kilobytes, however long the log is.
+        constexpr std::streamoff kTail = 4096;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = std::max<std::streamoff>(0, std::streamoff(in.tellg()));
+        const std::streamoff start = size > kTail ? size - kTail : 0;
+        in.seekg(start);
+        std::string tail(size_t(size - start), '\0');
+        in.read(tail.data(), std::streamsize(tail.size()));
+        tail.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+        nextNumber = NextTraceLineNumber(tail);
     } else {
         nextNumber = 0;
     }
