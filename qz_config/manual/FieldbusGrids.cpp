@@ -182,19 +182,35 @@ void LayoutBitGrid(QTableWidget* grid, int kind, int bits, int dataRows, std::in
             if (FieldbusBitCell(kind, c, row, &id) && id == -1)
                 grid->item(row - 1, c - 1)->setBackground(QColor(0xE0, 0xE0, 0xE0));
         }
+    // The 32-bit grids take a smaller font so that a row fits the page; headings without padding.
+    if (bits == 32) {
+        QFont small = grid->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        grid->setFont(small);
+        grid->horizontalHeader()->setFont(small);
+        grid->verticalHeader()->setFont(small);
+    }
+    grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0px; }"));
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     const QFontMetrics fm(grid->font());
-    const int bitWidth = std::max(fm.horizontalAdvance(QStringLiteral("00")) + 4, bits == 8 ? 40 : 14);
+    const int bitWidth = bits == 32 ? fm.horizontalAdvance(QStringLiteral("00")) + 1
+                                    : std::max(fm.horizontalAdvance(QStringLiteral("00")) + 4, bits == 8 ? 40 : 0);
     for (int c = 0; c < bits; ++c) grid->setColumnWidth(c, bitWidth);
-    grid->setColumnWidth(bits, fm.horizontalAdvance(QStringLiteral("00000000")) + 10);
-    grid->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
-    grid->horizontalHeader()->setFixedHeight(fm.height() + 4);
+    grid->setColumnWidth(bits, fm.horizontalAdvance(QString::fromLatin1(bits == 16 ? "0000" : "00000000")) + 12);
+    int captionWidth = fm.horizontalAdvance(QStringLiteral("EW1"));
+    for (int row = 1; row <= dataRows; ++row)
+        captionWidth = std::max(captionWidth, fm.horizontalAdvance(GridCell(grid, 0, row)));
+    grid->verticalHeader()->setFixedWidth(captionWidth + 12);
+    const int rowHeight = fm.height() + 4;
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->horizontalHeader()->setFixedHeight(rowHeight);
     grid->viewport()->setMouseTracking(true);
     grid->setMouseTracking(true);
     grid->viewport()->installEventFilter(new BitHintFilter(grid, kind));
     // The grid takes the height of its rows and the width of its columns.
-    int width = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth();
+    int width = captionWidth + 12 + 2 * grid->frameWidth();
     for (int c = 0; c <= bits; ++c) width += grid->columnWidth(c);
-    grid->resize(width, grid->horizontalHeader()->height() + dataRows * (fm.height() + 4) + 2 * grid->frameWidth());
+    grid->resize(width, rowHeight * (dataRows + 1) + 2 * grid->frameWidth());
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ constexpr int kCaptionWidth = 150, kValueWidth = 72, kHexWidth = 82;
 void TDlg_ManualX::BuildProfibusPage()
 {
     QWidget* p = TS_Profibus;
-    Label26 = MakeLabel(p, "Label26", 274, "Data Format:", 4, 4, 160);
+    Label26 = MakeLabel(p, "Label26", 940, "Data Format:", 4, 4, 160);
     L_PB_Format = MakeLabel(p, "L_PB_Format", 0, "Little Endian", 168, 4, 120);
     const int vx = 408;  // the decoded values stand right of the grids
     Label23 = MakeLabel(p, "Label23", 326, "QZ TALVO => Host", 4, 26, 300);
@@ -93,7 +93,7 @@ void TDlg_ManualX::BuildDeviceNetPage()
     // Header: MAC id, data format and receive LED; baud rate and 24 V.
     L_MacIdL = MakeLabel(p, "L_MacIdL", 354, "MAC ID", 4, 4, 170);
     L_MacId = MakeLabel(p, "L_MacId", 0, "---", 178, 4, 40);
-    L_DN_DataFormatL = MakeLabel(p, "L_DN_DataFormatL", 274, "Data format", 240, 4, 160);
+    L_DN_DataFormatL = MakeLabel(p, "L_DN_DataFormatL", 940, "Data format", 240, 4, 160);
     L_DN_Format = MakeLabel(p, "L_DN_Format", 0, "---", 404, 4, 110);
     RL_DN_RcvState = new TRoundLed(p);
     RL_DN_RcvState->setObjectName("RL_DN_RcvState");

@@ -466,7 +466,7 @@ void TDlg_ManualX::FormCreate()
     LocalizeForm(this);
     const QSignalBlocker pageByCode(PGC_ManualX);
     MessageHintHeading = P_Message->toolTip().toStdU16String();
-    for (QLabel* l : {L_MacIdL, L_DN_DataFormatL, L_DN_BaudrateL}) l->setText(l->text() + QStringLiteral(":"));
+    for (QLabel* l : {L_MacIdL, L_DN_DataFormatL, L_DN_BaudrateL, Label26}) l->setText(l->text() + QStringLiteral(":"));
     SetFunctionGridHeader(STG_FuncTab);
     SetFunctionGridHeader(STG_Trc_FuncTab);
     InputLeds = {RL_I0, RL_I1, RL_I2, RL_I3, RL_I4, RL_I5, RL_I6, RL_I7, RL_I8, RL_I9, RL_I10, RL_I11, RL_I12, RL_I13};
