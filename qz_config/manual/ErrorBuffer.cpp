@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/DeviceMessage.h"
+#include "manual/LeFields.h"
 #include "texts/Conversions.h"
 #include "texts/ShowError.h"
 
@@ -14,9 +15,6 @@ int32_t PowerOnRows = 0;
 std::function<void(int)> ErrorBufferSleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 constexpr uint8_t kErrorBufferSub = 0x18;
 // The device's answer past the last entry: its error 30 in its own text section.
@@ -35,15 +33,15 @@ std::u16string Hundredths(int32_t v)
 
 }  // namespace
 
-int32_t ErrorBufferEntry::Number() const { return int32_t(Get32(Bytes)); }
-uint64_t ErrorBufferEntry::TimeMs() const { return uint64_t(Get32(Bytes + 4)) | uint64_t(Get32(Bytes + 8)) << 32; }
-uint32_t ErrorBufferEntry::CodeWord() const { return Get32(Bytes + 14); }
-int32_t ErrorBufferEntry::FirstValue() const { return int32_t(Get32(Bytes + 18)); }
-int32_t ErrorBufferEntry::SecondValue() const { return int32_t(Get32(Bytes + 22)); }
-int32_t ErrorBufferEntry::ThirdValue() const { return int32_t(Get32(Bytes + 26)); }
-uint16_t ErrorBufferEntry::FlagBits() const { return Get16(Bytes + 30); }
-uint16_t ErrorBufferEntry::CodeExtra() const { return Get16(Bytes + 32); }
-uint16_t ErrorBufferEntry::FunctionNumber() const { return Get16(Bytes + 34); }
+int32_t ErrorBufferEntry::Number() const { return int32_t(LeGet32(Bytes)); }
+uint64_t ErrorBufferEntry::TimeMs() const { return uint64_t(LeGet32(Bytes + 4)) | uint64_t(LeGet32(Bytes + 8)) << 32; }
+uint32_t ErrorBufferEntry::CodeWord() const { return LeGet32(Bytes + 14); }
+int32_t ErrorBufferEntry::FirstValue() const { return int32_t(LeGet32(Bytes + 18)); }
+int32_t ErrorBufferEntry::SecondValue() const { return int32_t(LeGet32(Bytes + 22)); }
+int32_t ErrorBufferEntry::ThirdValue() const { return int32_t(LeGet32(Bytes + 26)); }
+uint16_t ErrorBufferEntry::FlagBits() const { return LeGet16(Bytes + 30); }
+uint16_t ErrorBufferEntry::CodeExtra() const { return LeGet16(Bytes + 32); }
+uint16_t ErrorBufferEntry::FunctionNumber() const { return LeGet16(Bytes + 34); }
 
 bool ReadErrorBuffer(ErrorInfo& error)
 {

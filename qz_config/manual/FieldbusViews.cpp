@@ -7,6 +7,7 @@
 #include "RoundLed.h"
 #include "link/MainLoopState.h"
 #include "manual/FieldbusGrids.h"
+#include "manual/LeFields.h"
 #include "manual/UDlg_ManualX.h"
 #include "texts/Conversions.h"
 #include "texts/Texts.h"
@@ -19,8 +20,6 @@ int32_t DeviceNetLedLit = 0;
 
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 QString Text(const char16_t* s) { return QString::fromUtf16(s); }
 QString Hex(const char* format, uint32_t v) { return QString::asprintf(format, unsigned(v)); }
 const QString kBlank = QStringLiteral("---");
@@ -52,7 +51,7 @@ void ShowProfibusData(TDlg_ManualX* d, const uint8_t block[18])
 {
     const int big = block[0] & 1;
     d->L_PB_Format->setText(big ? QStringLiteral("Big Endian") : QStringLiteral("Little Endian"));
-    auto word = [&](int offset) { return SwapWord(Get16(block + offset), big); };
+    auto word = [&](int offset) { return SwapWord(LeGet16(block + offset), big); };
     const uint16_t ew1 = word(7), ew2 = word(9), ew3 = word(11), aw1 = word(1), aw2 = word(3), aw3 = word(5);
     d->L_PB_ParNrSts->setText(QString::number((ew1 >> 3) & 0x1F));
     d->L_PB_ParValSts->setText(QString::number(ew1 >> 8));
@@ -95,7 +94,7 @@ void TDlg_ManualX::ResetDeviceNetView()
 void ShowDeviceNetData(TDlg_ManualX* d)
 {
     const uint8_t* b = DeviceNetBlock;
-    const uint32_t state = Get32(b), config = Get32(b + 4);
+    const uint32_t state = LeGet32(b), config = LeGet32(b + 4);
     const bool valid = (state & 2) != 0;
     if (valid && !DeviceNetWasValid) DeviceNetRedrawPending = 1;
 
@@ -119,7 +118,7 @@ void ShowDeviceNetData(TDlg_ManualX* d)
     if (std::memcmp(b, shown, 10) != 0) {
         d->L_MacId->setText(QString::number(b[8]));
         d->L_DN_Format->setText(big ? QStringLiteral("Big Endian") : QStringLiteral("Little Endian"));
-        if (((config ^ Get32(shown + 4)) & 0x7F8) != 0 || DeviceNetRedrawPending) {
+        if (((config ^ LeGet32(shown + 4)) & 0x7F8) != 0 || DeviceNetRedrawPending) {
             auto protocol = [](int n) { return n <= 3 ? Text(GetDiskText(int16_t(400 + n), false)) : QString::number(n); };
             d->L_ProtocolP->setText(protocol(p));
             d->L_ProtocolC->setText(protocol(c));
@@ -144,29 +143,29 @@ void ShowDeviceNetData(TDlg_ManualX* d)
 
     if (valid) {
         if (p == 1) {
-            d->L_ParNrSts->setText(QString::number(SwapWord(Get16(b + 35), big)));
-            d->L_ParNrStsH->setText(Hex("%04XH", SwapWord(Get16(b + 35), big)));
-            d->L_ParValSts->setText(QString::number(SwapDword(Get32(b + 37), big)));
-            d->L_ParValStsH->setText(Hex("%08XH", SwapDword(Get32(b + 37), big)));
-            const uint32_t measured = SwapDword(Get32(b + 49), big);
+            d->L_ParNrSts->setText(QString::number(SwapWord(LeGet16(b + 35), big)));
+            d->L_ParNrStsH->setText(Hex("%04XH", SwapWord(LeGet16(b + 35), big)));
+            d->L_ParValSts->setText(QString::number(SwapDword(LeGet32(b + 37), big)));
+            d->L_ParValStsH->setText(Hex("%08XH", SwapDword(LeGet32(b + 37), big)));
+            const uint32_t measured = SwapDword(LeGet32(b + 49), big);
             d->L_MeasuredToolPos->setText(Text(FormatHundredths(int32_t(measured))));
             d->L_MeasuredToolPosH->setText(Hex("%08XH", measured));
             ShowBitRow32(d->STG_DN_In, b[34], 1, 8);
-            ShowBitRow32(d->STG_DN_In, SwapDword(Get32(b + 41), big), 2, 32);
-            ShowBitRow32(d->STG_DN_In, SwapDword(Get32(b + 45), big), 3, 32);
-            d->L_ParNrCmd->setText(QString::number(SwapWord(Get16(b + 11), big)));
-            d->L_ParNrCmdH->setText(Hex("%04XH", SwapWord(Get16(b + 11), big)));
-            d->L_ParValCmd->setText(QString::number(SwapDword(Get32(b + 13), big)));
-            d->L_ParValCmdH->setText(Hex("%08XH", SwapDword(Get32(b + 13), big)));
-            const uint32_t tolerance = SwapDword(Get32(b + 21), big), setpoint = SwapDword(Get32(b + 25), big);
+            ShowBitRow32(d->STG_DN_In, SwapDword(LeGet32(b + 41), big), 2, 32);
+            ShowBitRow32(d->STG_DN_In, SwapDword(LeGet32(b + 45), big), 3, 32);
+            d->L_ParNrCmd->setText(QString::number(SwapWord(LeGet16(b + 11), big)));
+            d->L_ParNrCmdH->setText(Hex("%04XH", SwapWord(LeGet16(b + 11), big)));
+            d->L_ParValCmd->setText(QString::number(SwapDword(LeGet32(b + 13), big)));
+            d->L_ParValCmdH->setText(Hex("%08XH", SwapDword(LeGet32(b + 13), big)));
+            const uint32_t tolerance = SwapDword(LeGet32(b + 21), big), setpoint = SwapDword(LeGet32(b + 25), big);
             d->L_ScanningTolerance->setText(Text(FormatTenths(int32_t(tolerance))));
             d->L_ScanningToleranceH->setText(Hex("%08XH", tolerance));
             d->L_ToolPositionSetpoint->setText(Text(FormatHundredths(int32_t(setpoint))));
             d->L_ToolPositionSetpointH->setText(Hex("%08XH", setpoint));
             ShowBitRow32(d->STG_DN_Out, b[10], 1, 8);
-            ShowBitRow32(d->STG_DN_Out, SwapDword(Get32(b + 17), big), 2, 32);
+            ShowBitRow32(d->STG_DN_Out, SwapDword(LeGet32(b + 17), big), 2, 32);
         } else if (p == 2) {
-            const uint16_t v = Get16(b + 11);  // never swapped
+            const uint16_t v = LeGet16(b + 11);  // never swapped
             const bool tool = (b[10] & 0x80) != 0;
             const QString dashes = QStringLiteral("-----");
             d->L_DN_ToolNr3->setText(tool ? QString::number(v) : dashes);
