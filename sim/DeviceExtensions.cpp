@@ -3,6 +3,7 @@
 #include "DeviceModel.h"
 #include "DevsimBootLoader.h"
 #include "config/ConfigService.h"
+#include "diag/DiagnosticService.h"
 #include "run/RunService.h"
 #include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
@@ -18,6 +19,7 @@ void InstallDeviceExtensions(DeviceModel& model)
     model.SetExtension(std::make_shared<SetupTeachService>(model));
     model.SetExtension(std::make_shared<RunService>(model));  // over the setup teach
     model.SetExtension(std::make_shared<ScannerSetService>(model));
+    model.SetExtension(std::make_shared<DiagnosticService>(model));
     model.SetExtension(std::make_shared<SystemService>(model));  // over every direct command
 }
 

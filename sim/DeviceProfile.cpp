@@ -2,7 +2,7 @@
 
 namespace qzsim {
 
-std::vector<std::string> ProfileNames() { return {"standard", "small", "noupload", "fewmodes", "profinet", "old", "demo"}; }
+std::vector<std::string> ProfileNames() { return {"standard", "small", "noupload", "fewmodes", "profinet", "old", "demo", "profibus", "devicenet"}; }
 
 namespace {
 
@@ -39,6 +39,12 @@ DeviceProfile MakeProfile(const std::string& name, bool* known)
         p.deviceType = 0x24;
         p.productString = u"QZ-Talvo 9";
         AddProfinetModule(p);
+    } else if (name == "profibus") {
+        p.deviceType = 0x22;
+        p.familyText = "QZ Talvo9 Profibus";
+    } else if (name == "devicenet") {
+        p.deviceType = 0x23;
+        p.familyText = "QZ Talvo9 DeviceNet";
     } else if (name == "demo") {
         // The device of the demo program folder: its boot loader, firmware and logic are one
         // step older than the demo images.

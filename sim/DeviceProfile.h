@@ -49,7 +49,8 @@ struct DeviceProfile {
 // The built-in profiles: "standard" (family 0x20), "small" (0x10), "noupload" (0x30),
 // "fewmodes" (0x40), "profinet" (0x24 with a PROFINET module), "old" (firmware 1.14.3,
 // no parameter 66, no identification parameters, short block 2, no block 15/19), "demo" (0x24
-// with a PROFINET module, firmware 1.17.06 build 123, boot loader 1.05.00, logic 1.5).
+// with a PROFINET module, firmware 1.17.06 build 123, boot loader 1.05.00, logic 1.5),
+// "profibus" (0x22, a Profibus interface), "devicenet" (0x23, a DeviceNet interface).
 DeviceProfile MakeProfile(const std::string& name, bool* known = nullptr);
 
 // Fills a device's memory or flash configuration: the fixed pattern i * step + offset for seed

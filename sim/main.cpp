@@ -17,6 +17,7 @@
 #include "DevsimServer.h"
 #include "FaultOptions.h"
 #include "FirmwareOptions.h"
+#include "diag/DiagnosticService.h"
 #include "run/RunService.h"
 #include "scanner/ScannerSetService.h"
 #include "setup/SetupTeachService.h"
@@ -34,6 +35,13 @@ void Usage()
                 "                 [--tool-angle H] [--r-angle H] [--l-angle H] [--no-tool] [--scan-polls N]\n"
                 "                 [--cluster-teach 0|1] [--io-module 0|1] [--inputs N] [--outputs N]\n"
                 "                 [--dip N] [--hex N]\n"
+                "                 [--error-entries N[,poweron=K]] [--diag-samples N]\n"
+                "                 [--devicenet P,C] [--fieldbus-big-endian] [--devicenet-invalid]\n"
+                "  --error-entries  the error buffer holds N entries (0..32), every K-th with the power-on mark\n"
+                "  --diag-samples   samples of the diagnostic recording in memory area 2 (0..65535)\n"
+                "  --devicenet      the DeviceNet produced and consumed protocols (0 short, 1 standard, 2 Okuma, ..15)\n"
+                "  --fieldbus-big-endian  the Profibus and DeviceNet data are big-endian\n"
+                "  --devicenet-invalid    the DeviceNet block is not valid\n"
                 "  --tool-angle   where a run meets the tool, hundredths of a degree (R/L: --r-angle, --l-angle)\n"
                 "  --no-tool      runs and teaches find no tool (KO)\n"
                 "  --scan-polls   status requests a run scans before its result\n"
@@ -77,6 +85,8 @@ int main(int argc, char** argv)
     qzsim::SystemOptions systemOptions;
     long toolAngle = 9000, rAngle = 4500, lAngle = 13500, scanPolls = 1;
     bool noTool = false;
+    long errorEntries = 0, powerOnEvery = 0, diagSamples = -1, dnProduced = 1, dnConsumed = 1;
+    bool fieldbusBig = false, dnInvalid = false;
     long clusterTeach = -1, ioModule = -1, inputs = -1, outputs = -1, dip = -1, hex = -1;
     std::vector<qzsim::SetupMeasurement> setupSequence;
     std::vector<double> setupGeometry, setupTools;
@@ -201,6 +211,32 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qz_devsim: %s wants a number from 0 to %ld\n", a.c_str(), l.hi);
                 return 2;
             }
+        } else if (a == "--error-entries") {
+            const std::string spec = value();
+            const size_t comma = spec.find(',');
+            if (!number(spec.substr(0, comma), 0, 32, &errorEntries) ||
+                (comma != std::string::npos &&
+                 (spec.compare(comma + 1, 8, "poweron=") != 0 || !number(spec.substr(comma + 9), 0, 32, &powerOnEvery)))) {
+                std::fprintf(stderr, "qz_devsim: --error-entries wants N[,poweron=K] (0..32)\n");
+                return 2;
+            }
+        } else if (a == "--diag-samples") {
+            if (!number(value(), 0, 65535, &diagSamples)) {
+                std::fprintf(stderr, "qz_devsim: --diag-samples wants a number from 0 to 65535\n");
+                return 2;
+            }
+        } else if (a == "--devicenet") {
+            const std::string spec = value();
+            const size_t comma = spec.find(',');
+            if (comma == std::string::npos || !number(spec.substr(0, comma), 0, 15, &dnProduced) ||
+                !number(spec.substr(comma + 1), 0, 15, &dnConsumed)) {
+                std::fprintf(stderr, "qz_devsim: --devicenet wants P,C (0..15 each)\n");
+                return 2;
+            }
+        } else if (a == "--fieldbus-big-endian") {
+            fieldbusBig = true;
+        } else if (a == "--devicenet-invalid") {
+            dnInvalid = true;
         } else if (a == "--fault") {
             qzsim::Fault f;
             std::string error;
@@ -296,6 +332,14 @@ int main(int argc, char** argv)
         if (setupSequence.size() == 1) setup->measuredAngle() = setupSequence.front().angle;
         if (setupSequence.size() == 1) setup->toolPresent() = setupSequence.front().toolPresent && !setupNoTool;
         if (setupSequence.size() > 1) setup->sequence() = setupSequence;
+        auto* diag = m.Extension<qzsim::DiagnosticService>();
+        diag->FillErrorBuffer(int(errorEntries), int(powerOnEvery));
+        if (diagSamples >= 0) diag->SetDiagnosticSamples(uint16_t(diagSamples));
+        diag->deviceNet().produced = int(dnProduced);
+        diag->deviceNet().consumed = int(dnConsumed);
+        diag->SetDeviceNetBigEndian(fieldbusBig);
+        diag->deviceNet().valid = !dnInvalid;
+        diag->SetProfibusBigEndian(fieldbusBig);
         auto& sets = m.Extension<qzsim::ScannerSetService>()->sets();
         for (const auto& [n, name] : scannerNames) sets[int(n)] = qzsim::MakeScannerSet(name);
         for (const auto& [k, name] : userSets) sets[0x80 + int(k)] = qzsim::MakeScannerSet(name);

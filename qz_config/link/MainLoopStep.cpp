@@ -78,7 +78,7 @@ void SendStatusRequest(const TLinkPort& port)
 
 // Manual mode's fieldbus pages read their block every few status answers in place of the
 // status handling. True when the read took this tick.
-bool PeriodicRead(const TLinkPort& port, const uint8_t* answer)
+bool PeriodicRead(const TLinkPort& port, const uint8_t* answer, TMainLoopOutcome& out)
 {
     switch (MainFlags.ManualPollPage) {
     case 1:
@@ -88,16 +88,20 @@ bool PeriodicRead(const TLinkPort& port, const uint8_t* answer)
             (ProfibusShowRequest || std::memcmp(ProfibusBlock, ShownProfibusBlock, 18) != 0)) {
             ProfibusShowRequest = 0;
             std::memcpy(ShownProfibusBlock, ProfibusBlock, 18);
+            out.ProfibusShow = true;
         }
         return true;
     case 2:
         if (++DeviceNetPollCount <= 2) return false;
         DeviceNetPollCount = 0;
-        port.ReadFieldbusStatus(DeviceNetBlock);
+        out.DeviceNetShow = port.ReadFieldbusStatus(DeviceNetBlock) != 0;
         return true;
     case 3:
         // The error buffer page: a set "new entry" bit of the status record asks for a refresh.
-        if ((answer[4 + 39] & 0x01) || MainFlags.ErrorBufferRefresh) MainFlags.ErrorBufferRefresh = 0;
+        if ((answer[4 + 39] & 0x01) || MainFlags.ErrorBufferRefresh) {
+            MainFlags.ErrorBufferRefresh = 0;
+            out.ErrorBufferRead = true;
+        }
         return false;
     default: return false;
     }
@@ -276,7 +280,7 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
     if (answered) {
         if (type == 1) {
             LinkState.StatusAnswerPending = 0;
-            if (PeriodicRead(port, answer)) {
+            if (PeriodicRead(port, answer, out)) {
                 out.End = TMainLoopEnd::PeriodicRead;
                 return out;
             }

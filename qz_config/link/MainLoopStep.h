@@ -65,6 +65,10 @@ struct TMainLoopOutcome {
     DeviceStatusRecord Previous; // ..and the record shown before it
     bool Redraw = false;         // ..and every status display is to be redrawn
     bool RedrawLast = false;     // another answer: redraw a new display from LastDeviceStatus
+    // Manual mode's periodic reads: what the pages are to show.
+    bool ProfibusShow = false;     // ProfibusBlock was read and differs from the block shown (or a redraw is due)
+    bool DeviceNetShow = false;    // DeviceNetBlock was read
+    bool ErrorBufferRead = false;  // the error buffer is to be read and shown
 };
 
 // Runs one tick through the port. The status record is decoded here and stored as

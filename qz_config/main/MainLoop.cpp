@@ -12,6 +12,11 @@
 #include "main/StatusHub.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "main/UFrm_Message.h"
+#include "manual/ErrorBuffer.h"
+#include "manual/ErrorBufferGrid.h"
+#include "manual/FieldbusViews.h"
+#include "manual/FunctionView.h"
+#include "manual/UDlg_ManualX.h"
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
@@ -63,6 +68,10 @@ void TFrm_Main::Timer1Timer()
     }
     SetEntryEnabled(M_Support, LinkState.DeviceAvailable != 0);
     SetEntryEnabled(M_SystemInfo, LinkState.DeviceAvailable != 0);
+    if (Dlg_ManualX) {
+        Dlg_ManualX->BN_SaveErrBuf->setEnabled(ErrorBuffer.Count > 0);
+        Dlg_ManualX->BN_Clear_ErrBuf->setEnabled(ErrorBuffer.Count > 0);
+    }
 
     // One-click clone mode shows its message window once.
     if (OneClickCloneMode && !OneClickMessageWindow) {
@@ -124,6 +133,16 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
         else
             emit StatusHub::Instance().OnlineLampBlink();
     }
+    // Manual mode's fieldbus pages and error buffer, read on the status answers while selected.
+    if (Dlg_ManualX) {
+        if (out.ProfibusShow) ShowProfibusData(Dlg_ManualX, ProfibusBlock);
+        if (out.DeviceNetShow) ShowDeviceNetData(Dlg_ManualX);
+        if (out.ErrorBufferRead) {
+            ErrorInfo error{};
+            ReadErrorBuffer(error);
+            FillErrorBufferGrid(Dlg_ManualX->STG_ErrorBuf);
+        }
+    }
     if (out.End == TMainLoopEnd::ErrorAnswer) {
         Timer1.stop();
         ShowError(out.Error);
@@ -154,6 +173,10 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
             ShowAngles(ActiveStatusBar, record);
         IoModuleFlags = record.ModuleFlags;
         if (IoModuleFlags != LastIoModuleFlags || out.Redraw) ShowModuleLabels(record);
+        // Manual mode's function view (and the write-back of measured values) while it is in
+        // front, and on a refresh whichever window is.
+        if (!ActiveStatusBar || out.Redraw)
+            ShowActiveFunction(Dlg_ManualX, int16_t(ActiveFunctionNumber), 0, record);
     } else if (out.RedrawLast) {
         RedrawLastStatus();
     }

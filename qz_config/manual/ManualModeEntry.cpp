@@ -5,6 +5,7 @@
 #include "editors/UDlg_Program.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
+#include "manual/FunctionView.h"
 #include "manual/ManualState.h"
 #include "manual/UDlg_ManualX.h"
 #include "texts/DatenPfad.h"
@@ -36,6 +37,7 @@ void TFrm_Main::ManualMode1Click()
     WindowMode = 4;
     ActiveStatusBar = nullptr;
     KoResetShown = 0;
+    ResetMeasuredValues();
     LastDeviceStatus.SelectedFunction = 0xFFFF;
     LastDeviceStatus.RunningFunction = 0xFFFF;
     manual->P_KO_Reset->setVisible(false);

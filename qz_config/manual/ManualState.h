@@ -17,8 +17,5 @@ extern int32_t KoResetShown;
 // The fourteen input LEDs of the manual window, entry k for input bit k; filled by its creation.
 extern std::array<TRoundLed*, 14> InputLeds;
 
-// The file of the trace log while one is open (TraceLogActive).
-extern std::string TraceLogPath;
-
 // Back to the program's start values (tests).
 void ResetManualState();

@@ -30,6 +30,11 @@
 #include "link/MainLoopState.h"
 #include "link/VersionCheck.h"
 #include "main/MainState.h"
+#include "main/StatusHub.h"
+#include "manual/ErrorBufferGrid.h"
+#include "manual/FieldbusGrids.h"
+#include "manual/FieldbusViews.h"
+#include "manual/FunctionView.h"
 #include "manual/ManualCommands.h"
 #include "transfer/Transfer.h"
 #include "manual/ManualState.h"
@@ -335,22 +340,10 @@ void TDlg_ManualX::BuildPages()
     // Fieldbus views.
     TS_Profibus = Page(PGC_ManualX, "TS_Profibus", "PROFIBUS");
     TS_Profibus->setProperty("tag", 330);
-    STG_PB_In = Grid(TS_Profibus, "STG_PB_In", 18, 4, 4, 4, w, 120);
-    STG_PB_Out = Grid(TS_Profibus, "STG_PB_Out", 18, 4, 4, 130, w, 120);
+    BuildProfibusPage();
     TS_DeviceNet = Page(PGC_ManualX, "TS_DeviceNet", "DeviceNet");
     TS_DeviceNet->setProperty("tag", 422);
-    const int half = (w - 6) / 2;
-    STG_DN_In = Grid(TS_DeviceNet, "STG_DN_In", 18, 4, 4, 4, half, 86);
-    STG_DN_Out = Grid(TS_DeviceNet, "STG_DN_Out", 18, 4, 10 + half, 4, half, 86);
-    STG_DN_ShortProtP = Grid(TS_DeviceNet, "STG_DN_ShortProtP", 18, 4, 4, 94, half, 86);
-    STG_DN_ShortProtC = Grid(TS_DeviceNet, "STG_DN_ShortProtC", 18, 4, 10 + half, 94, half, 86);
-    STG_DN_OkumaProtP = Grid(TS_DeviceNet, "STG_DN_OkumaProtP", 18, 4, 4, 184, half, 86);
-    STG_DN_OkumaProtC = Grid(TS_DeviceNet, "STG_DN_OkumaProtC", 18, 4, 10 + half, 184, half, 86);
-    L_MacIdL = Label(TS_DeviceNet, "L_MacIdL", "MAC ID", 4, 280, 150);
-    L_DN_DataFormatL = Label(TS_DeviceNet, "L_DN_DataFormatL", "Data format", 160, 280, 150);
-    L_DN_BaudrateL = Label(TS_DeviceNet, "L_DN_BaudrateL", "Baudrate", 316, 280, 150);
-    RL_DN_RcvState = Led(TS_DeviceNet, "RL_DN_RcvState", "", w - 20, 282);
-    RL_DN_RcvState->SetLedOnColor(lcGreen);
+    BuildDeviceNetPage();
 
     // Error buffer.
     TS_ErrorBuf = Page(PGC_ManualX, "TS_ErrorBuf", "Error buffer");
@@ -459,8 +452,13 @@ void TDlg_ManualX::Connect()
     connect(STG_FuncTab, &QTableWidget::cellClicked, this, [this](int, int) { STG_FuncTabClick(STG_FuncTab); });
     connect(STG_Trc_FuncTab, &QTableWidget::cellClicked, this,
             [this](int, int) { STG_FuncTabClick(STG_Trc_FuncTab); });
-    UnbuiltCommandButtons = {BN_Trc_StartTrace, BN_Trc_StopTrace, BN_SaveErrBuf, BN_Clear_ErrBuf, BN_Diagnostic};
-    for (QPushButton* b : UnbuiltCommandButtons) b->setEnabled(false);
+    connect(BN_Trc_StartTrace, &QPushButton::clicked, this, [this] { BN_Trc_StartTraceClick(); });
+    connect(BN_Trc_StopTrace, &QPushButton::clicked, this, [this] { BN_Trc_StopTraceClick(); });
+    connect(BN_Clear_ErrBuf, &QPushButton::clicked, this, [this] { BN_Clear_ErrBufClick(); });
+    connect(BN_SaveErrBuf, &QPushButton::clicked, this, [this] { BN_SaveErrBufClick(); });
+    connect(BN_Diagnostic, &QPushButton::clicked, this, [this] { BN_DiagnosticClick(); });
+    connect(&StatusHub::Instance(), &StatusHub::ServiceLevelChanged, this,
+            [this](int32_t level) { ShowServiceLevel(level); });
 }
 
 void TDlg_ManualX::FormCreate()
@@ -469,7 +467,7 @@ void TDlg_ManualX::FormCreate()
     LocalizeForm(this);
     const QSignalBlocker pageByCode(PGC_ManualX);
     MessageHintHeading = P_Message->toolTip().toStdU16String();
-    for (QLabel* l : {L_MacIdL, L_DN_DataFormatL, L_DN_BaudrateL}) l->setText(l->text() + QStringLiteral(":"));
+    for (QLabel* l : {L_MacIdL, L_DN_DataFormatL, L_DN_BaudrateL, Label26}) l->setText(l->text() + QStringLiteral(":"));
     SetFunctionGridHeader(STG_FuncTab);
     SetFunctionGridHeader(STG_Trc_FuncTab);
     InputLeds = {RL_I0, RL_I1, RL_I2, RL_I3, RL_I4, RL_I5, RL_I6, RL_I7, RL_I8, RL_I9, RL_I10, RL_I11, RL_I12, RL_I13};
@@ -481,6 +479,20 @@ void TDlg_ManualX::FormCreate()
     L_Full_DegreesX->setVisible(false);
     L_TrcTab->setText(QStringLiteral("  No    FuncNo  MeasuredPos    Status"));
     BN_Diagnostic->setVisible(false);
+    // The bit grids' layouts, the Profibus test pattern until the first read, the error grid.
+    InitProfibusGrid(STG_PB_In, 1);
+    InitProfibusGrid(STG_PB_Out, 0);
+    InitDeviceNetGrid(STG_DN_In, 1);
+    InitDeviceNetGrid(STG_DN_Out, 0);
+    InitShortProtGrid(STG_DN_ShortProtP, 1);
+    InitShortProtGrid(STG_DN_ShortProtC, 0);
+    InitOkumaProtGrid(STG_DN_OkumaProtP, 1);
+    InitOkumaProtGrid(STG_DN_OkumaProtC, 0);
+    ShowProfibusTestPattern(this);
+    ResetDeviceNetView();
+    BN_SaveErrBuf->setEnabled(false);
+    BN_Clear_ErrBuf->setEnabled(false);
+    InitErrorBufferGrid(this, STG_ErrorBuf);
     MakeCompactButton(BN_KO_Reset);
     FitFormToTexts(this);
 }
@@ -521,6 +533,11 @@ void TDlg_ManualX::keyPressEvent(QKeyEvent* event)
 
 void TDlg_ManualX::closeEvent(QCloseEvent* event)
 {
+    // The dump serves window events while it reads: the window stays until it ends.
+    if (dumpRunning_) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QDialog::closeEvent(event);
 }
@@ -631,13 +648,18 @@ void TDlg_ManualX::FormActivate()
     for (int k = 10; k <= 12; ++k) SetHint(InputLeds[k], f40 ? QStringLiteral("-") : QStringLiteral("X%1").arg(k - 2));
     SetHint(RL_O2, f40 ? QStringLiteral("3") : QStringLiteral("X1"));
     SetHint(RL_O3, f40 ? QStringLiteral("-") : QStringLiteral("X2"));
-    for (QPushButton* b : UnbuiltCommandButtons) b->setEnabled(false);
+    BN_Trc_StartTrace->setEnabled(!TraceLogActive);
+    BN_Trc_StopTrace->setEnabled(TraceLogActive != 0);
+    ShowServiceLevel(MainFlags.ServiceLevel);
 }
+
+void TDlg_ManualX::ShowServiceLevel(int32_t level) { BN_Diagnostic->setVisible(level == 1); }
 
 void TDlg_ManualX::ShowTraceInfo()
 {
     if (TraceLogActive)
-        L_TraceInfo->setText(QStringLiteral("Trace-File: ") + QFileInfo(QString::fromStdString(TraceLogPath)).fileName());
+        L_TraceInfo->setText(QStringLiteral("Trace-File: ") +
+                             QFileInfo(QString::fromStdString(TraceDataPath.FilePath)).fileName());
     else
         L_TraceInfo->setText(QStringLiteral("Trace not active!"));
 }
@@ -680,7 +702,10 @@ void TDlg_ManualX::PGC_ManualXChange()
         MainFlags.ManualPollPage = 1;
         break;
     case MANUAL_PAGE_DEVICENET:
+        ResetDeviceNetView();
         RL_DN_RcvState->SetLedStatus(lsOff);
+        DeviceNetLedLit = 0;
+        DeviceNetRedrawPending = 1;
         ProfibusShowRequest = 0;
         ProfibusPollCount = 0;
         DeviceNetPollCount = 0;
@@ -704,9 +729,12 @@ void TDlg_ManualX::PGC_ManualXChange()
 void TDlg_ManualX::STG_FuncTabClick(QObject* sender)
 {
     if (FunctionRows.empty()) return;
-    // A click shows the details of its function (the function view comes with the diagnostics);
-    // the Teach button follows the row of the monitoring list in every case.
-    (void)sender;
+    // A click shows the details of its function; the Teach button follows the row of the
+    // monitoring list in every case.
+    if (sender) {
+        QTableWidget* grid = PGC_ManualX->currentIndex() == MANUAL_PAGE_DATASET ? STG_FuncTab : STG_Trc_FuncTab;
+        ShowActiveFunction(this, int16_t(GetRowFunctionNumber(grid->currentRow())), 1, DeviceStatusRecord{});
+    }
     if (CurrentDataPath.SourceKind != SOURCE_DEVICE) return;
     const int n = GetRowFunctionNumber(STG_FuncTab->currentRow());
     if (n < 0 || n >= FUNCTION_RECORD_COUNT) {
@@ -725,6 +753,7 @@ void TDlg_ManualX::STG_FuncTabClick(QObject* sender)
 
 void TDlg_ManualX::FormClose()
 {
+    BN_Trc_StopTraceClick();
     // A step still running when the window closes is stopped.
     if (StepState != 0) {
         QueueStepStop();

@@ -111,19 +111,35 @@ public:
     QLabel *L_Trc_ToolNr, *L_Trc_Name, *L_Trc_Mode, *L_Trc_NextFunction, *L_Trc_NextFunctionKO, *L_Trc_ObjectAngle,
         *L_Trc_CurrentAngle, *L_Trc_Tolerance, *L_Trc_Intensity, *L_Trc_Counter, *L_Trc_AlarmCounter;
 
-    // Fieldbus pages.
+    // Profibus page: the format, the decoded values of both directions and the word grids.
+    QLabel *Label26, *L_PB_Format, *Label23, *Label57, *L_PB_ParNrSts, *Label60, *L_PB_ParValSts, *Label64,
+        *L_PB_MeasuredToolPos, *Label25, *Label66, *L_PB_ParNrCmd, *Label68, *L_PB_ParValCmd, *Label70,
+        *L_PB_ScanningTolerance, *Label72, *L_PB_ToolPositionSetpoint;
     QTableWidget* STG_PB_In;
     QTableWidget* STG_PB_Out;
-    QTableWidget* STG_DN_In;
-    QTableWidget* STG_DN_Out;
-    QTableWidget* STG_DN_ShortProtP;
-    QTableWidget* STG_DN_ShortProtC;
-    QTableWidget* STG_DN_OkumaProtP;
-    QTableWidget* STG_DN_OkumaProtC;
-    QLabel* L_MacIdL;
-    QLabel* L_DN_DataFormatL;
-    QLabel* L_DN_BaudrateL;
+
+    // DeviceNet page: header line, produced data (upper half), consumed data (lower half); the
+    // short and Okuma protocols' panels lie over the standard controls of their half.
+    QLabel *L_MacIdL, *L_MacId, *L_DN_DataFormatL, *L_DN_Format, *L_DN_BaudrateL, *L_DN_BaudrateType,
+        *L_DN_BaudrateVal, *Label50, *L_DN_24V_State;
     TRoundLed* RL_DN_RcvState;
+    QLabel *Label49, *L_ProtocolP, *Label53, *L_ParNrSts, *L_ParNrStsH, *Label61, *L_ParValSts, *L_ParValStsH,
+        *Label55, *L_MeasuredToolPos, *L_MeasuredToolPosH;
+    QTableWidget* STG_DN_In;
+    TPanel* P_DN_ShortProtP;
+    QTableWidget* STG_DN_ShortProtP;
+    TPanel* P_DN_OkumaProtP;
+    QTableWidget* STG_DN_OkumaProtP;
+    QLabel *Label51, *L_ProtocolC, *Label56, *L_ParNrCmd, *L_ParNrCmdH, *Label62, *L_ParValCmd, *L_ParValCmdH,
+        *Label52, *L_ScanningTolerance, *L_ScanningToleranceH, *Label54, *L_ToolPositionSetpoint,
+        *L_ToolPositionSetpointH;
+    QTableWidget* STG_DN_Out;
+    TPanel* P_DN_ShortProtC;
+    QLabel *Label59, *L_DN_ToolNr, *L_DN_ToolNrH;
+    QTableWidget* STG_DN_ShortProtC;
+    TPanel* P_DN_OkumaProtC;
+    QLabel *Label21, *L_DN_ToolNr3, *L_DN_ToolNr3H, *Label67, *L_ToolPositionSetpoint3, *L_ToolPositionSetpoint3H;
+    QTableWidget* STG_DN_OkumaProtC;
 
     // Error-buffer page.
     QTableWidget* STG_ErrorBuf;
@@ -156,10 +172,6 @@ public:
     QPushButton* BN_CalcPar;
     TPanel* P_CalcPar;
 
-    // Buttons whose commands come with the diagnostics (trace log, error buffer, dump): kept
-    // disabled so that nothing on the form pretends to work.
-    QList<QPushButton*> UnbuiltCommandButtons;
-
     // ---- handlers ----
     void FormCreate();
     void FormActivate();
@@ -187,6 +199,23 @@ public:
     void BN_StepPosClick(QObject* sender);
     void BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shift);
 
+    // Trace log: choose the file and start; stop (also when the window closes).
+    void BN_Trc_StartTraceClick();
+    void BN_Trc_StopTraceClick();
+    // A trace line could not be written: the trace stops and says so.
+    void StopTraceAfterWriteError();
+    // Error buffer: clear the device's buffer; save the shown buffer to a text file.
+    void BN_Clear_ErrBufClick();
+    void BN_SaveErrBufClick();
+    // The service dump of the device's diagnostic recording into a text file.
+    void BN_DiagnosticClick();
+    // The support mode's level: BN_Diagnostic shows at level 1 only.
+    void ShowServiceLevel(int32_t level);
+    // Blanks the DeviceNet page.
+    void ResetDeviceNetView();
+    // True while the dump reads the device (the window takes no input then).
+    bool DumpRunning() const { return dumpRunning_; }
+
     // Shows the trace log's state in L_TraceInfo.
     void ShowTraceInfo();
     // The hints of the angle and compatibility panels.
@@ -200,6 +229,8 @@ protected:
 
 private:
     void BuildPages();
+    void BuildProfibusPage();
+    void BuildDeviceNetPage();
     void BuildStatusPanel();
     void Connect();
     // Starts a step in state `state` (1 mouse, 2 key or click); `trace` the line for M_Test.
@@ -208,6 +239,7 @@ private:
 
     // The showing ran the activation; the window's first activation after it need not.
     bool activatedByShow_ = false;
+    bool dumpRunning_ = false;
 };
 
 extern TDlg_ManualX* Dlg_ManualX;

@@ -26,6 +26,8 @@ void ScriptedPrompts::Clear()
     choices_.clear();
     printers_.clear();
     printDialogs = 0;
+    texts_.clear();
+    textPrompts.clear();
 }
 
 MsgResult ScriptedPrompts::MessageBox(MsgKind kind, const std::u16string& caption, const std::u16string& text,
@@ -91,5 +93,17 @@ bool ScriptedPrompts::ChoosePrinter(QPrinter& printer)
         return false;
     }
     DirectPrinterToPdf(printer, path);
+    return true;
+}
+
+bool ScriptedPrompts::InputText(const std::u16string& caption, const std::u16string&, std::u16string& text)
+{
+    textPrompts.push_back(caption);
+    text.clear();
+    if (texts_.empty()) return false;
+    const std::optional<std::u16string> answer = texts_.front();
+    texts_.pop_front();
+    if (!answer) return false;
+    text = *answer;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Prompts for tests: records every question and answers from a script.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
     std::vector<std::string> opened;            // every shell open
     int printDialogs = 0;                       // print dialogs shown
+    // Texts for the next text prompts (nullopt: cancelled); with none left, a prompt is
+    // cancelled.
+    void AnswerText(std::optional<std::u16string> text) { texts_.push_back(std::move(text)); }
+    std::vector<std::u16string> textPrompts;  // the caption of every text prompt, in order
     bool shellOpenResult = true;
 
     std::string LastText() const;  // UTF-8 of the last message's text, "" when none
@@ -57,6 +62,7 @@ public:
     int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                      const std::vector<std::u16string>& buttons) override;
     bool ChoosePrinter(QPrinter& printer) override;
+    bool InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text) override;
 
 private:
     bool NextFile(const FileDialogRequest& request, std::string& path);
@@ -65,5 +71,6 @@ private:
     std::deque<std::vector<std::string>> browsed_;
     std::deque<int> choices_;
     std::deque<std::string> printers_;
+    std::deque<std::optional<std::u16string>> texts_;
     Prompts* previous_;
 };

@@ -39,6 +39,13 @@ bool Prompts::ChoosePrinter(QPrinter&)
     return false;
 }
 
+bool Prompts::InputText(const std::u16string& caption, const std::u16string&, std::u16string& text)
+{
+    std::fprintf(stderr, "%s: (no answer)\n", Utf16ToUtf8(caption).c_str());
+    text.clear();
+    return false;
+}
+
 Prompts& GetPrompts() { return *current; }
 
 Prompts* SetPrompts(Prompts* prompts)

@@ -44,6 +44,9 @@ public:
     // the chosen printer and its settings), false when it was cancelled. Without an
     // implementation of its own a prompt cannot ask and answers "cancelled".
     virtual bool ChoosePrinter(QPrinter& printer);
+    // A line of text typed by the user: true with the text after OK, false after Cancel (or
+    // the close box). Without an implementation of its own a prompt gives false.
+    virtual bool InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text);
 };
 
 // The installed implementation; never null once the program or a test has set one.

@@ -152,6 +152,8 @@ void RunService::Run(DeviceModel& m, bool teach, std::vector<Carried> records)
     teach_ = teach;
     run_ = std::move(records);
     s.runningFunction = run_.front().function;
+    // A stored function becomes the device's active function and stays so after its run.
+    if (run_.front().function != 0xFFFF) s.selectedFunction = run_.front().function;
     s.stateBits = uint8_t((s.stateBits | kStateScanning) & ~kStateZero);
     countdown_ = std::max(0, pollsUntilResult_);
 }

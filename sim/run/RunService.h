@@ -16,6 +16,7 @@
 // - teach: OK with the measured angle, or KO when there is no tool;
 // - start: OK when the measured angle lies within the record's object angle +- tolerance, else
 //   KO; mode 2 (go to the object angle) and mode 3 (go back to zero) move the scanner and end OK;
+// - a stored-function run makes its function the active one (status offset 10), which it stays;
 // - the measured angle stands at status offset 34 (ObjectValue); a stored-function run also
 //   reports its number at 14, the angle at 16 and its counter, advanced, at 20; every finished
 //   run writes its function (0xFFFF for a carried record) to 46, the state byte to 48 and toggles

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "LinkFixture.h"
+#include "diag/DiagnosticService.h"
 #include "link/DeviceCommands.h"
 #include "link/MainLoopState.h"
 
@@ -143,12 +144,20 @@ TEST_F(DeviceCommandsTest, InformationBlocksCopyTheirFixedParts)
     EXPECT_EQ(info[0], 31);
     EXPECT_STREQ(reinterpret_cast<const char*>(info + 1), "qz9-station");
 
+    // The fieldbus blocks as the device holds them (bytes 5 on of the answer).
     uint8_t pb[18], fb[58];
+    model->Locked([](qzsim::DeviceModel& d) {
+        auto* diag = d.Extension<qzsim::DiagnosticService>();
+        diag->profibusBlock()[17] = 0x5A;
+        diag->deviceNetProduced()[23] = 0xA5;
+        return 0;
+    });
     ASSERT_EQ(ReadProfibusBlock(pb, &e), 1);
-    EXPECT_EQ(pb[0], 0x70);
-    EXPECT_EQ(pb[17], 0x70 + 17);
+    EXPECT_EQ(pb[0], 0x00);  // the format byte
+    EXPECT_EQ(pb[17], 0x5A);
     ASSERT_EQ(ReadFieldbusStatus(fb, &e), 1);
-    EXPECT_EQ(fb[57], 0x20 + 57);
+    EXPECT_EQ(fb[8], 12);  // the MAC id
+    EXPECT_EQ(fb[57], 0xA5);
 
     std::memset(info, 0xEE, sizeof info);
     EXPECT_EQ(ReadInfoBlock(99, info, &e), 0);

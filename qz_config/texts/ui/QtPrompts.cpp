@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -166,4 +168,13 @@ bool QtPrompts::ChoosePrinter(QPrinter& printer)
 {
     QPrintDialog dialog(&printer, ActiveParent());
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtPrompts::InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text)
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(ActiveParent(), WindowCaption(ToQString(caption)), ToQString(prompt),
+                                                QLineEdit::Normal, QString(), &ok);
+    text = ok ? typed.toStdU16String() : std::u16string();
+    return ok;
 }

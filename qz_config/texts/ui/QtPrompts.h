@@ -16,6 +16,7 @@ public:
     int ChooseButton(MsgKind kind, const std::u16string& caption, const std::u16string& text,
                      const std::vector<std::u16string>& buttons) override;
     bool ChoosePrinter(QPrinter& printer) override;
+    bool InputText(const std::u16string& caption, const std::u16string& prompt, std::u16string& text) override;
 };
 
 inline QString ToQString(const std::u16string& s) { return QString::fromStdU16String(s); }
