@@ -41,15 +41,10 @@ TEST(Timer, WithoutTimeOutOnlyAKeyExpiresItAndTheKeyIsConsumed) {
   EXPECT_TRUE(console.keys.empty());
 }
 
-TEST(BaseClasses, DoNothing) {
-  C_Comm comm;
-  short sent = 77, error = 55;
+// The channel base's operations fail (see ChannelBase in the SDO client's tests); the download
+// callback's base does nothing and leaves its arguments alone.
+TEST(BaseClasses, DownloadCallbackDoesNothing) {
   uint8_t byte = 1;
-  EXPECT_EQ(comm.Send(&byte, 1, &sent, 0), 0);
-  EXPECT_EQ(sent, 77);
-  EXPECT_FALSE(comm.RcvReady(&error));
-  EXPECT_EQ(error, 55);
-
   C_VT_Xld x;
   unsigned short len = 9;
   int last = 3;

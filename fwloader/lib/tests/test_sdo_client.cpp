@@ -529,3 +529,45 @@ TEST_F(SdoClientTest, AShortEightByteSegmentDeliversOnlyTheBytesThatCame) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(Bytes(sink, sink + 3), Frame({0xAA, 0xBB, 0xEE}));
 }
+
+// A channel that overrides nothing.
+class BareChannel : public C_Comm {};
+
+TEST(ChannelBase, EveryOperationAChannelDoesNotOverrideFailsAsNotInitialised) {
+  const short kNotInitialised = static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+  BareChannel bare;
+  C_CommUnavailable unavailable;
+  for (C_Comm* channel : {static_cast<C_Comm*>(&bare), static_cast<C_Comm*>(&unavailable)}) {
+    uint8_t bytes[8] = {1, 2, 3};
+    short count = 99, error = 0;
+    EXPECT_EQ(channel->Send(bytes, 3, &count, 0), kNotInitialised);
+    EXPECT_EQ(count, 0);
+    count = 99;
+    EXPECT_EQ(channel->ReceiveBlock(bytes, 8, &count, 0, 1, 10), kNotInitialised);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(channel->PollBlock(&error, &count));  // finished, with its error
+    EXPECT_EQ(error, kNotInitialised);
+    error = 0;
+    EXPECT_TRUE(channel->RcvReady(&error));  // something to report: the error
+    EXPECT_EQ(error, kNotInitialised);
+    uint16_t length = 8;
+    channel->ReadMsg(bytes, &length);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(channel->OpenObjects(0x600, 0x580), kNotInitialised);
+  }
+}
+
+TEST_F(SdoClientTest, ATransferOverAChannelWithoutOperationsFailsWithItsCode) {
+  const short kNotInitialised = static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+  uint8_t v[4] = {};
+  // USB sends without opening anything: the send fails.
+  auto usb = std::make_unique<C_SdoMast>(PROT_USB, 1, std::make_unique<BareChannel>());
+  ASSERT_EQ(usb->StartDownload(nullptr, nullptr, 1, 0x30F0, 0, 4, v, 0), 0);
+  EXPECT_EQ(Run(*usb), kNotInitialised);
+  EXPECT_NE(usb->State(), SDO_DONE);
+  // CAN opens its objects first: the opening fails.
+  auto can = std::make_unique<C_SdoMast>(PROT_CANOPEN, 0, std::make_unique<BareChannel>());
+  ASSERT_EQ(can->StartDownload(nullptr, nullptr, 1, 0x30F0, 0, 4, v, 0), 0);
+  EXPECT_EQ(Run(*can), kNotInitialised);
+  EXPECT_EQ(can->State(), SDO_OPEN_FAILED);
+}

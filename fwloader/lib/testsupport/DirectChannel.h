@@ -18,6 +18,8 @@ class DirectChannel : public C_Comm {
   bool RcvReady(short* error) override;
   void ReadMsg(uint8_t* data, uint16_t* length) override;
   void Reset() override { answers_.clear(); }
+  // The boot loader needs no transfer objects: opening them always succeeds.
+  short OpenObjects(uint16_t, uint16_t) override { return 0; }
 
  private:
   std::shared_ptr<devsim::BootLoaderServer> server_;

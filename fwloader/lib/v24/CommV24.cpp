@@ -84,6 +84,13 @@ bool C_CommV24::PollBlock(short* error, short* received) {
   return busy;
 }
 
+bool C_CommV24::RcvReady(short* error) {
+  *error = 0;
+  return false;
+}
+
+void C_CommV24::ReadMsg(uint8_t*, uint16_t* length) { *length = 0; }
+
 // ---- normal frame ------------------------------------------------------------------------------
 
 short C_CommV24Chk::Send(const uint8_t* data, uint16_t length, short* sent, uint32_t) {

@@ -13,6 +13,10 @@ class C_CommV24 : public C_Comm {
   short ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t reserved, uint8_t blocking,
                      uint16_t timeoutMs) override;
   bool PollBlock(short* error, short* received) override;
+  // Raw bytes form no messages: none is ever ready (without an error) and none is read; the
+  // bytes are taken as blocks of known length. The framed channels override both.
+  bool RcvReady(short* error) override;
+  void ReadMsg(uint8_t* data, uint16_t* length) override;
 
  protected:
   // Writes a whole frame on the port of the link; 0, or 0x8003 when it did not all go out.
