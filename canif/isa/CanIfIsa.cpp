@@ -31,7 +31,7 @@ struct Entry {
 constexpr uint8_t kBaudRegisterTable[9][2] = {{0x1C, 0x31}, {0x1C, 0x18}, {0x1C, 0x09}, {0x1C, 0x04}, {0x1C, 0x03},
                                               {0x1C, 0x01}, {0x1C, 0x00}, {0x16, 0x00}, {0x14, 0x00}};
 
-qz::platform::PortIo g_ports;
+qzplatform::PortIo g_ports;
 uint16_t IoBase = 0;
 uint8_t OpenCount = 0;
 int16_t BaudIndex = 0;

@@ -26,7 +26,7 @@ constexpr int16_t kSendHandle = 15;
 // poll takes at most this many frames.
 constexpr int kMaxFramesPerPoll = 64;
 
-qz::platform::PortIo g_ports;
+qzplatform::PortIo g_ports;
 uint16_t g_portBase = 0;
 int16_t g_deviceOpen = 0;
 uint8_t g_openCount = 0;

@@ -31,7 +31,7 @@ struct Entry {
   uint32_t token;  // the number the driver knows this object's FIFO by; 0 = none
 };
 
-qz::platform::DriverDevice g_device;
+qzplatform::DriverDevice g_device;
 uint8_t g_open = 0;
 uint8_t g_deviceNumber = 0;
 Entry g_objects[canif::kObjects];
@@ -71,7 +71,7 @@ bool DriverCall(uint32_t function, const void* input, uint32_t inputLength, void
   const uint32_t code = 0xC0020000u | (function << 2) | method;
   const uint32_t failure = g_device.Control(code, input, inputLength, output, outputLength, returned);
   if (failure == 0) return true;
-  if (failure & qz::platform::kDriverCodeBit) SetLastError(failure & 0xFF, kSourceDriver);
+  if (failure & qzplatform::kDriverCodeBit) SetLastError(failure & 0xFF, kSourceDriver);
   else SetLastError(failure, kSourceSystem);
   return false;
 }

@@ -128,7 +128,7 @@ namespace {
 // Opens a configuration script; a file of the same folder whose name differs only in case is
 // taken when the exact name does not exist.
 std::FILE* OpenCaseFree(const std::string& name) {
-  const std::string found = qz::platform::FindCaseFree(name);
+  const std::string found = qzplatform::FindCaseFree(name);
   return found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
 }
 

@@ -210,7 +210,7 @@ bool NameWithExtension(const char* name, const char* extension, std::string* out
   if (n.empty() || n.size() > kMaxFileName) return false;
   // An appended extension finds the file whatever the case of its extension on disk.
   if (!hasExtension) {
-    std::string existing = qz::platform::FindCaseFree(n, std::strlen(extension));
+    std::string existing = qzplatform::FindCaseFree(n, std::strlen(extension));
     if (!existing.empty() && existing.size() <= kMaxFileName) n = std::move(existing);
   }
   *out = std::move(n);

@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 namespace {
 constexpr int kAnswerTimeoutMs = 5000;
@@ -91,4 +91,4 @@ ServiceReply DriverChannel::Ask(const char* verb, const std::string& name) {
   return ServiceReply::Failed;
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace qz::platform {
+namespace qzplatform {
 
 enum class ServiceReply {
   Ok,            // started or stop sent
@@ -47,4 +47,4 @@ class DriverChannel {
   int fd_ = -1;
 };
 
-}  // namespace qz::platform
+}  // namespace qzplatform

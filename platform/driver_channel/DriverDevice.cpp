@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 namespace {
 
@@ -123,4 +123,4 @@ uint32_t DriverDevice::Control(uint32_t code, const void* input, uint32_t inputL
   return result;
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -14,7 +14,7 @@
 
 #include "DriverChannel.h"
 
-namespace qz::platform {
+namespace qzplatform {
 
 // Bit 29 of a failure code: the code is the driver's own, not a system error number.
 constexpr uint32_t kDriverCodeBit = 0x20000000;
@@ -47,4 +47,4 @@ class DriverDevice {
   int fd_ = -1;
 };
 
-}  // namespace qz::platform
+}  // namespace qzplatform

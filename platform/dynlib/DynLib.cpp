@@ -5,7 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 DynLib::~DynLib() { Unload(); }
 
@@ -44,4 +44,4 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

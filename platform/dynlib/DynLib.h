@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace qz::platform {
+namespace qzplatform {
 
 class DynLib {
  public:
@@ -29,4 +29,4 @@ class DynLib {
 // Folder of the running executable, ending in "/".
 std::string ExecutableFolder();
 
-}  // namespace qz::platform
+}  // namespace qzplatform

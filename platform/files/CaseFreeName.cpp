@@ -4,7 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string FindCaseFree(const std::string& path, std::size_t caseFreeTail) {
   return best.empty() ? std::string() : folder + best;
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qzhid {
+namespace qzplatform {
 
 // One HID interface as enumeration sees it.
 struct HidInterfaceInfo {
@@ -96,4 +96,4 @@ constexpr char kDevsimMagic[8] = {'Q', 'Z', 'D', 'E', 'V', 'S', 'I', 'M'};
 std::vector<uint8_t> EncodeDevsimHello(const HidInterfaceInfo& info);
 bool DecodeDevsimHello(const uint8_t* data, size_t size, HidInterfaceInfo& info);
 
-}  // namespace qzhid
+}  // namespace qzplatform

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace qzhid {
+namespace qzplatform {
 
 std::vector<uint8_t> EncodeDevsimHello(const HidInterfaceInfo& info)
 {
@@ -229,4 +229,4 @@ std::unique_ptr<HidDevice> OpenDevsim(const std::string& socketPath, HidAccess a
 }
 
 }  // namespace detail
-}  // namespace qzhid
+}  // namespace qzplatform

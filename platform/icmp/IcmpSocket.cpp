@@ -8,7 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 namespace {
 
@@ -88,4 +88,4 @@ uint32_t Ipv4AddressOf(const char* text) {
   return inet_addr(text);
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qz::platform {
+namespace qzplatform {
 
 class IcmpSocket {
  public:
@@ -37,4 +37,4 @@ class IcmpSocket {
 // (0xFFFFFFFF, the broadcast address, for a text it cannot read).
 uint32_t Ipv4AddressOf(const char* text);
 
-}  // namespace qz::platform
+}  // namespace qzplatform

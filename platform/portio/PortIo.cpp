@@ -13,7 +13,7 @@
 #define QZ_PORTIO_HARDWARE 1
 #endif
 
-namespace qz::platform {
+namespace qzplatform {
 
 namespace {
 
@@ -99,4 +99,4 @@ uint8_t PortIo::ModelAccess(uint8_t op, uint16_t port, uint8_t value) {
   return n == 1 ? answer : 0xFF;
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

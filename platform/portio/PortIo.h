@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace qz::platform {
+namespace qzplatform {
 
 // The environment variable that names the port model's socket.
 constexpr const char* kPortIoModelVariable = "QZ_PORTIO_MODEL";
@@ -49,4 +49,4 @@ class PortIo {
   int model_ = -1;  // connected model socket; -1 = the machine's own ports
 };
 
-}  // namespace qz::platform
+}  // namespace qzplatform

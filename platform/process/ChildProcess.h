@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qzplat {
+namespace qzplatform {
 
 // How a child ended.
 struct ExitStatus {
@@ -60,4 +60,4 @@ ProcessLauncher& GetProcessLauncher();
 // Installs `launcher` (not owned; nullptr restores the POSIX one) and returns the previous one.
 ProcessLauncher* SetProcessLauncher(ProcessLauncher* launcher);
 
-}  // namespace qzplat
+}  // namespace qzplatform

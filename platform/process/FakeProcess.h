@@ -8,7 +8,7 @@
 
 #include "ChildProcess.h"
 
-namespace qzplat {
+namespace qzplatform {
 
 struct FakeChildScript {
     int startError = 0;        // nonzero: the start fails with this errno
@@ -37,4 +37,4 @@ private:
     std::vector<FakeStart> starts_;
 };
 
-}  // namespace qzplat
+}  // namespace qzplatform

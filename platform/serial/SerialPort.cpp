@@ -13,7 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 namespace {
 
@@ -217,4 +217,4 @@ int SerialPort::Close() {
   return 0;
 }
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -8,7 +8,7 @@
 
 #include <termios.h>
 
-namespace qz::platform {
+namespace qzplatform {
 
 enum class SerialParity { Space, Odd, Mark, Even, None };
 enum class SerialStopBits { One, Two };
@@ -80,4 +80,4 @@ class SerialPort {
   uint64_t lineErrorCount_ = 0;
 };
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -9,7 +9,7 @@
 #include "CanBusPacket.h"
 #include "UsbCanBackend.h"
 
-namespace qz::usbcan {
+namespace qzplatform::usbcan {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::unique_ptr<Backend> OpenSimulatedBus(const char* socketPath, uint32_t bitRa
   return fd < 0 ? nullptr : std::make_unique<SimulatedBus>(fd);
 }
 
-}  // namespace qz::usbcan
+}  // namespace qzplatform::usbcan

@@ -14,7 +14,7 @@
 
 #include "UsbCanBackend.h"
 
-namespace qz::usbcan {
+namespace qzplatform::usbcan {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::unique_ptr<Backend> OpenSocketCan(const char* interfaceName) {
   return std::make_unique<SocketCan>(fd);
 }
 
-}  // namespace qz::usbcan
+}  // namespace qzplatform::usbcan

@@ -5,7 +5,7 @@
 #include "CanBusPacket.h"
 #include "UsbCanBackend.h"
 
-namespace qz::usbcan {
+namespace qzplatform::usbcan {
 
 uint32_t BitRateOfTiming(uint16_t timing) {
   const uint32_t prescaler = ((timing >> 8) & 0x3F) + 1u;
@@ -14,10 +14,10 @@ uint32_t BitRateOfTiming(uint16_t timing) {
   return 16000000u / (2u * prescaler * (1u + tseg1 + tseg2));
 }
 
-}  // namespace qz::usbcan
+}  // namespace qzplatform::usbcan
 
 namespace {
-std::unique_ptr<qz::usbcan::Backend> g_adapter;
+std::unique_ptr<qzplatform::usbcan::Backend> g_adapter;
 }
 
 extern "C" {
@@ -31,10 +31,10 @@ uint32_t UsbCanClose(void) {
 uint32_t UsbCanInit(uint16_t timing, int32_t) {
   g_adapter.reset();
   if (const char* bus = std::getenv(qz::sim::kCanBusSocketVariable); bus && *bus) {
-    g_adapter = qz::usbcan::OpenSimulatedBus(bus, qz::usbcan::BitRateOfTiming(timing));
+    g_adapter = qzplatform::usbcan::OpenSimulatedBus(bus, qzplatform::usbcan::BitRateOfTiming(timing));
   } else {
     const char* name = std::getenv("QZ_CAN_INTERFACE");
-    g_adapter = qz::usbcan::OpenSocketCan(name && *name ? name : "can0");
+    g_adapter = qzplatform::usbcan::OpenSocketCan(name && *name ? name : "can0");
   }
   return g_adapter ? 0 : USBCAN_NOT_READY;
 }

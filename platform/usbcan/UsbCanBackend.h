@@ -6,7 +6,7 @@
 
 #include "UsbCan.h"
 
-namespace qz::usbcan {
+namespace qzplatform::usbcan {
 
 class Backend {
  public:
@@ -23,4 +23,4 @@ uint32_t BitRateOfTiming(uint16_t timing);
 std::unique_ptr<Backend> OpenSimulatedBus(const char* socketPath, uint32_t bitRate);
 std::unique_ptr<Backend> OpenSocketCan(const char* interfaceName);
 
-}  // namespace qz::usbcan
+}  // namespace qzplatform::usbcan

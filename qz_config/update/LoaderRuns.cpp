@@ -20,7 +20,7 @@ TDeviceReturnNote DeviceReturnNote;
 
 namespace {
 
-qzplat::ExitStatus RunWithoutWindow(qzplat::ChildProcess& child)
+qzplatform::ExitStatus RunWithoutWindow(qzplatform::ChildProcess& child)
 {
     child.CloseInput();
     char buffer[4096];
@@ -179,12 +179,12 @@ bool RunLoader(const LoaderCommand& command, bool allowRetry, int16_t noExitCode
     }
     for (;;) {
         int error = 0;
-        auto child = qzplat::GetProcessLauncher().Start(command.program, command.args, &error);
+        auto child = qzplatform::GetProcessLauncher().Start(command.program, command.args, &error);
         if (!child) {
             ShowErrorEx(15, KIND_ERROR, ERR_HOST, 0, 0, 0);
             return false;
         }
-        const qzplat::ExitStatus status = consoleRunner(*child);
+        const qzplatform::ExitStatus status = consoleRunner(*child);
         child.reset();
         std::u16string message;
         if (status.exited && status.code == 0) return true;

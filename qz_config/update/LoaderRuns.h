@@ -51,7 +51,7 @@ int CheckLoaderCommand(const LoaderCommand& command, std::string* offending);
 // Shows the loader while it runs (its output, a key passed on, the input ended when it is
 // closed) and returns how it ended. The default runs without a window: the input is closed at
 // once and the output read to its end.
-using LoaderConsoleRunner = std::function<qzplat::ExitStatus(qzplat::ChildProcess&)>;
+using LoaderConsoleRunner = std::function<qzplatform::ExitStatus(qzplatform::ChildProcess&)>;
 void SetLoaderConsoleRunner(LoaderConsoleRunner runner);
 
 // One run with retries as the user chooses: true when the last attempt ended with exit code 0.

@@ -44,7 +44,7 @@ class IcmpResponder {
 
   const uint32_t address_;
   FrameHandler handler_;
-  platform::IcmpSocket socket_;
+  qzplatform::IcmpSocket socket_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex faultMutex_;

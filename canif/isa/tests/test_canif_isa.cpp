@@ -18,7 +18,7 @@
 #include "PortModelServer.h"
 
 using namespace qz::sim;
-using qz::platform::DynLib;
+using qzplatform::DynLib;
 
 namespace {
 
@@ -55,7 +55,7 @@ class CanIfIsa : public ::testing::Test {
     card = std::make_shared<IsaCardModel>(kBase, bus->SocketPath());
     ports->Add(card);
     ASSERT_EQ(ports->Start(), 0);
-    setenv(qz::platform::kPortIoModelVariable, ports->SocketPath().c_str(), 1);
+    setenv(qzplatform::kPortIoModelVariable, ports->SocketPath().c_str(), 1);
     ASSERT_EQ(probe.Connect(bus->SocketPath()), 0);
     isa.Load();
   }
@@ -63,7 +63,7 @@ class CanIfIsa : public ::testing::Test {
     isa.lib.Unload();
     ports->Stop();
     bus->Stop();
-    unsetenv(qz::platform::kPortIoModelVariable);
+    unsetenv(qzplatform::kPortIoModelVariable);
   }
   uint8_t Register(uint8_t reg) { return ports->Locked([&] { return card->Register(reg); }); }
   void Hear(uint16_t id, std::vector<uint8_t> data) {

@@ -19,7 +19,7 @@
 #include "PortModelServer.h"
 
 using namespace qz::sim;
-using qz::platform::DynLib;
+using qzplatform::DynLib;
 
 namespace {
 
@@ -61,7 +61,7 @@ class CanIfLpt : public ::testing::Test {
       ports->Add(second);
     }
     ASSERT_EQ(ports->Start(), 0);
-    setenv(qz::platform::kPortIoModelVariable, ports->SocketPath().c_str(), 1);
+    setenv(qzplatform::kPortIoModelVariable, ports->SocketPath().c_str(), 1);
     ASSERT_EQ(probe.Connect(bus->SocketPath()), 0);
     lpt.Load();
   }
@@ -73,7 +73,7 @@ class CanIfLpt : public ::testing::Test {
     lpt.lib.Unload();
     if (ports) ports->Stop();
     if (bus) bus->Stop();
-    unsetenv(qz::platform::kPortIoModelVariable);
+    unsetenv(qzplatform::kPortIoModelVariable);
   }
   uint8_t Register(uint8_t reg) { return ports->Locked([&] { return dongle->Register(reg); }); }
   std::vector<Reg> Log() { return ports->Locked([&] { return dongle->RegisterLog(); }); }

@@ -20,7 +20,7 @@
 #include "DynLib.h"
 
 using namespace qz::sim;
-using qz::platform::DynLib;
+using qzplatform::DynLib;
 using Fault = CanplxntDevice::Fault;
 using FaultKind = CanplxntDevice::FaultKind;
 

@@ -15,7 +15,7 @@
 #include "DynLib.h"
 
 using namespace qz::sim;
-using qz::platform::DynLib;
+using qzplatform::DynLib;
 
 namespace {
 

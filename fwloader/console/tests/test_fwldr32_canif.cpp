@@ -57,7 +57,7 @@ class CanIfRun : public ::testing::Test {
 
 TEST_F(CanIfRun, HexDownloadThenUploadOfTheSameMemoryThroughEachAdapter) {
   ASSERT_TRUE(Serve());
-  qz::platform::DriverChannel manager;
+  qzplatform::DriverChannel manager;
   ASSERT_EQ(manager.Connect(devsim_->Value("QZ_DRIVER_SOCKET")), 0);
   for (const std::string adapter : {"(", "$"}) {
     const std::vector<uint8_t> image = Pattern(1500, adapter == "(" ? 31 : 47);
@@ -75,7 +75,7 @@ TEST_F(CanIfRun, HexDownloadThenUploadOfTheSameMemoryThroughEachAdapter) {
     const std::string file = dir_.Read("up.bin");
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), image) << adapter;
     // The dongle's driver service was started for each run and stopped at its end.
-    EXPECT_EQ(manager.Query("CANPLXNT"), qz::platform::ServiceReply::Stopped) << adapter;
+    EXPECT_EQ(manager.Query("CANPLXNT"), qzplatform::ServiceReply::Stopped) << adapter;
   }
 }
 

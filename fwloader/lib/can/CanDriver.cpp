@@ -15,10 +15,10 @@ CanEntryPoints CanEntries;
 
 namespace {
 
-qz::platform::DynLib g_canDriverModule;
+qzplatform::DynLib g_canDriverModule;
 std::string g_folderSetting;
 char g_driverServiceName[256] = {};
-qz::platform::DriverChannel g_serviceManager;
+qzplatform::DriverChannel g_serviceManager;
 
 template <typename T>
 void Bind(T& slot, const char* name) {
@@ -34,7 +34,7 @@ std::string CanLibraryFolder() {
   if (folder.empty()) {
     if (const char* env = std::getenv("QZ_CANIF_DIR"); env && *env) folder = env;
   }
-  if (folder.empty()) folder = qz::platform::ExecutableFolder();
+  if (folder.empty()) folder = qzplatform::ExecutableFolder();
   if (folder.back() != '/') folder.push_back('/');
   return folder;
 }
@@ -57,9 +57,9 @@ int16_t StartDriverService(const char* name) {
     result = 1;
   } else {
     switch (g_serviceManager.Start(g_driverServiceName)) {
-      case qz::platform::ServiceReply::Ok:
-      case qz::platform::ServiceReply::Running: result = 0; break;
-      case qz::platform::ServiceReply::NoService: result = 3; break;
+      case qzplatform::ServiceReply::Ok:
+      case qzplatform::ServiceReply::Running: result = 0; break;
+      case qzplatform::ServiceReply::NoService: result = 3; break;
       default: result = 2; break;
     }
   }
@@ -71,8 +71,8 @@ int16_t StopDriverService(const char* name) {
   if (!g_serviceManager.IsConnected()) return 0;
   int16_t result = 0;
   switch (g_serviceManager.Stop(name ? name : "")) {
-    case qz::platform::ServiceReply::Ok: result = 0; break;
-    case qz::platform::ServiceReply::NoService: result = 3; break;
+    case qzplatform::ServiceReply::Ok: result = 0; break;
+    case qzplatform::ServiceReply::NoService: result = 3; break;
     default: result = 4; break;
   }
   g_serviceManager.Disconnect();

@@ -18,7 +18,7 @@ constexpr uint32_t kReceiveTimeoutMs = 20;
 constexpr uint32_t kSendTimeoutMs = 1000;
 constexpr uint64_t kRequestSpacingMs = 2;
 
-qz::platform::IcmpSocket g_socket;
+qzplatform::IcmpSocket g_socket;
 uint32_t g_device = 0;
 uint8_t g_request[kHeader + kIcmpMaxPayload] = {};
 uint16_t g_sequence = 0;
@@ -64,7 +64,7 @@ uint16_t IcmpChecksum(const uint8_t* bytes, int length) {
 }
 
 uint16_t IcmpOpen(const char* ipAddress) {
-  g_device = qz::platform::Ipv4AddressOf(ipAddress);
+  g_device = qzplatform::Ipv4AddressOf(ipAddress);
   std::memset(g_request, 0, kHeader);
   g_request[0] = 8;  // echo request
   g_request[1] = 0;

@@ -21,7 +21,7 @@ uint8_t Sum(const uint8_t* p, size_t n) {
 
 short C_CommV24::WriteFrame(const uint8_t* frame, uint16_t length, short* sent) {
   *sent = 0;
-  qz::platform::SerialPort* port = fwl::v24CurHandle;
+  qzplatform::SerialPort* port = fwl::v24CurHandle;
   if (!port) return static_cast<short>(COMM_ERR_SEND);
   const long n = port->Write(frame, length);
   if (n < 0) return static_cast<short>(COMM_ERR_SEND);  // the write failed: reported, not hidden
@@ -173,7 +173,7 @@ bool C_CommV24Chk::PollBlock(short* error, short* received) {
 }
 
 bool C_CommV24Chk::ReadFrameByte(uint8_t& byte) {
-  qz::platform::SerialPort* port = fwl::v24CurHandle;
+  qzplatform::SerialPort* port = fwl::v24CurHandle;
   return port && port->Read(&byte, 1) == 1;
 }
 
@@ -206,7 +206,7 @@ void C_CommV24Chk::ReadMsg(uint8_t* data, uint16_t* length) {
 void C_CommV24Chk::Reset() { rxIndex = 0; }
 
 void C_CommV24Chk::WaitForData(uint32_t ms) {
-  qz::platform::SerialPort* port = fwl::v24CurHandle;
+  qzplatform::SerialPort* port = fwl::v24CurHandle;
   if (!port || !port->IsOpen()) return;
   struct pollfd pfd {port->Fd(), POLLIN, 0};
   poll(&pfd, 1, static_cast<int>(ms));

@@ -10,14 +10,14 @@
 #include "Comm.h"
 #include "FwlCore.h"
 
-using qz::platform::SerialLine;
-using qz::platform::SerialParity;
-using qz::platform::SerialStatus;
-using qz::platform::SerialStopBits;
+using qzplatform::SerialLine;
+using qzplatform::SerialParity;
+using qzplatform::SerialStatus;
+using qzplatform::SerialStopBits;
 
 namespace fwl {
 int16_t v24CurPort = 0;
-qz::platform::SerialPort* v24CurHandle = nullptr;
+qzplatform::SerialPort* v24CurHandle = nullptr;
 }  // namespace fwl
 
 namespace {
@@ -53,7 +53,7 @@ uint16_t V24OpenPort(int16_t port, T_BAUDRATE rate, uint8_t dataBits, uint32_t s
   if (bps == 0) return V24_ERR_PARAM;
   T_V24_PORT& rec = g_ports[port];
   rec.isOpen = 0;
-  const std::string path = qz::platform::ComPortPath(port);
+  const std::string path = qzplatform::ComPortPath(port);
   if (const int err = rec.handle.Open(path)) {
     g_lastSysError = static_cast<uint32_t>(err);
     return V24_ERR_OPEN;

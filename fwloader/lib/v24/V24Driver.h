@@ -37,7 +37,7 @@ enum : uint8_t {
 };
 
 struct T_V24_PORT {
-  qz::platform::SerialPort handle;
+  qzplatform::SerialPort handle;
   int32_t isOpen = 0;
   uint32_t inQueue = 0;
   uint32_t outQueue = 0;
@@ -69,5 +69,5 @@ namespace fwl {
 // The port of the serial link (0 = none) and the port opened last, on which the serial channels
 // read and write directly (null = none).
 extern int16_t v24CurPort;
-extern qz::platform::SerialPort* v24CurHandle;
+extern qzplatform::SerialPort* v24CurHandle;
 }  // namespace fwl

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qz::platform;
+using namespace qzplatform;
 
 TEST(DynLib, LoadsByAbsolutePathAndFindsOnlyExportedNames) {
   DynLib lib;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using qz::platform::FindCaseFree;
+using qzplatform::FindCaseFree;
 
 constexpr std::size_t kWhole = std::string::npos;
 

@@ -6,7 +6,7 @@
 
 #include "HidPlatform.h"
 
-using namespace qzhid;
+using namespace qzplatform;
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "HidPlatform.h"
 
-using namespace qzhid;
+using namespace qzplatform;
 
 namespace {
 

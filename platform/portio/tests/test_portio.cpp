@@ -12,7 +12,7 @@
 #include "PortIo.h"
 #include "PortModelServer.h"
 
-using qz::platform::PortIo;
+using qzplatform::PortIo;
 
 namespace {
 
@@ -32,9 +32,9 @@ class PortModel : public ::testing::Test {
     server_ = std::make_unique<qz::sim::PortModelServer>(path_);
     server_->Add(latches_);
     ASSERT_EQ(server_->Start(), 0);
-    setenv(qz::platform::kPortIoModelVariable, path_.c_str(), 1);
+    setenv(qzplatform::kPortIoModelVariable, path_.c_str(), 1);
   }
-  void TearDown() override { unsetenv(qz::platform::kPortIoModelVariable); }
+  void TearDown() override { unsetenv(qzplatform::kPortIoModelVariable); }
 
   std::string path_;
   std::shared_ptr<Latches> latches_ = std::make_shared<Latches>();
@@ -80,15 +80,15 @@ TEST_F(PortModel, AccessesInsideTheGrantReachTheModelOthersDoNot) {
 }
 
 TEST(PortIoModelSocket, AMissingModelRefusesTheGrant) {
-  setenv(qz::platform::kPortIoModelVariable, "/nonexistent/qz_portio.sock", 1);
+  setenv(qzplatform::kPortIoModelVariable, "/nonexistent/qz_portio.sock", 1);
   PortIo io;
   EXPECT_NE(io.Grant(0x378, 3), 0);
   EXPECT_FALSE(io.Granted());
-  unsetenv(qz::platform::kPortIoModelVariable);
+  unsetenv(qzplatform::kPortIoModelVariable);
 }
 
 TEST(PortIoHardware, GrantsExactlyTheAskedPortsWherePermitted) {
-  unsetenv(qz::platform::kPortIoModelVariable);
+  unsetenv(qzplatform::kPortIoModelVariable);
   PortIo io;
   const int err = io.Grant(0x278, 3);
   if (err == EPERM || err == ENOSYS || err == EACCES) {

@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using namespace qz::platform;
+using namespace qzplatform;
 
 namespace {
 

@@ -23,9 +23,9 @@ namespace fw = qzsim::fwmap;
 namespace {
 
 // Starts the real loader and remembers each run's script and data file names.
-class RecordingLauncher : public qzplat::ProcessLauncher {
+class RecordingLauncher : public qzplatform::ProcessLauncher {
 public:
-    std::unique_ptr<qzplat::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
+    std::unique_ptr<qzplatform::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
                                                 int* error) override
     {
         std::string data;
@@ -35,7 +35,7 @@ public:
         return posix.Start(program, args, error);
     }
     std::vector<std::string> runs;
-    qzplat::PosixLauncher posix;
+    qzplatform::PosixLauncher posix;
 };
 
 class UpdateEndToEnd : public LinkFixture {
@@ -62,11 +62,11 @@ protected:
         for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic", "QZ9_Clones", "tps_fsw"})
             fs::copy(demo / d, folder.Path() + d, fs::copy_options::recursive);
         TextFolder = staged.string() + "/TEXTE_UNI/ENGLISH/";
-        previous = qzplat::SetProcessLauncher(&launcher);
+        previous = qzplatform::SetProcessLauncher(&launcher);
     }
     void TearDown() override
     {
-        qzplat::SetProcessLauncher(previous);
+        qzplatform::SetProcessLauncher(previous);
         MainFlags = TMainFlags{};
         LinkFixture::TearDown();
         SetAppFolder("/nonexistent/");
@@ -89,7 +89,7 @@ protected:
     TempFolder folder;
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
-    qzplat::ProcessLauncher* previous = nullptr;
+    qzplatform::ProcessLauncher* previous = nullptr;
 };
 
 TEST_F(UpdateEndToEnd, EveryRunOfTheRunTable)

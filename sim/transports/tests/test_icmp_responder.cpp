@@ -10,7 +10,7 @@
 #include "PrivateNetwork.h"
 
 using namespace qz::sim;
-using qz::platform::IcmpSocket;
+using qzplatform::IcmpSocket;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "SerialPort.h"
 
 using namespace qz::sim;
-using qz::platform::SerialPort;
+using qzplatform::SerialPort;
 
 namespace {
 

@@ -24,12 +24,12 @@ class SerialChannel : public ::testing::Test {
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    qz::platform::SetComPortPath(1, ptsname(master));
+    qzplatform::SetComPortPath(1, ptsname(master));
     ASSERT_EQ(C_SndHex::DrvInitV24(1, BAUD_115200), 0);
   }
   void TearDown() override {
     C_SndHex::DrvCloseV24();
-    qz::platform::SetComPortPath(1, "");
+    qzplatform::SetComPortPath(1, "");
     if (master >= 0) close(master);
   }
   void Feed(const Bytes& b) { ASSERT_EQ(write(master, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
@@ -49,7 +49,7 @@ class SerialChannel : public ::testing::Test {
   std::vector<std::pair<bool, short>> Poll(C_Comm& ch, size_t bytes) {
     std::vector<std::pair<bool, short>> out;
     for (int spins = 0; out.size() < bytes && spins < 200000; ++spins) {
-      qz::platform::SerialStatus st;
+      qzplatform::SerialStatus st;
       if (fwl::v24CurHandle->Status(st) != 0 || st.inQueue == 0) {
         usleep(50);
         continue;

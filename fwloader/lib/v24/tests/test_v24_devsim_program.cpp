@@ -16,7 +16,7 @@ TEST(SerialDevsimProgram, DownloadsAndUploadsOverThePtyOfTheProgram) {
   TempDir dir;
   DevsimProgram devsim;
   ASSERT_TRUE(devsim.Start({QZ_DEVSIM_PROGRAM, "--socket", dir.File("hid.sock"), "--boot-serial", "fast"}, "QZ_COM1"));
-  qz::platform::SetComPortPath(3, devsim.Value("QZ_COM1"));
+  qzplatform::SetComPortPath(3, devsim.Value("QZ_COM1"));
   ASSERT_EQ(C_SndHex::DrvInitV24(3, BAUD_57600), 0);
   RecordingConsole console;
   {
@@ -33,7 +33,7 @@ TEST(SerialDevsimProgram, DownloadsAndUploadsOverThePtyOfTheProgram) {
     EXPECT_EQ(ReadFile(dir.File("up.BIN")), image);
   }
   C_SndHex::DrvCloseV24();
-  qz::platform::SetComPortPath(3, "");
+  qzplatform::SetComPortPath(3, "");
 }
 
 }  // namespace

@@ -30,15 +30,15 @@ class V24Driver : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(pty.path.empty());
-    for (int p = 1; p <= 4; ++p) qz::platform::SetComPortPath(p, "/nonexistent/tty" + std::to_string(p));
-    qz::platform::SetComPortPath(1, pty.path);
+    for (int p = 1; p <= 4; ++p) qzplatform::SetComPortPath(p, "/nonexistent/tty" + std::to_string(p));
+    qzplatform::SetComPortPath(1, pty.path);
     C_SndHex::DrvInitializedF = DRV_NONE;
   }
   void TearDown() override {
     C_SndHex::DrvCloseV24();
     for (int p = 1; p <= 4; ++p) {
       V24ClosePort(static_cast<int16_t>(p));
-      qz::platform::SetComPortPath(p, "");
+      qzplatform::SetComPortPath(p, "");
     }
     V24GetLastError();
   }
@@ -86,7 +86,7 @@ TEST_F(V24Driver, RefusesPortNumbersAndRatesOutsideTheTables) {
 }
 
 TEST_F(V24Driver, APortInUseGivesOpenErrorWithTheSystemCodeOnce) {
-  qz::platform::SerialPort other;
+  qzplatform::SerialPort other;
   ASSERT_EQ(other.Open(pty.path), 0);
   C_SndHex::DrvInitializedF = DRV_ETHERNET;
   EXPECT_EQ(static_cast<uint16_t>(C_SndHex::DrvInitV24(1, BAUD_9600)), 0xC001);

@@ -31,7 +31,7 @@ class SerialTransfer : public TransportTransfer<::testing::TestWithParam<Link>> 
     device = std::make_unique<LockedBootLoader>(o);
     pty = std::make_unique<PtyServer>(GetParam().framing, device->Handler());
     ASSERT_EQ(pty->Start(), 0);
-    qz::platform::SetComPortPath(2, pty->SlavePath());
+    qzplatform::SetComPortPath(2, pty->SlavePath());
     ASSERT_EQ(C_SndHex::DrvInitV24(2, BAUD_115200), 0);
     sndHex = std::make_unique<C_SndHex>(PROT_V24, 0, GetParam().fast);
   }
@@ -39,7 +39,7 @@ class SerialTransfer : public TransportTransfer<::testing::TestWithParam<Link>> 
     sndHex.reset();
     C_SndHex::DrvCloseV24();
     if (pty) pty->Stop();
-    qz::platform::SetComPortPath(2, "");
+    qzplatform::SetComPortPath(2, "");
   }
   std::unique_ptr<PtyServer> pty;
 };
