@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CanIfApi.h"
+#include "ByteOrder.h"
 #include "CanTypes.h"
 #include "DriverDevice.h"
 #include "MsgFifo.h"
@@ -43,12 +44,9 @@ uint32_t g_lastErrorCode = 0;
 uint16_t g_lastErrorSource = 0;
 uint32_t g_lastToken = 0;
 
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+using qzplatform::GetU16;
+using qzplatform::GetU32;
+using qzplatform::PutU16;
 
 void SetLastError(uint32_t code, uint16_t source) {
   g_lastErrorCode = code;
@@ -80,7 +78,7 @@ bool DriverCall(uint32_t function, const void* input, uint32_t inputLength, void
 bool RequestCall(uint32_t function, const uint8_t (&request)[kRequestSize], uint8_t (&reply)[kReplySize]) {
   std::memset(reply, 0, sizeof reply);
   if (!DriverCall(function, request, sizeof request, reply, sizeof reply)) return false;
-  const uint16_t status = Get16(reply);
+  const uint16_t status = GetU16(reply);
   if (status == 0) return true;
   SetLastError(status, kSourceInterface);
   return false;
@@ -93,10 +91,10 @@ void DecodeStatus(uint16_t word) {
 
 // A message call for a handle; the reply's status word is decoded. False when the call failed.
 bool MessageCall(uint32_t function, int16_t handle, uint8_t (&message)[kMessageSize]) {
-  Put16(message + 4, static_cast<uint16_t>(handle));
+  PutU16(message + 4, static_cast<uint16_t>(handle));
   message[6] = g_deviceNumber;
   if (!DriverCall(function, message, sizeof message, message, sizeof message)) return false;
-  DecodeStatus(Get16(message + 8));
+  DecodeStatus(GetU16(message + 8));
   return true;
 }
 
@@ -118,7 +116,7 @@ void SetMask(uint32_t function, uint16_t mask) {
   uint8_t request[kRequestSize] = {};
   uint8_t reply[kReplySize];
   request[2] = g_deviceNumber;
-  Put16(request + 4, mask);
+  PutU16(request + 4, mask);
   DriverCall(function, request, sizeof request, reply, sizeof reply);
 }
 
@@ -139,9 +137,9 @@ uint8_t CANOpenDevice(int16_t baudIndex, int16_t second, uint16_t third) {
   }
   uint8_t request[kRequestSize] = {};
   uint8_t reply[kReplySize];
-  Put16(request + 4, static_cast<uint16_t>(baudIndex));
-  Put16(request + 6, static_cast<uint16_t>(second));
-  Put16(request + 8, third);
+  PutU16(request + 4, static_cast<uint16_t>(baudIndex));
+  PutU16(request + 6, static_cast<uint16_t>(second));
+  PutU16(request + 8, third);
   if (!RequestCall(1, request, reply)) {
     g_device.Close();  // the next open starts afresh
     return 0;
@@ -184,16 +182,16 @@ uint8_t CANOpenRcvObj(int16_t* handle, uint16_t identifier, CAN_MSG_FIFO* fifo, 
   uint8_t request[kRequestSize] = {};
   uint8_t reply[kReplySize];
   request[2] = g_deviceNumber;
-  Put16(request + 4, identifier);
+  PutU16(request + 4, identifier);
   for (int i = 0; i < 4; ++i) request[8 + i] = static_cast<uint8_t>(token >> (8 * i));
   request[12] = useObject0;
   request[13] = sixth;
   if (!RequestCall(6, request, reply)) return 0;
-  const int16_t given = static_cast<int16_t>(Get16(reply + 2));
+  const int16_t given = static_cast<int16_t>(GetU16(reply + 2));
   if (given < 0 || given >= kSendHandle) {
     // Not a receive handle of the table: give the object back to the driver.
     uint8_t close[kRequestSize] = {};
-    Put16(close, static_cast<uint16_t>(given));
+    PutU16(close, static_cast<uint16_t>(given));
     close[2] = g_deviceNumber;
     DriverCall(7, close, sizeof close, reply, sizeof reply);
     SetLastError(static_cast<uint16_t>(given), kSourceInterface);
@@ -209,7 +207,7 @@ void CANCloseObj(int16_t handle) {
   if (!Valid(handle) || g_objects[handle].flags == 0) return;
   uint8_t request[kRequestSize] = {};
   uint8_t reply[kReplySize];
-  Put16(request, static_cast<uint16_t>(handle));
+  PutU16(request, static_cast<uint16_t>(handle));
   request[2] = g_deviceNumber;
   DriverCall(7, request, sizeof request, reply, sizeof reply);
   g_objects[handle] = Entry{};
@@ -226,7 +224,7 @@ uint8_t CANWrMsg(int16_t handle, const uint8_t* data, uint8_t length, uint16_t i
   // A length above 8 would run into the identifier bits and past the record's data.
   if (handle != kSendHandle || length > 8) return 0;
   uint8_t message[kMessageSize] = {};
-  Put16(message + 12, static_cast<uint16_t>((identifier & 0x7FF) | (length << 12)));
+  PutU16(message + 12, static_cast<uint16_t>((identifier & 0x7FF) | (length << 12)));
   std::memcpy(message + 14, data, length);
   return MessageCall(9, handle, message) && message[2] != 0 ? 1 : 0;
 }
@@ -256,14 +254,14 @@ void CANReset(void) { DriverCall(14, nullptr, 0, nullptr, 0); }
 void CANRdStatus(void) {
   uint8_t message[kMessageSize] = {};
   message[6] = g_deviceNumber;
-  if (DriverCall(15, message, sizeof message, message, sizeof message)) DecodeStatus(Get16(message + 8));
+  if (DriverCall(15, message, sizeof message, message, sizeof message)) DecodeStatus(GetU16(message + 8));
 }
 
 void CANFlushRcvBuf(int16_t handle) {
   if (!Valid(handle) || !(g_objects[handle].flags & kFlagReceive)) return;
   g_pending[handle] = 0;
   uint8_t message[kMessageSize] = {};
-  Put16(message + 4, static_cast<uint16_t>(handle));
+  PutU16(message + 4, static_cast<uint16_t>(handle));
   DriverCall(16, message, sizeof message, message, sizeof message);
 }
 
@@ -325,12 +323,12 @@ uint8_t CANMsgInFifo(int16_t handle, uint8_t* overflow) {
   const uint16_t capacity = fifo->capacity;
   std::vector<uint8_t> answer(canif::kFifoHeaderSize + static_cast<size_t>(capacity) * canif::kSlotSize);
   uint8_t message[kMessageSize] = {};
-  Put16(message + 4, static_cast<uint16_t>(handle));
+  PutU16(message + 4, static_cast<uint16_t>(handle));
   uint32_t returned = 0;
   if (!DriverCall(13, message, sizeof message, answer.data(), static_cast<uint32_t>(answer.size()), &returned)) return 0;
   if (returned < canif::kFifoHeaderSize) return 0;
-  if (Get32(answer.data() + 12) != g_objects[handle].token) return 0;
-  size_t count = Get16(answer.data() + 6);
+  if (GetU32(answer.data() + 12) != g_objects[handle].token) return 0;
+  size_t count = GetU16(answer.data() + 6);
   count = std::min<size_t>(count, capacity > 0 ? capacity - 1u : 0u);
   count = std::min<size_t>(count, (returned - canif::kFifoHeaderSize) / canif::kSlotSize);
   for (size_t i = 0; i < count; ++i) {
@@ -339,7 +337,7 @@ uint8_t CANMsgInFifo(int16_t handle, uint8_t* overflow) {
   }
   fifo->writeIndex = static_cast<uint16_t>(count);
   fifo->readIndex = 0;
-  fifo->state = Get16(answer.data() + 10);
+  fifo->state = GetU16(answer.data() + 10);
   if (count == 0) return 0;
   *overflow = static_cast<uint8_t>(fifo->state & 0xFF);
   fifo->state = 0;

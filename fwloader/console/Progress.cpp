@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ByteOrder.h"
+
 namespace fwldr {
 
 namespace {
@@ -11,8 +13,6 @@ std::string Fmt(const char* format, unsigned long value) {
   std::snprintf(buf, sizeof buf, format, value);
   return buf;
 }
-
-uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 char Printable(unsigned char b) { return (b >= 0x21 && b <= 0xFE) ? static_cast<char>(b) : '.'; }
 
@@ -29,7 +29,7 @@ std::string ProgressPrinter::HexProgress(const unsigned char* record) {
     state_.firstCall = 0;
     out += "\n";
   }
-  const uint16_t loadOffset = Word(record + 2);
+  const uint16_t loadOffset = qzplatform::GetU16(record + 2);
   const unsigned char type = record[4];
   switch (type) {
     case 0:
@@ -42,8 +42,8 @@ std::string ProgressPrinter::HexProgress(const unsigned char* record) {
       break;
     case 2:
     case 4:
-      if (type == 2) state_.extSegment = Word(record + 5);
-      else state_.extLinear = Word(record + 5);
+      if (type == 2) state_.extSegment = qzplatform::GetU16(record + 5);
+      else state_.extLinear = qzplatform::GetU16(record + 5);
       state_.currentParagraph = GetHexAddress(loadOffset);
       out += Fmt(" * %4lxH", state_.currentParagraph);
       state_.lastParagraph = state_.currentParagraph;

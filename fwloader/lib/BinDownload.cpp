@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "SndHexRun.h"
+
+using qzplatform::PutU32;
 
 namespace {
 
@@ -22,10 +25,6 @@ bool AtFileEnd(FILE* file) {
   if (c == EOF) return true;
   std::fseek(file, position, SEEK_SET);
   return false;
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "FwlCore.h"
 
 namespace fwl {
@@ -10,20 +11,9 @@ uint8_t SdoFillerCounter = 0;
 int SdoEndOfData = 0;
 }  // namespace fwl
 
-namespace {
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
+using qzplatform::GetU32;
+using qzplatform::PutU16;
+using qzplatform::PutU32;
 
 C_SdoMast::C_SdoMast(T_PROTOCOL protocol, unsigned char large) {
   Init(protocol, large);

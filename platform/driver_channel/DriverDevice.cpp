@@ -9,19 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "ByteOrder.h"
+
 namespace qzplatform {
 
 namespace {
 
 constexpr int kAnswerTimeoutMs = 5000;
-
-void PutWord(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -98,9 +92,9 @@ uint32_t DriverDevice::Control(uint32_t code, const void* input, uint32_t inputL
   if (fd_ < 0) return EBADF;
   if (inputLength > kMaxControlInput || outputLength > kMaxControlOutput) return EINVAL;
   std::vector<uint8_t> request(12 + inputLength);
-  PutWord(request.data(), code);
-  PutWord(request.data() + 4, inputLength);
-  PutWord(request.data() + 8, outputLength);
+  PutU32(request.data(), code);
+  PutU32(request.data() + 4, inputLength);
+  PutU32(request.data() + 8, outputLength);
   if (inputLength) std::memcpy(request.data() + 12, input, inputLength);
   uint8_t head[8];
   if (!SendAll(request.data(), request.size()) || !ReceiveAll(head, sizeof head)) {
@@ -108,8 +102,8 @@ uint32_t DriverDevice::Control(uint32_t code, const void* input, uint32_t inputL
     Close();
     return static_cast<uint32_t>(err);
   }
-  const uint32_t result = GetWord(head);
-  const uint32_t length = GetWord(head + 4);
+  const uint32_t result = GetU32(head);
+  const uint32_t length = GetU32(head + 4);
   if (length > outputLength) {
     Close();
     return EPROTO;

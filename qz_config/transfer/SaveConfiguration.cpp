@@ -1,7 +1,7 @@
 // Saving CurrentImage: into the connected device, or into a configuration file.
 #include <cstring>
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/Download.h"
 #include "transfer/FunctionCommand.h"
 #include "transfer/HeaderParams.h"
@@ -10,7 +10,7 @@
 #include "transfer/ProgressWindow.h"
 #include "transfer/Transfer.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 namespace {
 
