@@ -15,10 +15,10 @@ namespace qzplatform {
 
 // How a child ended.
 struct ExitStatus {
-    bool exited = false;   // ended by itself: code holds its exit code
+    bool exited = false;  // ended by itself: code holds its exit code
     int code = 0;
-    int signal = 0;        // killed by this signal (exited false)
-    int error = 0;         // errno when the status could not be read (exited false, signal 0)
+    int signal = 0;  // killed by this signal (exited false)
+    int error = 0;   // errno when the status could not be read (exited false, signal 0)
 };
 
 class ChildProcess {

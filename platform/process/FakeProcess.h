@@ -11,15 +11,15 @@
 namespace qzplatform {
 
 struct FakeChildScript {
-    int startError = 0;        // nonzero: the start fails with this errno
-    std::string output;        // what the child writes before it ends
+    int startError = 0;  // nonzero: the start fails with this errno
+    std::string output;  // what the child writes before it ends
     ExitStatus status{true, 0, 0, 0};
 };
 
 struct FakeStart {
     std::string program;
     std::vector<std::string> args;
-    std::string input;         // bytes written to the child
+    std::string input;  // bytes written to the child
     bool inputClosed = false;
 };
 

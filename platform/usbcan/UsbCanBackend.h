@@ -9,11 +9,11 @@
 namespace qzplatform::usbcan {
 
 class Backend {
- public:
-  virtual ~Backend() = default;
-  virtual uint32_t Read(UsbCanFrame& frame) = 0;
-  virtual uint32_t Write(const UsbCanFrame& frame) = 0;
-  virtual uint32_t Status() = 0;
+public:
+    virtual ~Backend() = default;
+    virtual uint32_t Read(UsbCanFrame& frame) = 0;
+    virtual uint32_t Write(const UsbCanFrame& frame) = 0;
+    virtual uint32_t Status() = 0;
 };
 
 // Bit rate in bit/s of a bus-timing word for a 16 MHz controller clock.
