@@ -34,19 +34,19 @@ double ThreadCpuSeconds()
 
 void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state)
 {
-    devsim::BootLoaderServer::Options o;
+    qzsim::BootLoaderServer::Options o;
     o.largeForm = false;
     o.blockSize = 7;
     fwltest::LockedBootLoader device(o);
     const std::string path = "/tmp/qz_bench_can_" + std::to_string(getpid()) + ".sock";
-    qz::sim::CanBusServer bus(path, 0x601, 0x581, device.Handler());
+    qzsim::CanBusServer bus(path, 0x601, 0x581, device.Handler());
     bus.SetBitRate(1000000);
     bus.SetFrameTiming(true);
     if (bus.Start() != 0) {
         state.SkipWithError("no bus socket");
         return;
     }
-    setenv(qz::sim::kCanBusSocketVariable, path.c_str(), 1);
+    setenv(qzsim::kCanBusSocketVariable, path.c_str(), 1);
     fwl::SetCanLibraryFolder(QZ_STAGED_APP_DIR);
     if (C_SndHex::DrvInitCANPeak(8, 0) != 0) {
         state.SkipWithError("canif_usb does not open");
@@ -71,7 +71,7 @@ void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state)
     C_SndHex::DrvCloseCAN();
     fwl::SetCanLibraryFolder("");
     bus.Stop();
-    unsetenv(qz::sim::kCanBusSocketVariable);
+    unsetenv(qzsim::kCanBusSocketVariable);
 }
 BENCHMARK(BM_CanHexDownloadThroughCanifUsb)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -102,10 +102,10 @@ BENCHMARK(BM_SrecCatHexToBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_UsbBinDownload1MiB(benchmark::State& state)
 {
     qzsim::DeviceModel model;
-    auto server = std::make_shared<devsim::BootLoaderServer>();
-    devsim::DevsimBootOptions options;
+    auto server = std::make_shared<qzsim::BootLoaderServer>();
+    qzsim::DevsimBootOptions options;
     options.answerDelay = std::chrono::milliseconds(2);
-    devsim::InstallBootLoader(model, server, options);
+    qzsim::InstallBootLoader(model, server, options);
     qzsim::DevsimServer socket(model, qzsim::DevsimServer::DefaultSocketPath());
     std::string error;
     if (!socket.Start(&error)) {

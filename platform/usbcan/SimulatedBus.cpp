@@ -12,7 +12,7 @@ namespace qzplatform::usbcan {
 
 namespace {
 
-using namespace qz::sim;
+using namespace qzsim;
 
 class SimulatedBus final : public Backend {
 public:

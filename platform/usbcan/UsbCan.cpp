@@ -33,7 +33,7 @@ uint32_t UsbCanClose(void)
 uint32_t UsbCanInit(uint16_t timing, int32_t)
 {
     g_adapter.reset();
-    if (const char* bus = std::getenv(qz::sim::kCanBusSocketVariable); bus && *bus) {
+    if (const char* bus = std::getenv(qzsim::kCanBusSocketVariable); bus && *bus) {
         g_adapter = qzplatform::usbcan::OpenSimulatedBus(bus, qzplatform::usbcan::BitRateOfTiming(timing));
     } else {
         const char* name = std::getenv("QZ_CAN_INTERFACE");

@@ -14,7 +14,7 @@
 #include "FrameHandler.h"
 #include "IcmpSocket.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class IcmpResponder {
  public:
@@ -62,4 +62,4 @@ class IcmpResponder {
 // The Internet checksum (RFC 1071) of a byte string, in memory order.
 uint16_t InternetChecksum(const uint8_t* data, size_t len);
 
-}  // namespace qz::sim
+}  // namespace qzsim

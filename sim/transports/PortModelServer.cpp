@@ -9,7 +9,7 @@
 #include "../RecordLimit.h"
 #include "PortIo.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 constexpr size_t kAccessLogLimit = 1 << 16;
@@ -79,4 +79,4 @@ void PortModelServer::Serve(int fd, const uint8_t* p, size_t len) {
   }
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

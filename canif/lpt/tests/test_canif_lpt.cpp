@@ -18,7 +18,7 @@
 #include "PortIo.h"
 #include "PortModelServer.h"
 
-using namespace qz::sim;
+using namespace qzsim;
 using qzplatform::DynLib;
 
 namespace {

@@ -19,7 +19,7 @@
 #include "DriverStandin.h"
 #include "DynLib.h"
 
-using namespace qz::sim;
+using namespace qzsim;
 using qzplatform::DynLib;
 using Fault = CanplxntDevice::Fault;
 using FaultKind = CanplxntDevice::FaultKind;

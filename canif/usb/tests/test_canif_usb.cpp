@@ -14,7 +14,7 @@
 #include "CanIfApi.h"
 #include "DynLib.h"
 
-using namespace qz::sim;
+using namespace qzsim;
 using qzplatform::DynLib;
 
 namespace {

@@ -20,7 +20,7 @@
 namespace fwldr {
 namespace {
 
-using qz::sim::PtyServer;
+using qzsim::PtyServer;
 using test::ChildOptions;
 using test::ChildResult;
 using test::Pattern;
@@ -31,7 +31,7 @@ class SerialRun : public ::testing::Test {
 protected:
     void Serve(bool fast)
     {
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = fast;
         o.blockSize = fast ? 1024 : 7;
         device_ = std::make_unique<fwltest::LockedBootLoader>(o);
@@ -66,7 +66,7 @@ TEST_F(SerialRun, HexDownloadIntoFlash)
     dir_.Write("fw.hex", fwltest::HexText(image, 0x1FC00));
     const ChildResult r = Run("D:4\nC:1\nZ:1\nS:8000\nT:2\nA:0\nE:15\nV:1\n", {"N:" + dir_.Path() + "fw.hex"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    device_->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x1FC00, image.size()), image); });
+    device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x1FC00, image.size()), image); });
     EXPECT_TRUE(Has(r, "COM-baudrate-selection: 4\nPort-number of the serial interface: 1\n")) << r.output;
     EXPECT_TRUE(Has(r, " * 1000H")) << r.output;  // the extended linear address record
 }
@@ -75,7 +75,7 @@ TEST_F(SerialRun, FastUploadDumpsAndWritesTheFile)
 {
     Serve(true);
     const std::vector<uint8_t> image = Pattern(40, 9);
-    device_->With([&](devsim::BootLoaderServer& s) { s.flash.Write(0x20010, image.data(), image.size()); });
+    device_->With([&](qzsim::BootLoaderServer& s) { s.flash.Write(0x20010, image.data(), image.size()); });
     const ChildResult r = Run("D:5\nC:1\nZ:7\nV:1\nL:2000:0010\nW:28\n", {"!", "N:" + dir_.Path() + "up.bin"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string file = dir_.Read("up.bin");
@@ -114,13 +114,13 @@ class EthernetRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string why = qz::sim::EnterPrivateNetwork(kDeviceAddress);
+        const std::string why = qzsim::EnterPrivateNetwork(kDeviceAddress);
         if (!why.empty()) GTEST_SKIP() << "needs a private network namespace (runs as root in CI): " << why;
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = true;
         o.blockSize = 1024;
         device_ = std::make_unique<fwltest::LockedBootLoader>(o);
-        responder_ = std::make_unique<qz::sim::IcmpResponder>(inet_addr(kDeviceAddress), device_->Handler());
+        responder_ = std::make_unique<qzsim::IcmpResponder>(inet_addr(kDeviceAddress), device_->Handler());
         ASSERT_EQ(responder_->Start(), 0);
     }
     void TearDown() override
@@ -129,7 +129,7 @@ protected:
     }
     TempDir dir_;
     std::unique_ptr<fwltest::LockedBootLoader> device_;
-    std::unique_ptr<qz::sim::IcmpResponder> responder_;
+    std::unique_ptr<qzsim::IcmpResponder> responder_;
 };
 
 TEST_F(EthernetRun, BinaryDownloadIntoRam)
@@ -140,14 +140,14 @@ TEST_F(EthernetRun, BinaryDownloadIntoRam)
     const ChildResult r =
         RunChild(FWLDR32_PATH, {"H:E", "&", dir_.Path() + "job", ")", "N:" + dir_.Path() + "img.bin"}, {});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    device_->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x30000, image.size()), image); });
+    device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x30000, image.size()), image); });
     EXPECT_NE(r.output.find(" *   400 *   800 *   c00 *  1000"), std::string::npos) << r.output;
 }
 
 TEST_F(EthernetRun, UploadOverTheOtherSign)
 {
     const std::vector<uint8_t> image = Pattern(3000, 12);
-    device_->With([&](devsim::BootLoaderServer& s) { s.flash.Write(0x8000, image.data(), image.size()); });
+    device_->With([&](qzsim::BootLoaderServer& s) { s.flash.Write(0x8000, image.data(), image.size()); });
     dir_.Write("job.DAT", std::string("Y:") + kDeviceAddress + "\nZ:7\nV:1\nL:0800:0000\nW:bb8\n");
     const ChildResult r =
         RunChild(FWLDR32_PATH, {"H:E", "@", "%", dir_.Path() + "job", ")", "N:" + dir_.Path() + "up.bin"}, {});
@@ -163,11 +163,11 @@ class CanRun : public ::testing::Test {
 protected:
     void Serve(uint16_t requestId, uint16_t responseId)
     {
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = false;
         o.blockSize = 7;
         device_ = std::make_unique<fwltest::LockedBootLoader>(o);
-        bus_ = std::make_unique<qz::sim::CanBusServer>(dir_.Path() + "can.sock", requestId, responseId,
+        bus_ = std::make_unique<qzsim::CanBusServer>(dir_.Path() + "can.sock", requestId, responseId,
                                                        device_->Handler());
         ASSERT_EQ(bus_->Start(), 0);
     }
@@ -187,7 +187,7 @@ protected:
     }
     TempDir dir_;
     std::unique_ptr<fwltest::LockedBootLoader> device_;
-    std::unique_ptr<qz::sim::CanBusServer> bus_;
+    std::unique_ptr<qzsim::CanBusServer> bus_;
 };
 
 TEST_F(CanRun, HexDownloadWithCanOpenIdentifiers)
@@ -198,7 +198,7 @@ TEST_F(CanRun, HexDownloadWithCanOpenIdentifiers)
     // Baud id, identifier scheme and node id typed at their prompts.
     const ChildResult r = Run("Z:3\nV:1\n", {"N:" + dir_.Path() + "fw.hex"}, "6\n2\n5\n");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    device_->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x4000, image.size()), image); });
+    device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x4000, image.size()), image); });
     EXPECT_NE(r.output.find("ID selection. DURMAKO(1) or CANOPEN(2): "), std::string::npos);
 }
 
@@ -206,7 +206,7 @@ TEST_F(CanRun, UploadWithTheAlternativeIdentifiers)
 {
     Serve(0x107 + 8 * 3, 0x302 + 8 * 3);
     const std::vector<uint8_t> image = Pattern(30, 6);
-    device_->With([&](devsim::BootLoaderServer& s) { s.flash.Write(0x100, image.data(), image.size()); });
+    device_->With([&](qzsim::BootLoaderServer& s) { s.flash.Write(0x100, image.data(), image.size()); });
     const ChildResult r = Run("B:4\nP:1\nK:3\nZ:7\nV:1\nL:0010:0000\nW:1e\n", {"%", "N:" + dir_.Path() + "up.bin"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string file = dir_.Read("up.bin");

@@ -58,17 +58,17 @@ TEST_P(BinUpload, ShortWriteEndsWithTheFileError)
 // The upload's file replaces the target only when the whole upload has succeeded.
 TEST_P(BinUpload, FailedUploadLeavesTheTargetByteForByte)
 {
-    using devsim::BootFault;
+    using qzsim::BootFault;
     const std::vector<uint8_t> memory = RandomBytes(2000, 9);
     server->flash.Write(0, memory.data(), memory.size());
     const std::string target = dir.File("FldVersion.bin");
     const std::vector<uint8_t> old = RandomBytes(25, 1);
-    const devsim::BootFaultPlan faults[] = {
+    const qzsim::BootFaultPlan faults[] = {
         {BootFault::Silence, 0x30F9, 2, 0, 0},         {BootFault::Abort, 0x30F9, 1, 13, 0},
         {BootFault::RefuseStatus, 0x30F8, 0, 0, 0x12}, {BootFault::WrongToggle, 0x30F9, 2, 0, 0},
         {BootFault::Unplug, 0x30F9, 1, 0, 0},          {BootFault::Silence, 0x30F6, 0, 0, 0},
     };
-    for (const devsim::BootFaultPlan& fault : faults) {
+    for (const qzsim::BootFaultPlan& fault : faults) {
         WriteFile(target, old);
         server->SetFault(fault);
         EXPECT_NE(Upload(target, 0, 0, memory.size()), 0) << int(fault.kind);

@@ -6,7 +6,7 @@
 namespace fwltest {
 namespace {
 
-using devsim::BootFault;
+using qzsim::BootFault;
 using Faults = SimTransfer;
 
 TEST_P(Faults, EachInjectedFaultEndsInItsCode)
@@ -18,7 +18,7 @@ TEST_P(Faults, EachInjectedFaultEndsInItsCode)
     const std::string up = dir.File("up.bin");
     struct Case {
         const char* what;
-        devsim::BootFaultPlan fault;
+        qzsim::BootFaultPlan fault;
         int run;  // 0 HEX, 1 BIN, 2 upload
         short code;
     } cases[] = {
@@ -101,7 +101,7 @@ TEST_P(EthernetRetry, RetryPromptRepeatsOrEnds)
 {
     const std::string hex = dir.File("fw.hex");
     WriteText(hex, ":00000001FF\n");
-    server->SetFault({devsim::BootFault::Silence, 0x30F0, 0, 0, 0});
+    server->SetFault({qzsim::BootFault::Silence, 0x30F0, 0, 0, 0});
     console.keysWaiting = false;  // keys are read by the prompt only
     console.keys = {'j', 'n'};
     EXPECT_EQ(Hex(hex), static_cast<short>(0x1003));
@@ -148,7 +148,7 @@ TEST_P(Faults, StatusBusyBetweenStepsKeepsTheSequenceError)
 {
     const std::string hex = dir.File("fw.hex");
     WriteText(hex, ":0400100012345678D8\n:00000001FF\n");
-    server->SetFault({devsim::BootFault::Abort, 0x30F1, 1, 13, 0});
+    server->SetFault({qzsim::BootFault::Abort, 0x30F1, 1, 13, 0});
     short result = 0;
     short seen = 0;
     for (int calls = 0; calls < 1000; ++calls) {

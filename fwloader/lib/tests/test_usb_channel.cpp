@@ -21,7 +21,7 @@
 namespace fwltest {
 namespace {
 
-using devsim::BootFault;
+using qzsim::BootFault;
 
 constexpr const char* kPattern = "QZ Talvo[_, ]9";
 
@@ -29,14 +29,14 @@ class UsbTransfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = true;
         o.blockSize = 62;
         o.applicationRunning = StartsInApplication();
-        server = std::make_shared<devsim::BootLoaderServer>(o);
-        devsim::DevsimBootOptions bo;
+        server = std::make_shared<qzsim::BootLoaderServer>(o);
+        qzsim::DevsimBootOptions bo;
         bo.restartAway = std::chrono::milliseconds(150);
-        devsim::InstallBootLoader(model, server, bo);
+        qzsim::InstallBootLoader(model, server, bo);
         socket = std::make_unique<qzsim::DevsimServer>(model, qzsim::DevsimServer::DefaultSocketPath());
         std::string error;
         ASSERT_TRUE(socket->Start(&error)) << error;
@@ -69,7 +69,7 @@ protected:
     RecordingConsole console;
     TempDir dir;
     qzsim::DeviceModel model;
-    std::shared_ptr<devsim::BootLoaderServer> server;
+    std::shared_ptr<qzsim::BootLoaderServer> server;
     std::unique_ptr<qzsim::DevsimServer> socket;
 };
 
@@ -98,13 +98,13 @@ TEST_F(UsbTransfer, HexBinAndUploadLandInDeviceMemory)
               0);
     EXPECT_EQ(loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0, 0, 0, 7, 0, 0, 1, 0, 0, -1, 0, 1),
               0);
-    EXPECT_EQ(WithServer([&](devsim::BootLoaderServer& s) { return s.flash.Read(0x20000, image.size()); }), image);
+    EXPECT_EQ(WithServer([&](qzsim::BootLoaderServer& s) { return s.flash.Read(0x20000, image.size()); }), image);
 
     EXPECT_EQ(loader.BinDownload(nullptr, nullptr, 1, dir.File("fw.bin").c_str(), 0, 0, 0, 7, 0, 0x5000, 0, 0, 0, 1, 0,
                                  0, -1, 0, 1),
               0);
-    EXPECT_EQ(WithServer([&](devsim::BootLoaderServer& s) { return s.flash.Read(0x50000, image.size()); }), image);
-    EXPECT_EQ(WithServer([&](devsim::BootLoaderServer& s) { return s.binBlocks.size(); }), 2u);
+    EXPECT_EQ(WithServer([&](qzsim::BootLoaderServer& s) { return s.flash.Read(0x50000, image.size()); }), image);
+    EXPECT_EQ(WithServer([&](qzsim::BootLoaderServer& s) { return s.binBlocks.size(); }), 2u);
 
     EXPECT_EQ(
         loader.BinUpload(nullptr, nullptr, 1, dir.File("up.bin").c_str(), 0, 0x5000, 0, image.size(), 0, 1, 0, 0, 1),
@@ -126,7 +126,7 @@ TEST_F(UsbTransfer, BinSegmentsThatBeginLikeAStatusRequestLandWhole)
     EXPECT_EQ(loader.BinDownload(nullptr, nullptr, 1, dir.File("fw.bin").c_str(), 0, 0, 0, 7, 0, 0x5000, 0, 0, 0, 1, 0,
                                  0, -1, 0, 1),
               0);
-    EXPECT_EQ(WithServer([&](devsim::BootLoaderServer& s) { return s.flash.Read(0x50000, image.size()); }), image);
+    EXPECT_EQ(WithServer([&](qzsim::BootLoaderServer& s) { return s.flash.Read(0x50000, image.size()); }), image);
 }
 
 TEST_F(UsbTransfer, PayloadOf64BytesIsRefusedBeforeAnythingIsWritten)
@@ -152,7 +152,7 @@ TEST_F(UsbTransfer, UnplugDuringATransferEndsWithTheUsbCode)
     ASSERT_EQ(Open(), 0);
     C_SndHex loader(PROT_USB, 0, 0);
     WriteFile(dir.File("fw.bin"), RandomBytes(5000, 3));
-    WithServer([](devsim::BootLoaderServer& s) {
+    WithServer([](qzsim::BootLoaderServer& s) {
         s.SetFault({BootFault::Unplug, 0x30F7, 10, 0, 0});
         return 0;
     });
@@ -162,7 +162,7 @@ TEST_F(UsbTransfer, UnplugDuringATransferEndsWithTheUsbCode)
     EXPECT_FALSE(loader.SequenceRunning());
 
     // Back on the bus: the receive thread reconnects, sending works without a new open.
-    WithServer([](devsim::BootLoaderServer& s) {
+    WithServer([](qzsim::BootLoaderServer& s) {
         s.SetFault({});
         return 0;
     });
@@ -209,7 +209,7 @@ TEST_F(UsbApplicationStart, WaitsForTheRestartedDeviceAndGoesOn)
     EXPECT_EQ(
         loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0, 0, 0, 7, 0, 0, 1, 0, 0x77, -1, 0, 1), 0);
     EXPECT_NE(console.output.find(" .. Application StartFlg is detected .. "), std::string::npos);
-    EXPECT_EQ(WithServer([](devsim::BootLoaderServer& s) { return s.flash.Read(0x10, 4); }),
+    EXPECT_EQ(WithServer([](qzsim::BootLoaderServer& s) { return s.flash.Read(0x10, 4); }),
               (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
     EXPECT_EQ(loader.applStartFlag, 0);
 }
@@ -217,7 +217,7 @@ TEST_F(UsbApplicationStart, WaitsForTheRestartedDeviceAndGoesOn)
 TEST_F(UsbApplicationStart, DeviceThatDoesNotLeaveIsWaitedForBoundedly)
 {
     fwl::ApplStartWaitMs = 300;
-    WithServer([](devsim::BootLoaderServer& s) {
+    WithServer([](qzsim::BootLoaderServer& s) {
         s.SetApplicationRunning(false);
         s.SetFault({BootFault::RefuseStatus, 0x30FC, 0, 0, 0x11223344});  // the marker, but it stays
         return 0;
@@ -238,9 +238,9 @@ TEST_F(UsbApplicationStart, DeviceThatNeverReturnsEndsWithTheUsbCode)
     t.reconnectLostMs = 5;
     t.readPollMs = 20;
     fwl::SetUsbTimings(t);
-    devsim::DevsimBootOptions away;
+    qzsim::DevsimBootOptions away;
     away.restartAway = std::chrono::milliseconds(0);  // the restarted device is never seen again
-    devsim::InstallBootLoader(model, server, away);
+    qzsim::InstallBootLoader(model, server, away);
     ASSERT_EQ(Open(), 0);
     C_SndHex loader(PROT_USB, 0, 0);
     WriteText(dir.File("fw.hex"), ":00000001FF\n");

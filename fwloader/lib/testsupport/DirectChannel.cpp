@@ -25,7 +25,7 @@ void DirectChannel::ReadMsg(uint8_t* data, uint16_t* length)
     answers_.pop_front();
 }
 
-void UseDirectChannel(std::shared_ptr<devsim::BootLoaderServer> server)
+void UseDirectChannel(std::shared_ptr<qzsim::BootLoaderServer> server)
 {
     for (T_PROTOCOL p : {PROT_CANOPEN, PROT_CAN_ALTID, PROT_V24, PROT_ETHERNET, PROT_USB})
         fwl::SetChannelFactory(p, [server](T_PROTOCOL, bool, int*) -> std::unique_ptr<C_Comm> {

@@ -34,10 +34,10 @@ class SimTransfer : public ::testing::TestWithParam<FrameForm> {
 protected:
     void SetUp() override
     {
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = GetParam().large;
         o.blockSize = GetParam().blockSize;
-        server = std::make_shared<devsim::BootLoaderServer>(o);
+        server = std::make_shared<qzsim::BootLoaderServer>(o);
         UseDirectChannel(server);
         C_SndHex::DrvInitializedF = GetParam().driver;
         sndHex = std::make_unique<C_SndHex>(GetParam().protocol, 0, GetParam().fast);
@@ -77,7 +77,7 @@ protected:
     AutoClock clock;
     RecordingConsole console;
     TempDir dir;
-    std::shared_ptr<devsim::BootLoaderServer> server;
+    std::shared_ptr<qzsim::BootLoaderServer> server;
     std::unique_ptr<C_SndHex> sndHex;
 };
 

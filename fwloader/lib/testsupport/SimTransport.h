@@ -14,7 +14,7 @@
 
 namespace fwltest {
 
-using qz::sim::LockedBootLoader;
+using qzsim::LockedBootLoader;
 
 // Intel HEX text of an image at a linear address: data records of 32 bytes, extended linear
 // address records where the upper 16 bits change, the end record.

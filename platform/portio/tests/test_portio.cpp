@@ -17,7 +17,7 @@ using qzplatform::PortIo;
 namespace {
 
 // Eight ports at 0x300 that keep what is written, each read giving the value plus one per read.
-class Latches : public qz::sim::PortDevice {
+class Latches : public qzsim::PortDevice {
 public:
     bool Claims(uint16_t port) const override { return port >= 0x300 && port < 0x308; }
     uint8_t In(uint16_t port) override { return value[port - 0x300]++; }
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         path_ = "/tmp/qz_portio_test_" + std::to_string(getpid()) + ".sock";
-        server_ = std::make_unique<qz::sim::PortModelServer>(path_);
+        server_ = std::make_unique<qzsim::PortModelServer>(path_);
         server_->Add(latches_);
         ASSERT_EQ(server_->Start(), 0);
         setenv(qzplatform::kPortIoModelVariable, path_.c_str(), 1);
@@ -39,7 +39,7 @@ protected:
 
     std::string path_;
     std::shared_ptr<Latches> latches_ = std::make_shared<Latches>();
-    std::unique_ptr<qz::sim::PortModelServer> server_;
+    std::unique_ptr<qzsim::PortModelServer> server_;
 };
 
 TEST_F(PortModel, RangesOutsideTheCardSpaceAreRefusedAndTouchNothing)

@@ -10,7 +10,7 @@
 #include "DriverChannel.h"
 #include "DriverDevice.h"
 
-using namespace qz::sim;
+using namespace qzsim;
 using qzplatform::DriverChannel;
 using qzplatform::ServiceReply;
 
@@ -92,6 +92,6 @@ TEST(DriverChannel, TheDongleDeviceOpensWhileItsServiceRunsAndRefusesUnknownRequ
   EXPECT_TRUE(device.IsOpen()) << "a refused request keeps the connection";
   EXPECT_EQ(standin.Dongle().Calls().size(), std::size(refused)) << "each one logged";
   // Before the dongle is opened with function 1, requests naming a device number fail.
-  in[6] = qz::sim::CanplxntDevice::kDeviceNumber;
+  in[6] = qzsim::CanplxntDevice::kDeviceNumber;
   EXPECT_EQ(device.Control(0xC0020000u | (8 << 2), in, 22, out, 22), qzplatform::kDriverCodeBit | 0x03);
 }

@@ -9,7 +9,7 @@
 #include "IcmpSocket.h"
 #include "PrivateNetwork.h"
 
-using namespace qz::sim;
+using namespace qzsim;
 using qzplatform::IcmpSocket;
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "SerialPort.h"
 
-using namespace qz::sim;
+using namespace qzsim;
 using qzplatform::SerialPort;
 
 namespace {

@@ -24,7 +24,7 @@ protected:
         socketPath = "/tmp/qz_candrv_" + std::to_string(getpid()) + ".sock";
         busPath = "/tmp/qz_canbus_" + std::to_string(getpid()) + ".sock";
         setenv("QZ_DRIVER_SOCKET", socketPath.c_str(), 1);
-        setenv(qz::sim::kCanBusSocketVariable, busPath.c_str(), 1);
+        setenv(qzsim::kCanBusSocketVariable, busPath.c_str(), 1);
         C_SndHex::DrvInitializedF = DRV_NONE;
         fwl::SetCanLibraryFolder(Variant("full"));
     }
@@ -87,7 +87,7 @@ TEST_F(CanBinding, AnAdapterThatDoesNotOpenLeavesNothingBound)
 
 TEST_F(CanBinding, OpensAndClosesTheAdapterOnTheBus)
 {
-    qz::sim::CanBusServer bus(busPath, 0x601, 0x581, [](const qz::sim::Frame& f) { return f; });
+    qzsim::CanBusServer bus(busPath, 0x601, 0x581, [](const qzsim::Frame& f) { return f; });
     ASSERT_EQ(bus.Start(), 0);
     ASSERT_EQ(C_SndHex::DrvInitCANPeak(8, 0), 0);
     EXPECT_EQ(C_SndHex::DrvInitializedF, DRV_CAN_PEAK);
@@ -102,14 +102,14 @@ TEST_F(CanBinding, OpensAndClosesTheAdapterOnTheBus)
 
 TEST_F(CanBinding, TheDongleStartsItsDriverServiceFirstAndStopsItAtTheEnd)
 {
-    qz::sim::CanBusServer bus(busPath, 0x601, 0x581, [](const qz::sim::Frame& f) { return f; });
+    qzsim::CanBusServer bus(busPath, 0x601, 0x581, [](const qzsim::Frame& f) { return f; });
     ASSERT_EQ(bus.Start(), 0);
     {
         // No driver manager: the service cannot start, no library is tried.
         EXPECT_EQ(static_cast<uint16_t>(LoadCanDriver(DRV_CAN_DONGLE)), 0xA006);
         EXPECT_FALSE(fwl::CanDriverBound());
     }
-    qz::sim::DriverStandin manager(socketPath);
+    qzsim::DriverStandin manager(socketPath);
     ASSERT_EQ(manager.Start(), 0);
     EXPECT_EQ(static_cast<uint16_t>(LoadCanDriver(DRV_CAN_DONGLE)), 0xA006) << "no such service";
     EXPECT_EQ(StopDriverService("CANPLXNT"), 0) << "nothing was started: nothing to stop";
@@ -144,7 +144,7 @@ TEST_F(CanBinding, TheDongleStartsItsDriverServiceFirstAndStopsItAtTheEnd)
 
 TEST_F(CanBinding, TheOlderFamilyBindsThePortIoLibrariesWithoutADriverService)
 {
-    qz::sim::DriverStandin manager(socketPath);
+    qzsim::DriverStandin manager(socketPath);
     manager.AddService("CANPLXNT");
     ASSERT_EQ(manager.Start(), 0);
     setenv("QZ_CAN_FAMILY", "9x", 1);

@@ -21,7 +21,7 @@ TEST(CanDevsimProgram, DownloadsAndUploadsThroughTheDongleLibrary)
     ASSERT_TRUE(devsim.Start({QZ_DEVSIM_PROGRAM, "--socket", dir.File("hid.sock"), "--boot-can", dir.File("can.sock"),
                               "--boot-can-altid", "--boot-node", "3", "--driver-socket", dir.File("drv.sock")},
                              "QZ_DRIVER_SOCKET"));
-    setenv(qz::sim::kCanBusSocketVariable, devsim.Value(qz::sim::kCanBusSocketVariable).c_str(), 1);
+    setenv(qzsim::kCanBusSocketVariable, devsim.Value(qzsim::kCanBusSocketVariable).c_str(), 1);
     setenv("QZ_DRIVER_SOCKET", devsim.Value("QZ_DRIVER_SOCKET").c_str(), 1);
     fwl::SetCanLibraryFolder(std::string(QZ_CANSIM_DIR) + "/full");
     ASSERT_EQ(C_SndHex::DrvInitCANDon(4, 1), 0);

@@ -18,20 +18,20 @@
 namespace fwltest {
 namespace {
 
-using qz::sim::CanBusServer;
+using qzsim::CanBusServer;
 
 class CanTransfer : public TransportTransfer<> {
 protected:
     void SetUp() override
     {
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = false;
         o.blockSize = 7;
         device = std::make_unique<LockedBootLoader>(o);
         const std::string path = "/tmp/qz_canxfer_" + std::to_string(getpid()) + ".sock";
         bus = std::make_unique<CanBusServer>(path, 0x601, 0x581, device->Handler());
         ASSERT_EQ(bus->Start(), 0);
-        setenv(qz::sim::kCanBusSocketVariable, path.c_str(), 1);
+        setenv(qzsim::kCanBusSocketVariable, path.c_str(), 1);
     }
     void TearDown() override
     {
@@ -56,7 +56,7 @@ TEST_F(CanTransfer, HexDownloadLandsInFlashAndUploadReadsItBack)
     const std::vector<uint8_t> image = RandomBytes(1500, 31);
     WriteText(dir.File("fw.hex"), HexText(image, 0x3000));
     ASSERT_EQ(Hex(dir.File("fw.hex")), 0) << console.output;
-    device->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x3000, image.size()), image); });
+    device->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x3000, image.size()), image); });
 
     ASSERT_EQ(Upload(dir.File("up"), 0x300, 0, image.size()), 0) << console.output;
     EXPECT_EQ(ReadFile(dir.File("up.BIN")), image);
@@ -71,7 +71,7 @@ TEST_F(CanTransfer, AnAnswerWithALongLengthFieldCountsAsEightBytes)
     bus->InjectFault(CanBusServer::Fault::LongLengthField);
     bus->InjectFault(CanBusServer::Fault::LongLengthField);
     EXPECT_EQ(Hex(dir.File("fw.hex")), 0) << console.output;
-    device->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x500, image.size()), image); });
+    device->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x500, image.size()), image); });
 }
 
 TEST_F(CanTransfer, AnAdapterErrorEndsTheTransfer)

@@ -9,8 +9,8 @@
 
 namespace {
 
-using qz::sim::Frame;
-using qz::sim::IcmpResponder;
+using qzsim::Frame;
+using qzsim::IcmpResponder;
 
 constexpr const char* kDevice = "10.77.0.2";
 
@@ -20,7 +20,7 @@ class IcmpChannel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string why = qz::sim::EnterPrivateNetwork(kDevice);
+        const std::string why = qzsim::EnterPrivateNetwork(kDevice);
         if (!why.empty())
             GTEST_SKIP() << "needs a private network namespace and raw sockets (runs as root in CI): " << why;
         ASSERT_EQ(responder.Start(), 0);

@@ -16,7 +16,7 @@
 namespace fwltest {
 namespace {
 
-using qz::sim::IcmpResponder;
+using qzsim::IcmpResponder;
 
 constexpr const char* kDevice = "10.77.0.2";
 
@@ -24,10 +24,10 @@ class EthernetTransfer : public TransportTransfer<> {
 protected:
     void SetUp() override
     {
-        const std::string why = qz::sim::EnterPrivateNetwork(kDevice);
+        const std::string why = qzsim::EnterPrivateNetwork(kDevice);
         if (!why.empty())
             GTEST_SKIP() << "needs a private network namespace and raw sockets (runs as root in CI): " << why;
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = true;
         o.blockSize = 1024;
         device = std::make_unique<LockedBootLoader>(o);
@@ -54,7 +54,7 @@ TEST_F(EthernetTransfer, HexDownloadLandsInFlashAndUploadReadsItBack)
     const std::vector<uint8_t> image = RandomBytes(5000, 21);
     WriteText(dir.File("fw.hex"), HexText(image, 0x2F000));
     ASSERT_EQ(Hex(dir.File("fw.hex")), 0) << console.output;
-    device->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x2F000, image.size()), image); });
+    device->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x2F000, image.size()), image); });
 
     ASSERT_EQ(Upload(dir.File("up"), 0x2F00, 0, image.size()), 0) << console.output;
     EXPECT_EQ(ReadFile(dir.File("up.BIN")), image);
@@ -77,7 +77,7 @@ TEST_F(EthernetTransfer, ATimeOutAsksWhetherToRetryAndRepeatsTheRequest)
     console.keys.push_back('j');
     ASSERT_EQ(Hex(dir.File("fw.hex")), 0) << console.output;
     EXPECT_NE(console.output.find("\r\nTimeout!!! Retry(j/n)?j"), std::string::npos) << console.output;
-    device->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x800, image.size()), image); });
+    device->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x800, image.size()), image); });
     EXPECT_EQ(responder->RequestsSeen(), responder->RequestsServed() + 1) << "one request came twice";
 }
 

@@ -14,7 +14,7 @@
 namespace fwltest {
 namespace {
 
-using qz::sim::PtyServer;
+using qzsim::PtyServer;
 
 struct Link {
     const char* name;
@@ -26,7 +26,7 @@ class SerialTransfer : public TransportTransfer<::testing::TestWithParam<Link>> 
 protected:
     void SetUp() override
     {
-        devsim::BootLoaderServer::Options o;
+        qzsim::BootLoaderServer::Options o;
         o.largeForm = GetParam().fast != 0;
         o.blockSize = GetParam().fast ? 1024 : 7;
         device = std::make_unique<LockedBootLoader>(o);
@@ -51,7 +51,7 @@ TEST_P(SerialTransfer, HexDownloadLandsInFlashAndUploadReadsItBack)
     const std::vector<uint8_t> image = RandomBytes(3000, 11);
     WriteText(dir.File("fw.hex"), HexText(image, 0x1FC00));  // crosses a 64 KiB boundary
     ASSERT_EQ(Hex(dir.File("fw.hex")), 0) << console.output;
-    device->With([&](devsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x1FC00, image.size()), image); });
+    device->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.flash.Read(0x1FC00, image.size()), image); });
 
     ASSERT_EQ(Upload(dir.File("up"), 0x1FC0, 0x0000, image.size()), 0) << console.output;
     EXPECT_EQ(ReadFile(dir.File("up.BIN")), image);
