@@ -167,8 +167,8 @@ protected:
         o.largeForm = false;
         o.blockSize = 7;
         device_ = std::make_unique<fwltest::LockedBootLoader>(o);
-        bus_ = std::make_unique<qzsim::CanBusServer>(dir_.Path() + "can.sock", requestId, responseId,
-                                                       device_->Handler());
+        bus_ =
+            std::make_unique<qzsim::CanBusServer>(dir_.Path() + "can.sock", requestId, responseId, device_->Handler());
         ASSERT_EQ(bus_->Start(), 0);
     }
     void TearDown() override
