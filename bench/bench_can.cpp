@@ -25,66 +25,69 @@ namespace {
 
 std::map<std::string, double> g_results;
 
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state) {
-  devsim::BootLoaderServer::Options o;
-  o.largeForm = false;
-  o.blockSize = 7;
-  fwltest::LockedBootLoader device(o);
-  const std::string path = "/tmp/qz_bench_can_" + std::to_string(getpid()) + ".sock";
-  qz::sim::CanBusServer bus(path, 0x601, 0x581, device.Handler());
-  bus.SetBitRate(1000000);
-  bus.SetFrameTiming(true);
-  if (bus.Start() != 0) {
-    state.SkipWithError("no bus socket");
-    return;
-  }
-  setenv(qz::sim::kCanBusSocketVariable, path.c_str(), 1);
-  fwl::SetCanLibraryFolder(QZ_STAGED_APP_DIR);
-  if (C_SndHex::DrvInitCANPeak(8, 0) != 0) {
-    state.SkipWithError("canif_usb does not open");
-    return;
-  }
-  fwltest::TempDir dir;
-  fwltest::WriteText(dir.File("fw.hex"), fwltest::HexText(fwltest::RandomBytes(16 * 1024, 9), 0x3000));
-  for (auto _ : state) {
-    const double busBefore = bus.BusMicroseconds();
-    const double cpuBefore = ThreadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    C_SndHex loader(PROT_CANOPEN, 0, 0);
-    const short code = loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0x8000, 2, 0, 15, 0, 0, 1,
-                                          0, 0, -1, 0, 1);
-    g_results["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_results["cpu"] = ThreadCpuSeconds() - cpuBefore;
-    g_results["bound"] = (bus.BusMicroseconds() - busBefore) * 1e-6;
-    if (code != 0) state.SkipWithError("download failed");
-  }
-  state.counters["bound_s"] = g_results["bound"];
-  state.counters["cpu_s"] = g_results["cpu"];
-  C_SndHex::DrvCloseCAN();
-  fwl::SetCanLibraryFolder("");
-  bus.Stop();
-  unsetenv(qz::sim::kCanBusSocketVariable);
+void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state)
+{
+    qzsim::BootLoaderServer::Options o;
+    o.largeForm = false;
+    o.blockSize = 7;
+    fwltest::LockedBootLoader device(o);
+    const std::string path = "/tmp/qz_bench_can_" + std::to_string(getpid()) + ".sock";
+    qzsim::CanBusServer bus(path, 0x601, 0x581, device.Handler());
+    bus.SetBitRate(1000000);
+    bus.SetFrameTiming(true);
+    if (bus.Start() != 0) {
+        state.SkipWithError("no bus socket");
+        return;
+    }
+    setenv(qzsim::kCanBusSocketVariable, path.c_str(), 1);
+    fwl::SetCanLibraryFolder(QZ_STAGED_APP_DIR);
+    if (C_SndHex::DrvInitCANPeak(8, 0) != 0) {
+        state.SkipWithError("canif_usb does not open");
+        return;
+    }
+    fwltest::TempDir dir;
+    fwltest::WriteText(dir.File("fw.hex"), fwltest::HexText(fwltest::RandomBytes(16 * 1024, 9), 0x3000));
+    for (auto _ : state) {
+        const double busBefore = bus.BusMicroseconds();
+        const double cpuBefore = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        C_SndHex loader(PROT_CANOPEN, 0, 0);
+        const short code = loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0x8000, 2, 0, 15, 0, 0,
+                                              1, 0, 0, -1, 0, 1);
+        g_results["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_results["cpu"] = ThreadCpuSeconds() - cpuBefore;
+        g_results["bound"] = (bus.BusMicroseconds() - busBefore) * 1e-6;
+        if (code != 0) state.SkipWithError("download failed");
+    }
+    state.counters["bound_s"] = g_results["bound"];
+    state.counters["cpu_s"] = g_results["cpu"];
+    C_SndHex::DrvCloseCAN();
+    fwl::SetCanLibraryFolder("");
+    bus.Stop();
+    unsetenv(qzsim::kCanBusSocketVariable);
 }
 BENCHMARK(BM_CanHexDownloadThroughCanifUsb)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  fwltest::RecordingConsole quiet;  // the library's progress texts stay out of the report
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (g_results.count("seconds") && g_results["bound"] > 0)
-    std::printf("CAN HEX 16 KiB at 1 Mbit/s: %.3f s, bound of its frames %.3f s, measured/bound = %.2f, "
-                "CPU %.3f s (%.0f %% of the download)\n",
-                g_results["seconds"], g_results["bound"], g_results["seconds"] / g_results["bound"], g_results["cpu"],
-                100.0 * g_results["cpu"] / g_results["seconds"]);
-  return 0;
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    fwltest::RecordingConsole quiet;  // the library's progress texts stay out of the report
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_results.count("seconds") && g_results["bound"] > 0)
+        std::printf("CAN HEX 16 KiB at 1 Mbit/s: %.3f s, bound of its frames %.3f s, measured/bound = %.2f, "
+                    "CPU %.3f s (%.0f %% of the download)\n",
+                    g_results["seconds"], g_results["bound"], g_results["seconds"] / g_results["bound"],
+                    g_results["cpu"], 100.0 * g_results["cpu"] / g_results["seconds"]);
+    return 0;
 }

@@ -109,7 +109,7 @@ void BM_RawReportPingPong(benchmark::State& state)
         return;
     }
     int error = 0;
-    auto dev = qzhid::OpenHidDevice("devsim:" + device.socket, qzhid::HidAccess::ReadWrite, &error);
+    auto dev = qzplatform::OpenHidDevice("devsim:" + device.socket, qzplatform::HidAccess::ReadWrite, &error);
     if (!dev) {
         state.SkipWithError("open failed");
         return;

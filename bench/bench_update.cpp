@@ -31,7 +31,8 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
     fs::remove_all(folder);
     fs::create_directories(folder);
     for (const char* f : {"fwldr32", "libFwldrdll.so"}) fs::copy_file(staged / f, folder / f);
-    for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic"}) fs::copy(demo / d, folder / d, fs::copy_options::recursive);
+    for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic"})
+        fs::copy(demo / d, folder / d, fs::copy_options::recursive);
     SetAppFolder(folder.string());
     TextFolder = staged.string() + "/TEXTE_UNI/ENGLISH/";
 

@@ -20,7 +20,7 @@ QColor ColorToQColor(TColor color, const QPalette& palette)
 
 TColor QColorToColor(const QColor& color)
 {
-    return static_cast<TColor>(static_cast<std::uint32_t>(color.red())
-                               | (static_cast<std::uint32_t>(color.green()) << 8)
-                               | (static_cast<std::uint32_t>(color.blue()) << 16));
+    return static_cast<TColor>(static_cast<std::uint32_t>(color.red()) |
+                               (static_cast<std::uint32_t>(color.green()) << 8) |
+                               (static_cast<std::uint32_t>(color.blue()) << 16));
 }

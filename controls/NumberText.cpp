@@ -13,15 +13,14 @@ namespace {
 // of ten of d1.
 struct Digits {
     bool negative = false;
-    std::string digits; // without trailing zeros; empty for zero
+    std::string digits;  // without trailing zeros; empty for zero
     int exponent = 0;
 };
 
 Digits Decompose(double value)
 {
     Digits result;
-    if (!std::isfinite(value) || value == 0.0)
-        return result;
+    if (!std::isfinite(value) || value == 0.0) return result;
     char buf[64];
     // d.dddddddddddddde±x, independent of the C locale.
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
@@ -33,14 +32,12 @@ Digits Decompose(double value)
     }
     const std::size_t e = text.find('e');
     for (std::size_t i = pos; i < e; ++i) {
-        if (text[i] != '.')
-            result.digits.push_back(text[i]);
+        if (text[i] != '.') result.digits.push_back(text[i]);
     }
     int exp = 0;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exp);
     result.exponent = exp;
-    while (!result.digits.empty() && result.digits.back() == '0')
-        result.digits.pop_back();
+    while (!result.digits.empty() && result.digits.back() == '0') result.digits.pop_back();
     return result;
 }
 
@@ -53,28 +50,23 @@ QString Compose(bool negative, const std::string& digits, int exponent, int deci
         const int index = exponent - power;
         return index >= 0 && index < count ? digits[static_cast<std::size_t>(index)] : '0';
     };
-    if (decimals < 0)
-        decimals = std::max(0, count - 1 - exponent);
+    if (decimals < 0) decimals = std::max(0, count - 1 - exponent);
     QString out;
-    if (negative && count > 0)
-        out += QLatin1Char('-');
-    for (int power = std::max(exponent, 0); power >= 0; --power)
-        out += QLatin1Char(digitAt(power));
+    if (negative && count > 0) out += QLatin1Char('-');
+    for (int power = std::max(exponent, 0); power >= 0; --power) out += QLatin1Char(digitAt(power));
     if (decimals > 0) {
         out += sep;
-        for (int power = -1; power >= -decimals; --power)
-            out += QLatin1Char(digitAt(power));
+        for (int power = -1; power >= -decimals; --power) out += QLatin1Char(digitAt(power));
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QString Plain(double value, QChar sep)
 {
     const Digits d = Decompose(value);
-    if (d.digits.empty())
-        return QStringLiteral("0");
+    if (d.digits.empty()) return QStringLiteral("0");
     return Compose(d.negative, d.digits, d.exponent, -1, sep);
 }
 
@@ -103,8 +95,7 @@ QString Fixed(double value, int decimals, QChar sep)
                     ++d.exponent;
                 }
             }
-            while (!d.digits.empty() && d.digits.back() == '0')
-                d.digits.pop_back();
+            while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
         }
     }
     return Compose(d.negative, d.digits, d.exponent, decimals, sep);
@@ -112,39 +103,32 @@ QString Fixed(double value, int decimals, QChar sep)
 
 QString Integer(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("0");
+    if (std::isnan(value)) return QStringLiteral("0");
     constexpr double two63 = 9223372036854775808.0;
-    if (value >= two63)
-        return QString::number(std::numeric_limits<std::int64_t>::max());
-    if (value < -two63)
-        return QString::number(std::numeric_limits<std::int64_t>::min());
+    if (value >= two63) return QString::number(std::numeric_limits<std::int64_t>::max());
+    if (value < -two63) return QString::number(std::numeric_limits<std::int64_t>::min());
     return QString::number(static_cast<std::int64_t>(std::trunc(value)));
 }
 
 double Parse(const QString& text, int separatorBudget, QChar sep)
 {
-    const bool negative = (text.contains(QLatin1Char('(')) && text.contains(QLatin1Char(')')))
-                          || text.contains(QLatin1Char('-'));
+    const bool negative =
+        (text.contains(QLatin1Char('(')) && text.contains(QLatin1Char(')'))) || text.contains(QLatin1Char('-'));
     std::string kept;
     int budget = separatorBudget;
     for (const QChar c : text) {
-        if (c == sep)
-            --budget;
-        if (budget < 0)
-            break;
+        if (c == sep) --budget;
+        if (budget < 0) break;
         if (c == sep)
             kept.push_back('.');
         else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             kept.push_back(static_cast<char>(c.unicode()));
     }
-    if (kept.empty())
-        return 0.0;
+    if (kept.empty()) return 0.0;
     double value = 0.0;
     const auto res = std::from_chars(kept.data(), kept.data() + kept.size(), value);
-    if (res.ec != std::errc() || res.ptr != kept.data() + kept.size())
-        return 0.0;
+    if (res.ec != std::errc() || res.ptr != kept.data() + kept.size()) return 0.0;
     return negative ? -value : value;
 }
 
-} // namespace NumberText
+}  // namespace NumberText

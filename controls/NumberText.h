@@ -25,4 +25,4 @@ QString Integer(double value);
 // other character is skipped. Anything unreadable gives 0.
 double Parse(const QString& text, int separatorBudget, QChar sep);
 
-} // namespace NumberText
+}  // namespace NumberText

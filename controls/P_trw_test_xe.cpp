@@ -6,10 +6,7 @@
 
 namespace P_trw_test_xe {
 
-QString Description()
-{
-    return QStringLiteral("P_TRW_TEST_XE");
-}
+QString Description() { return QStringLiteral("P_TRW_TEST_XE"); }
 
 void RegisterPackage()
 {
@@ -18,4 +15,4 @@ void RegisterPackage()
     Textedit::Register();
 }
 
-} // namespace P_trw_test_xe
+}  // namespace P_trw_test_xe

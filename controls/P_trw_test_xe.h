@@ -11,4 +11,4 @@ namespace P_trw_test_xe {
 P_TRW_TEST_XE_EXPORT QString Description();
 // Runs the Register routine of every control unit.
 P_TRW_TEST_XE_EXPORT void RegisterPackage();
-} // namespace P_trw_test_xe
+}  // namespace P_trw_test_xe

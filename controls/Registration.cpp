@@ -13,7 +13,7 @@ std::vector<TRegisteredComponent>& Registry()
     static std::vector<TRegisteredComponent> registry;
     return registry;
 }
-} // namespace
+}  // namespace
 
 void RegisterComponents(const QString& Page, const std::vector<TComponentClass>& Classes)
 {
@@ -23,8 +23,7 @@ void RegisterComponents(const QString& Page, const std::vector<TComponentClass>&
         const bool known = std::any_of(registry.begin(), registry.end(), [&](const TRegisteredComponent& r) {
             return r.Class.MetaObject == cls.MetaObject;
         });
-        if (!known && cls.MetaObject && cls.Create)
-            registry.push_back({Page, cls});
+        if (!known && cls.MetaObject && cls.Create) registry.push_back({Page, cls});
     }
 }
 

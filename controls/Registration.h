@@ -14,7 +14,7 @@ struct QMetaObject;
 
 struct TComponentClass {
     const QMetaObject* MetaObject = nullptr;
-    QString IncludeFile;               // header a generated form includes
+    QString IncludeFile;  // header a generated form includes
     QWidget* (*Create)(QWidget* parent) = nullptr;
 };
 

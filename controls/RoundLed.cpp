@@ -30,10 +30,9 @@ QPixmap LoadPicture(const char* name)
     return picture;
 }
 
-} // namespace
+}  // namespace
 
-TRoundLed::TRoundLed(QWidget* parent)
-    : QWidget(parent)
+TRoundLed::TRoundLed(QWidget* parent) : QWidget(parent)
 {
     FLedPiccyOff = LoadPicture("GRAYBIG");
     FLedPiccyOn[lcRed] = LoadPicture("REDBIG");
@@ -51,10 +50,7 @@ TRoundLed::~TRoundLed()
     FLedTimer = nullptr;
 }
 
-QSize TRoundLed::sizeHint() const
-{
-    return FLedRect.size();
-}
+QSize TRoundLed::sizeHint() const { return FLedRect.size(); }
 
 void TRoundLed::SetLedOnColor(TLedOnColors Value)
 {
@@ -71,8 +67,7 @@ void TRoundLed::SetLedOffColor(TLedOffColors Value)
 void TRoundLed::SetBlinkRate(int Value)
 {
     const auto rate = static_cast<std::uint16_t>(std::clamp(Value, 0, 0xFFFF));
-    if (rate == FBlinkRate)
-        return;
+    if (rate == FBlinkRate) return;
     FBlinkRate = rate;
     if (FLedTimer) {
         FLedTimer->setInterval(FBlinkRate);
@@ -85,26 +80,20 @@ void TRoundLed::SetBlinkRate(int Value)
 
 void TRoundLed::SetLedStatus(TLedStatus Value)
 {
-    if (Value == FLedStatus)
-        return;
+    if (Value == FLedStatus) return;
     delete FLedTimer;
     FLedTimer = nullptr;
     FLedStatus = Value;
     switch (Value) {
-    case lsOff:
-        FLedIsOn = false;
-        break;
-    case lsOn:
-        FLedIsOn = true;
-        break;
+    case lsOff: FLedIsOn = false; break;
+    case lsOn: FLedIsOn = true; break;
     case lsBlink:
         // The lit state stays as it is: the first tick inverts it.
         FLedTimer = new QTimer(this);
         FLedTimer->setInterval(FBlinkRate);
         connect(FLedTimer, &QTimer::timeout, this, &TRoundLed::BlinkTimeLimit);
         // A timer without interval never ticks.
-        if (FBlinkRate != 0)
-            FLedTimer->start();
+        if (FBlinkRate != 0) FLedTimer->start();
         break;
     }
     update();
@@ -126,8 +115,7 @@ void TRoundLed::paintEvent(QPaintEvent*)
 void TRoundLed::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (event->size() != FLedRect.size())
-        resize(FLedRect.size());
+    if (event->size() != FLedRect.size()) resize(FLedRect.size());
 }
 
 namespace Roundled {
@@ -137,4 +125,4 @@ void Register()
                        {{&TRoundLed::staticMetaObject, QStringLiteral("RoundLed.h"),
                          [](QWidget* parent) -> QWidget* { return new TRoundLed(parent); }}});
 }
-} // namespace Roundled
+}  // namespace Roundled

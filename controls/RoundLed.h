@@ -15,8 +15,7 @@ class QTimer;
 
 using TActualColors = std::array<TColor, 4>;
 
-class P_TRW_TEST_XE_EXPORT TRoundLed : public QWidget
-{
+class P_TRW_TEST_XE_EXPORT TRoundLed : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool AutoSelectColor READ AutoSelectColor WRITE SetAutoSelectColor)
     Q_PROPERTY(TLedOnColors LedOnColor READ LedOnColor WRITE SetLedOnColor)

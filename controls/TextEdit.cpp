@@ -31,14 +31,11 @@ void StoreSetting(Owner& owner, T& field, T value)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- TAlertData
 
-TAlertData::TAlertData(TExtendEdit* Control)
-    : FControl(Control)
-{
-}
+TAlertData::TAlertData(TExtendEdit* Control) : FControl(Control) {}
 
 void TAlertData::Assign(const TAlertData& Source)
 {
@@ -46,28 +43,18 @@ void TAlertData::Assign(const TAlertData& Source)
     FColor = Source.FColor;
 }
 
-void TAlertData::SetActive(bool Value)
-{
-    StoreSetting(*this, FActive, Value);
-}
+void TAlertData::SetActive(bool Value) { StoreSetting(*this, FActive, Value); }
 
-void TAlertData::SetColor(TColor Value)
-{
-    StoreSetting(*this, FColor, Value);
-}
+void TAlertData::SetColor(TColor Value) { StoreSetting(*this, FColor, Value); }
 
 void TAlertData::UpdateParent()
 {
-    if (FControl)
-        FControl->InvalidateDisplay();
+    if (FControl) FControl->InvalidateDisplay();
 }
 
 // ---------------------------------------------------------------- TRangeData
 
-TRangeData::TRangeData(TExtendEdit* Control)
-    : FControl(Control)
-{
-}
+TRangeData::TRangeData(TExtendEdit* Control) : FControl(Control) {}
 
 void TRangeData::Assign(const TRangeData& Source)
 {
@@ -77,15 +64,9 @@ void TRangeData::Assign(const TRangeData& Source)
     FMaxValue = Source.FMaxValue;
 }
 
-void TRangeData::SetEnforce(bool Value)
-{
-    StoreSetting(*this, FEnforce, Value);
-}
+void TRangeData::SetEnforce(bool Value) { StoreSetting(*this, FEnforce, Value); }
 
-void TRangeData::SetColor(TColor Value)
-{
-    StoreSetting(*this, FColor, Value);
-}
+void TRangeData::SetColor(TColor Value) { StoreSetting(*this, FColor, Value); }
 
 void TRangeData::SetValue(int Index, double Value)
 {
@@ -93,23 +74,19 @@ void TRangeData::SetValue(int Index, double Value)
         FMinValue = Value;
     else if (Index == 2)
         FMaxValue = Value;
-    if (FMinValue > FMaxValue)
-        FMinValue = FMaxValue;
+    if (FMinValue > FMaxValue) FMinValue = FMaxValue;
     UpdateParent();
 }
 
 void TRangeData::UpdateParent()
 {
-    if (FControl)
-        FControl->InvalidateDisplay();
+    if (FControl) FControl->InvalidateDisplay();
 }
 
 // --------------------------------------------------------------- TExtendEdit
 
 TExtendEdit::TExtendEdit(QWidget* parent)
-    : QLineEdit(parent)
-    , FAlertData(new TAlertData(this))
-    , FRangeData(new TRangeData(this))
+    : QLineEdit(parent), FAlertData(new TAlertData(this)), FRangeData(new TRangeData(this))
 {
     connect(this, &QLineEdit::textChanged, this, &TExtendEdit::Change);
 }
@@ -132,12 +109,9 @@ double TExtendEdit::ConvNumeric(const QString& text) const
 double TExtendEdit::GetValue() const
 {
     switch (FEditStyle) {
-    case esGeneral:
-        return 0.0;
-    case esPercentage:
-        return ConvNumeric(text()) / 100.0;
-    default:
-        return ConvNumeric(text());
+    case esGeneral: return 0.0;
+    case esPercentage: return ConvNumeric(text()) / 100.0;
+    default: return ConvNumeric(text());
     }
 }
 
@@ -152,28 +126,22 @@ void TExtendEdit::SetValue(double Value)
 
 void TExtendEdit::SetEditStyle(TEditType Value)
 {
-    if (Value != FEditStyle)
-        FEditStyle = Value;
+    if (Value != FEditStyle) FEditStyle = Value;
     DisplayControl();
 }
 
 void TExtendEdit::SetDecimalPlaces(int Value)
 {
     Value = std::clamp(Value, 0, 9);
-    if (Value != FDecPlaces)
-        FDecPlaces = Value;
+    if (Value != FDecPlaces) FDecPlaces = Value;
     DisplayControl();
 }
 
-void TExtendEdit::CheckRange()
-{
-    EnforceRange();
-}
+void TExtendEdit::CheckRange() { EnforceRange(); }
 
 bool TExtendEdit::EnforceRange()
 {
-    if (!FRangeData->Enforce() || FEditStyle == esGeneral)
-        return false;
+    if (!FRangeData->Enforce() || FEditStyle == esGeneral) return false;
     const double v = GetValue();
     bool clamped = false;
     if (FRangeData->MinValue() > v) {
@@ -187,15 +155,11 @@ bool TExtendEdit::EnforceRange()
     return clamped;
 }
 
-void TExtendEdit::Change()
-{
-    InvalidateDisplay();
-}
+void TExtendEdit::Change() { InvalidateDisplay(); }
 
 void TExtendEdit::InvalidateDisplay()
 {
-    if (!FRangeData || !FAlertData)
-        return;
+    if (!FRangeData || !FAlertData) return;
     InvalidateValue();
     InvalidateVisuals();
 }
@@ -245,21 +209,13 @@ void TExtendEdit::DisplayActive()
     const double v = GetValue();
     const QChar sep = DecimalSeparator();
     switch (FEditStyle) {
-    case esGeneral:
-        break;
-    case esInteger:
-        setText(NumberText::Integer(v));
-        break;
+    case esGeneral: break;
+    case esInteger: setText(NumberText::Integer(v)); break;
     case esFloat:
-    case esCurrency:
-        setText(NumberText::Fixed(v, FDecPlaces, sep));
-        break;
-    case esPercentage:
-        setText(NumberText::Fixed(v * 100.0, FDecPlaces, sep));
-        break;
+    case esCurrency: setText(NumberText::Fixed(v, FDecPlaces, sep)); break;
+    case esPercentage: setText(NumberText::Fixed(v * 100.0, FDecPlaces, sep)); break;
     }
-    if (FAutoSelect && FInside)
-        selectAll();
+    if (FAutoSelect && FInside) selectAll();
 }
 
 void TExtendEdit::DisplayInActive()
@@ -267,46 +223,32 @@ void TExtendEdit::DisplayInActive()
     const double v = GetValue();
     const QChar sep = DecimalSeparator();
     switch (FEditStyle) {
-    case esGeneral:
-        break;
-    case esInteger:
-        setText(NumberText::Integer(v));
-        break;
-    case esFloat:
-        setText(NumberText::Fixed(v, FDecPlaces, sep));
-        break;
+    case esGeneral: break;
+    case esInteger: setText(NumberText::Integer(v)); break;
+    case esFloat: setText(NumberText::Fixed(v, FDecPlaces, sep)); break;
     case esCurrency: {
         const QLocale locale;
         setText(locale.toCurrencyString(v, locale.currencySymbol(), FDecPlaces));
         break;
     }
-    case esPercentage:
-        setText(NumberText::Fixed(v * 100.0, FDecPlaces, sep) + QLatin1Char('%'));
-        break;
+    case esPercentage: setText(NumberText::Fixed(v * 100.0, FDecPlaces, sep) + QLatin1Char('%')); break;
     }
-    if (FAutoSelect && FInside)
-        selectAll();
+    if (FAutoSelect && FInside) selectAll();
 }
 
 bool TExtendEdit::KeyAcceptable(QChar key, bool backspace) const
 {
-    if (backspace)
-        return true;
+    if (backspace) return true;
     const QChar sep = DecimalSeparator();
     QString accepted = QStringLiteral("0123456789-()");
     switch (FEditStyle) {
-    case esGeneral:
-        return true;
-    case esInteger:
-        break;
-    case esFloat:
-        accepted += sep;
-        break;
+    case esGeneral: return true;
+    case esInteger: break;
+    case esFloat: accepted += sep; break;
     case esCurrency: {
         accepted += sep;
         const QString symbol = QLocale().currencySymbol();
-        if (!symbol.isEmpty())
-            accepted += symbol.front();
+        if (!symbol.isEmpty()) accepted += symbol.front();
         break;
     }
     case esPercentage:
@@ -314,13 +256,11 @@ bool TExtendEdit::KeyAcceptable(QChar key, bool backspace) const
         accepted += QLatin1Char('%');
         break;
     }
-    if (!accepted.contains(key))
-        return false;
+    if (!accepted.contains(key)) return false;
 
     const QString current = text();
     if (current.contains(sep)) {
-        if (key == sep)
-            return false;
+        if (key == sep) return false;
         // The text after this key: the selection replaced by the key.
         QString candidate = current;
         const int start = hasSelectedText() ? selectionStart() : cursorPosition();
@@ -328,8 +268,7 @@ bool TExtendEdit::KeyAcceptable(QChar key, bool backspace) const
         candidate.insert(start, key);
         const int at = candidate.indexOf(sep);
         const int after = at < 0 ? 0 : static_cast<int>(candidate.size()) - at - 1;
-        if (after > FDecPlaces)
-            return false;
+        if (after > FDecPlaces) return false;
     }
     return true;
 }
@@ -343,9 +282,7 @@ void TExtendEdit::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     switch (key) {
-    case Qt::Key_Backspace:
-        QLineEdit::keyPressEvent(event);
-        return;
+    case Qt::Key_Backspace: QLineEdit::keyPressEvent(event); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
@@ -359,8 +296,7 @@ void TExtendEdit::keyPressEvent(QKeyEvent* event)
         // Makes no character: deletes as usual.
         QLineEdit::keyPressEvent(event);
         return;
-    default:
-        break;
+    default: break;
     }
     const bool control = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     if (control && key >= Qt::Key_A && key <= Qt::Key_Z) {
@@ -389,8 +325,7 @@ void TExtendEdit::inputMethodEvent(QInputMethodEvent* event)
     }
     // Composed input passes the key filter one character at a time.
     for (const QChar c : event->commitString()) {
-        if (KeyAcceptable(c, false))
-            insert(QString(c));
+        if (KeyAcceptable(c, false)) insert(QString(c));
     }
     event->accept();
 }
@@ -398,8 +333,7 @@ void TExtendEdit::inputMethodEvent(QInputMethodEvent* event)
 void TExtendEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!FInside)
-        DoEnter();
+    if (!FInside) DoEnter();
 }
 
 void TExtendEdit::DoEnter()
@@ -413,13 +347,11 @@ void TExtendEdit::focusOutEvent(QFocusEvent* event)
 {
     // A popup or another active window takes the focus only for a while:
     // the field has not been left.
-    const bool leaving = FInside && event->reason() != Qt::PopupFocusReason
-                         && event->reason() != Qt::ActiveWindowFocusReason;
-    if (leaving)
-        LeaveField();
+    const bool leaving =
+        FInside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    if (leaving) LeaveField();
     QLineEdit::focusOutEvent(event);
-    if (leaving)
-        DoExit();
+    if (leaving) DoExit();
 }
 
 void TExtendEdit::hideEvent(QHideEvent* event)
@@ -427,11 +359,9 @@ void TExtendEdit::hideEvent(QHideEvent* event)
     // A dialog that closes while the field has the focus takes the focus
     // away for good (a minimised window does not: its hide is spontaneous).
     const bool leaving = FInside && !event->spontaneous();
-    if (leaving)
-        LeaveField();
+    if (leaving) LeaveField();
     QLineEdit::hideEvent(event);
-    if (leaving)
-        DoExit();
+    if (leaving) DoExit();
 }
 
 void TExtendEdit::LeaveField()
@@ -442,10 +372,7 @@ void TExtendEdit::LeaveField()
     DisplayInActive();
 }
 
-void TExtendEdit::DoExit()
-{
-    emit exited();
-}
+void TExtendEdit::DoExit() { emit exited(); }
 
 namespace Textedit {
 void Register()
@@ -454,4 +381,4 @@ void Register()
                        {{&TExtendEdit::staticMetaObject, QStringLiteral("TextEdit.h"),
                          [](QWidget* parent) -> QWidget* { return new TExtendEdit(parent); }}});
 }
-} // namespace Textedit
+}  // namespace Textedit

@@ -19,8 +19,7 @@ class TExtendEdit;
 
 // The alert settings of a TExtendEdit: colour the field when its value lies
 // outside the range.
-class P_TRW_TEST_XE_EXPORT TAlertData
-{
+class P_TRW_TEST_XE_EXPORT TAlertData {
 public:
     explicit TAlertData(TExtendEdit* Control);
     virtual ~TAlertData() = default;
@@ -44,8 +43,7 @@ private:
 };
 
 // The range settings of a TExtendEdit.
-class P_TRW_TEST_XE_EXPORT TRangeData
-{
+class P_TRW_TEST_XE_EXPORT TRangeData {
 public:
     explicit TRangeData(TExtendEdit* Control);
     virtual ~TRangeData() = default;
@@ -79,8 +77,7 @@ private:
     TColor FColor = clWindow;
 };
 
-class P_TRW_TEST_XE_EXPORT TExtendEdit : public QLineEdit
-{
+class P_TRW_TEST_XE_EXPORT TExtendEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(bool ActiveFocus READ ActiveFocus WRITE SetActiveFocus)
     Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE SetAutoSelect)
@@ -183,7 +180,7 @@ private:
     TRangeData* FRangeData;
     bool FAutoSelect = true;
     TColor FColor = clWindow;
-    bool FInside = false; // between a real entry and a real exit
+    bool FInside = false;  // between a real entry and a real exit
 };
 
 using TEditType = TExtendEdit::TEditType;

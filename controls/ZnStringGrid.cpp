@@ -12,13 +12,9 @@
 namespace {
 
 // Keeps the fixed cells out of every selection.
-class DataAreaSelection : public QItemSelectionModel
-{
+class DataAreaSelection : public QItemSelectionModel {
 public:
-    DataAreaSelection(QAbstractItemModel* model, QObject* parent)
-        : QItemSelectionModel(model, parent)
-    {
-    }
+    DataAreaSelection(QAbstractItemModel* model, QObject* parent) : QItemSelectionModel(model, parent) {}
 
     void SetFixed(int cols, int rows)
     {
@@ -53,14 +49,9 @@ private:
 };
 
 // Draws a cell as the table does, then paints active columns in their colours.
-class CellPainter : public QStyledItemDelegate
-{
+class CellPainter : public QStyledItemDelegate {
 public:
-    explicit CellPainter(TZnStringGrid* grid)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-    {
-    }
+    explicit CellPainter(TZnStringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -75,13 +66,11 @@ public:
         }
         QStyledItemDelegate::paint(painter, opt, index);
 
-        if (!m_grid->IsActiveColumn(col) || row < m_grid->FixedRows())
-            return;
+        if (!m_grid->IsActiveColumn(col) || row < m_grid->FixedRows()) return;
         const bool selected = opt.state.testFlag(QStyle::State_Selected);
         const QPalette& pal = m_grid->palette();
         const QColor pen = ColorToQColor(selected ? m_grid->ActivePenColorInv() : m_grid->ActivePenColor(), pal);
-        const QColor brush
-            = ColorToQColor(selected ? m_grid->ActiveBrushColorInv() : m_grid->ActiveBrushColor(), pal);
+        const QColor brush = ColorToQColor(selected ? m_grid->ActiveBrushColorInv() : m_grid->ActiveBrushColor(), pal);
         painter->save();
         painter->fillRect(opt.rect, QBrush(brush, Qt::SolidPattern));
         painter->setClipRect(opt.rect);
@@ -96,10 +85,9 @@ private:
     TZnStringGrid* m_grid;
 };
 
-} // namespace
+}  // namespace
 
-TZnStringGrid::TZnStringGrid(QWidget* parent)
-    : QTableWidget(parent)
+TZnStringGrid::TZnStringGrid(QWidget* parent) : QTableWidget(parent)
 {
     QItemSelectionModel* old = selectionModel();
     FSelectionFilter = new DataAreaSelection(model(), this);
@@ -135,15 +123,9 @@ void TZnStringGrid::SetActiveCol(int Value)
     viewport()->update();
 }
 
-void TZnStringGrid::SetColCount(int Value)
-{
-    setColumnCount(std::max(Value, 0));
-}
+void TZnStringGrid::SetColCount(int Value) { setColumnCount(std::max(Value, 0)); }
 
-void TZnStringGrid::SetRowCount(int Value)
-{
-    setRowCount(std::max(Value, 0));
-}
+void TZnStringGrid::SetRowCount(int Value) { setRowCount(std::max(Value, 0)); }
 
 void TZnStringGrid::SetFixedCols(int Value)
 {
@@ -159,10 +141,7 @@ void TZnStringGrid::SetFixedRows(int Value)
     viewport()->update();
 }
 
-bool TZnStringGrid::IsFixedCell(int col, int row) const
-{
-    return col < FFixedCols || row < FFixedRows;
-}
+bool TZnStringGrid::IsFixedCell(int col, int row) const { return col < FFixedCols || row < FFixedRows; }
 
 QString TZnStringGrid::Cells(int col, int row) const
 {
@@ -172,8 +151,7 @@ QString TZnStringGrid::Cells(int col, int row) const
 
 void TZnStringGrid::SetCells(int col, int row, const QString& text)
 {
-    if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount())
-        return;
+    if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return;
     if (QTableWidgetItem* cell = item(row, col))
         cell->setText(text);
     else
@@ -185,8 +163,7 @@ TGridRect TZnStringGrid::Selection() const
     const QItemSelection selection = selectionModel()->selection();
     if (selection.isEmpty()) {
         const QModelIndex current = currentIndex();
-        if (!current.isValid())
-            return {};
+        if (!current.isValid()) return {};
         return {current.column(), current.row(), current.column(), current.row()};
     }
     TGridRect rect{selection.front().left(), selection.front().top(), selection.front().right(),
@@ -212,10 +189,7 @@ void TZnStringGrid::SetSelection(const TGridRect& rect)
     viewport()->update();
 }
 
-void TZnStringGrid::UnselectAll()
-{
-    SetSelection({0, 0, 0, 0});
-}
+void TZnStringGrid::UnselectAll() { SetSelection({0, 0, 0, 0}); }
 
 namespace Znstringgrid {
 void Register()
@@ -224,4 +198,4 @@ void Register()
                        {{&TZnStringGrid::staticMetaObject, QStringLiteral("ZnStringGrid.h"),
                          [](QWidget* parent) -> QWidget* { return new TZnStringGrid(parent); }}});
 }
-} // namespace Znstringgrid
+}  // namespace Znstringgrid

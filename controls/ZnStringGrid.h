@@ -17,8 +17,7 @@ struct TGridRect {
     friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
-class P_TRW_TEST_XE_EXPORT TZnStringGrid : public QTableWidget
-{
+class P_TRW_TEST_XE_EXPORT TZnStringGrid : public QTableWidget {
     Q_OBJECT
     Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
     Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
@@ -75,7 +74,7 @@ private:
     TColor FActiveBrushColorInv = clGreen;
     int FFixedCols = 0;
     int FFixedRows = 0;
-    QItemSelectionModel* FSelectionFilter = nullptr; // keeps fixed cells unselected
+    QItemSelectionModel* FSelectionFilter = nullptr;  // keeps fixed cells unselected
 };
 
 // Registers TZnStringGrid with the form designer's palette.

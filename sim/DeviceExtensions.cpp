@@ -14,7 +14,7 @@ namespace qzsim {
 void InstallDeviceExtensions(DeviceModel& model)
 {
     // One call per command set.
-    devsim::AttachBootLoader(model, std::make_shared<devsim::BootLoaderServer>());
+    qzsim::AttachBootLoader(model, std::make_shared<qzsim::BootLoaderServer>());
     model.SetExtension(std::make_shared<ConfigService>(model));
     model.SetExtension(std::make_shared<SetupTeachService>(model));
     model.SetExtension(std::make_shared<RunService>(model));  // over the setup teach

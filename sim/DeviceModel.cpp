@@ -1,5 +1,6 @@
 #include "DeviceModel.h"
 
+#include "ByteOrder.h"
 #include "DeviceExtensions.h"
 #include "RecordLimit.h"
 
@@ -10,17 +11,10 @@ namespace qzsim {
 
 namespace {
 
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+using qzplatform::GetU16;
+using qzplatform::GetU32;
+using qzplatform::PutU16;
+using qzplatform::PutU32;
 
 constexpr size_t kMaxPayload = 59;
 // Entries each record of received requests keeps at most.
@@ -35,10 +29,10 @@ std::vector<uint8_t> VersionBlock(const SimVersion& v, size_t size)
     d[0] = v.major;
     d[1] = v.minor;
     d[2] = v.patch;
-    Put16(&d[3], v.build);
+    PutU16(&d[3], v.build);
     d[5] = v.day;
     d[6] = v.month;
-    Put16(&d[7], v.year);
+    PutU16(&d[7], v.year);
     return d;
 }
 
@@ -56,23 +50,23 @@ void SimStatusRecord::Encode(uint8_t out[kSize]) const
     std::memset(out, 0, kSize);
     out[0] = stateBits;
     out[1] = errorBits;
-    Put32(out + 2, uint32_t(currentAngle));
-    Put32(out + 6, uint32_t(objectAngle));
-    Put16(out + 10, selectedFunction);
-    Put16(out + 12, runningFunction);
-    Put16(out + 14, resultFunction);
-    Put32(out + 16, uint32_t(resultObjectValue));
-    Put32(out + 20, uint32_t(resultCounter));
-    Put16(out + 24, inputBits);
+    PutU32(out + 2, uint32_t(currentAngle));
+    PutU32(out + 6, uint32_t(objectAngle));
+    PutU16(out + 10, selectedFunction);
+    PutU16(out + 12, runningFunction);
+    PutU16(out + 14, resultFunction);
+    PutU32(out + 16, uint32_t(resultObjectValue));
+    PutU32(out + 20, uint32_t(resultCounter));
+    PutU16(out + 24, inputBits);
     out[26] = outputBits;
     out[27] = dipSwitches;
-    Put16(out + 28, hexSwitches);
-    Put32(out + 30, uint32_t(currentValue));
-    Put32(out + 34, uint32_t(objectValue));
-    Put16(out + 38, moduleFlags);
-    Put16(out + 40, statusFlags);
-    Put32(out + 42, uint32_t(secondObjectValue));
-    Put16(out + 46, traceFunction);
+    PutU16(out + 28, hexSwitches);
+    PutU32(out + 30, uint32_t(currentValue));
+    PutU32(out + 34, uint32_t(objectValue));
+    PutU16(out + 38, moduleFlags);
+    PutU16(out + 40, statusFlags);
+    PutU32(out + 42, uint32_t(secondObjectValue));
+    PutU16(out + 46, traceFunction);
     out[48] = traceState;
     out[49] = reserved;
 }
@@ -145,7 +139,7 @@ DeviceModel::DeviceModel(DeviceProfile profile) : profile_(std::move(profile))
     }
     if (p.hwCode) {
         std::vector<uint8_t> b15(2);
-        Put16(b15.data(), *p.hwCode);
+        PutU16(b15.data(), *p.hwCode);
         blocks_[15] = b15;
     }
     if (p.deviceName) blocks_[19] = TextBlock(*p.deviceName, 2, 16, 18);
@@ -172,7 +166,7 @@ void DeviceModel::RefreshVersionBlocks()
     auto b2 = VersionBlock(p.firmware, p.articleCode ? 18 : 16);
     b2[12] = p.logicMajor;
     b2[13] = p.logicMinorTenths;
-    if (p.articleCode) Put32(&b2[14], *p.articleCode);
+    if (p.articleCode) PutU32(&b2[14], *p.articleCode);
     blocks_[2] = b2;
     blocks_[5] = VersionBlock(p.loader, 9);
 }
@@ -236,8 +230,8 @@ std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
     case 0x2:  // a direct command: its sub-command
         if (r.command() == 0x02) return r.payload()[0];
         return std::nullopt;
-    case 0x3: return Get16(r.payload());   // parameter id
-    case 0x4: return Get16(r.payload());   // function number
+    case 0x3: return GetU16(r.payload());   // parameter id
+    case 0x4: return GetU16(r.payload());   // function number
     case 0x5: return r.payload()[0];       // memory area
     case 0xA: return r.payload()[0];       // information block
     case 0xE: return Get16(r.payload() + 1);  // PROFINET image block: its number
@@ -403,7 +397,7 @@ void DeviceModel::InstallBuiltinHandlers()
         }
         AppendBounded(m.directCommands_, std::vector<uint8_t>(r.payload(), r.payload() + r.payloadLength()), kRecordLimit);
         const uint8_t sub = r.payload()[0];
-        const uint16_t arg = Get16(r.payload() + 1);
+        const uint16_t arg = GetU16(r.payload() + 1);
         switch (sub) {
         case 3: m.status_.currentAngle += 10 * int32_t(arg & 0xFF); m.status_.stateBits &= uint8_t(~0x01); break;
         case 4: m.status_.currentAngle -= 10 * int32_t(arg & 0xFF); m.status_.stateBits &= uint8_t(~0x01); break;
@@ -425,15 +419,15 @@ void DeviceModel::InstallBuiltinHandlers()
             reply.Error(kErrBadRequest, kSectionDevice);
             return;
         }
-        const uint16_t id = Get16(r.payload());
+        const uint16_t id = GetU16(r.payload());
         auto it = m.parameters_.find(id);
         if (it == m.parameters_.end()) {
             reply.Error(kErrUnknownObject, kSectionDevice);
             return;
         }
         uint8_t p[6];
-        Put16(p, id);
-        Put32(p + 2, uint32_t(it->second));
+        PutU16(p, id);
+        PutU32(p + 2, uint32_t(it->second));
         reply.Answer(p, sizeof p);
     };
     handlers_[0x03] = [](DeviceModel& m, const SimMessage& r, Reply& reply) {
@@ -441,13 +435,13 @@ void DeviceModel::InstallBuiltinHandlers()
             reply.Error(kErrBadRequest, kSectionDevice);
             return;
         }
-        const uint16_t id = Get16(r.payload());
+        const uint16_t id = GetU16(r.payload());
         auto it = m.parameters_.find(id);
         if (it == m.parameters_.end() || id == 28 || id == 66) {
             reply.Error(kErrUnknownObject, kSectionDevice);
             return;
         }
-        it->second = int32_t(Get32(r.payload() + 2));
+        it->second = int32_t(GetU32(r.payload() + 2));
         reply.Answer(r.payload(), 2);
     };
 
@@ -458,7 +452,7 @@ void DeviceModel::InstallBuiltinHandlers()
             return;
         }
         const uint8_t area = r.payload()[0];
-        const uint32_t address = Get32(r.payload() + 1);
+        const uint32_t address = GetU32(r.payload() + 1);
         const uint8_t count = r.payload()[5];
         auto it = m.memory_.find(area);
         if (it == m.memory_.end()) {
@@ -481,7 +475,7 @@ void DeviceModel::InstallBuiltinHandlers()
             return;
         }
         const uint8_t area = r.payload()[0];
-        const uint32_t address = Get32(r.payload() + 1);
+        const uint32_t address = GetU32(r.payload() + 1);
         auto it = m.memory_.find(area);
         if (it == m.memory_.end()) {
             reply.Error(kErrUnknownObject, kSectionDevice);

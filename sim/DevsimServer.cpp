@@ -218,7 +218,7 @@ void DevsimServer::Run()
                 if (!plugged_) {
                     ::close(fd);
                 } else {
-                    qzhid::HidInterfaceInfo info;
+                    qzplatform::HidInterfaceInfo info;
                     model_.Locked([&](DeviceModel& m) {
                         info.usagePage = 0xFF00;
                         info.usage = 1;
@@ -227,7 +227,7 @@ void DevsimServer::Run()
                         info.productString = m.profile().productString;
                         return 0;
                     });
-                    const auto hello = qzhid::EncodeDevsimHello(info);
+                    const auto hello = qzplatform::EncodeDevsimHello(info);
                     ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
                     clients_.push_back(Client{fd, true});
                 }

@@ -62,8 +62,8 @@ void Usage()
                 "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
-    std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", devsim::BootFaultHelp().c_str());
-    std::printf("%s", qz::sim::BootServeUsage().c_str());
+    std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", qzsim::BootFaultHelp().c_str());
+    std::printf("%s", qzsim::BootServeUsage().c_str());
     std::printf("%s", qzsim::FirmwareOptionsUsage().c_str());
     std::printf("%s", qzsim::SystemOptionsUsage().c_str());
 }
@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     std::string socketPath, profileName = "standard", product;
     bool productGiven = false;
     std::vector<qzsim::Fault> faults;
-    qz::sim::BootServeOptions bootOptions;
+    qzsim::BootServeOptions bootOptions;
     bool bootLoader = false, appRunning = false;
-    devsim::BootFaultPlan bootFault;
+    qzsim::BootFaultPlan bootFault;
     std::vector<std::pair<long, long>> params;
     std::vector<long> refused;
     bool setupNoTool = false;
@@ -255,7 +255,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qz_devsim: %s\n", fwError.c_str());
                 return 2;
             }
-        } else if (std::string bootError; qz::sim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
+        } else if (std::string bootError; qzsim::ParseBootServeArgument(argc, argv, i, bootOptions, bootError)) {
             if (!bootError.empty()) {
                 std::fprintf(stderr, "qz_devsim: %s\n", bootError.c_str());
                 return 2;
@@ -266,7 +266,7 @@ int main(int argc, char** argv)
             appRunning = true;
         } else if (a == "--boot-fault") {
             std::string error;
-            if (!devsim::ParseBootFault(value(), bootFault, &error)) {
+            if (!qzsim::ParseBootFault(value(), bootFault, &error)) {
                 std::fprintf(stderr, "qz_devsim: %s\n", error.c_str());
                 return 2;
             }
@@ -347,11 +347,11 @@ int main(int argc, char** argv)
             for (auto it = sets.begin(); it != sets.end();) it = it->first >= scannerCount && it->first < 128 ? sets.erase(it) : std::next(it);
     });
     if (bootLoader) {
-        devsim::BootLoaderServer::Options options;
+        qzsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;
-        auto bootServer = std::make_shared<devsim::BootLoaderServer>(options);
+        auto bootServer = std::make_shared<qzsim::BootLoaderServer>(options);
         bootServer->SetFault(bootFault);
-        devsim::InstallBootLoader(model, bootServer);
+        qzsim::InstallBootLoader(model, bootServer);
     } else {
         // One device with application and boot loader.
         qzsim::FirmwareDevice::Install(model, firmwareArgs.device);
@@ -363,7 +363,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("QZ_DEVSIM=%s\n", server.path().c_str());
-    qz::sim::BootServe boot;
+    qzsim::BootServe boot;
     std::vector<std::string> announce;
     bootOptions.applicationRunning = appRunning;
     if (!boot.Start(bootOptions, announce, error)) {

@@ -11,36 +11,36 @@
 
 // One frame in the layout of the libraries that keep their own mailboxes.
 struct CAN_MSG {
-  uint8_t length;      // data length code
-  uint8_t reserved;    // always written 0
-  uint16_t identifier; // 11-bit standard identifier
-  uint8_t data[8];     // bytes beyond the length are undefined
+    uint8_t length;       // data length code
+    uint8_t reserved;     // always written 0
+    uint16_t identifier;  // 11-bit standard identifier
+    uint8_t data[8];      // bytes beyond the length are undefined
 };
 
 // One frame in the dongle driver's layout, also the slot layout of the FIFOs that driver fills.
 struct CAN_MSG_DRV {
-  uint16_t flags;        // delivered by the driver, handed on unchanged
-  uint16_t lengthAndId;  // length in bits 12 to 15, identifier in bits 0 to 10
-  uint8_t data[8];
+    uint16_t flags;        // delivered by the driver, handed on unchanged
+    uint16_t lengthAndId;  // length in bits 12 to 15, identifier in bits 0 to 10
+    uint8_t data[8];
 };
 
 // Header of a message FIFO; capacity slots of 12 bytes follow it in the same block.
 struct CAN_MSG_FIFO {
-  uint16_t capacity;
-  uint16_t totalSize;    // capacity * 12 + 16, kept in 16 bits
-  uint16_t elementSize;  // always written 12; the slot arithmetic uses 12 whatever it says
-  uint16_t writeIndex;
-  uint16_t readIndex;
-  uint16_t state;        // overflow bits
-  uint32_t reserved;     // not written by the library
+    uint16_t capacity;
+    uint16_t totalSize;    // capacity * 12 + 16, kept in 16 bits
+    uint16_t elementSize;  // always written 12; the slot arithmetic uses 12 whatever it says
+    uint16_t writeIndex;
+    uint16_t readIndex;
+    uint16_t state;     // overflow bits
+    uint32_t reserved;  // not written by the library
 };
 
 // One entry of the object table; the handle of an object is its index.
 struct CAN_OBJ {
-  CAN_MSG_FIFO* fifo;  // null when the object delivers into its mailbox
-  uint8_t flags;       // kObjSend, kObjReceive, kObjFifo; 0 = free
-  uint8_t option;
-  uint16_t id;
+    CAN_MSG_FIFO* fifo;  // null when the object delivers into its mailbox
+    uint8_t flags;       // kObjSend, kObjReceive, kObjFifo; 0 = free
+    uint8_t option;
+    uint16_t id;
 };
 
 #pragma pack(pop)

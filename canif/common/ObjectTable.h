@@ -10,13 +10,13 @@
 namespace canif {
 
 struct ObjectTable {
-  CAN_OBJ objects[kObjects];
-  CAN_MSG mailboxes[kObjects];
-  uint8_t pending[kObjects];
-  uint8_t overrun;
-  int16_t highestObject;
-  uint16_t globalMask;
-  uint16_t diagMask;
+    CAN_OBJ objects[kObjects];
+    CAN_MSG mailboxes[kObjects];
+    uint8_t pending[kObjects];
+    uint8_t overrun;
+    int16_t highestObject;
+    uint16_t globalMask;
+    uint16_t diagMask;
 };
 
 // What happens to a frame the dispatch gives to an object with a FIFO.

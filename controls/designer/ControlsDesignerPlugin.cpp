@@ -8,17 +8,12 @@
 
 namespace {
 
-class ControlWidget : public QObject, public QDesignerCustomWidgetInterface
-{
+class ControlWidget : public QObject, public QDesignerCustomWidgetInterface {
     Q_OBJECT
     Q_INTERFACES(QDesignerCustomWidgetInterface)
 
 public:
-    ControlWidget(const TRegisteredComponent& component, QObject* parent)
-        : QObject(parent)
-        , m_component(component)
-    {
-    }
+    ControlWidget(const TRegisteredComponent& component, QObject* parent) : QObject(parent), m_component(component) {}
 
     QString name() const override { return QString::fromLatin1(m_component.Class.MetaObject->className()); }
     QString group() const override { return m_component.Page; }
@@ -36,19 +31,15 @@ private:
     bool m_initialized = false;
 };
 
-} // namespace
+}  // namespace
 
-ControlsDesignerPlugin::ControlsDesignerPlugin(QObject* parent)
-    : QObject(parent)
+ControlsDesignerPlugin::ControlsDesignerPlugin(QObject* parent) : QObject(parent)
 {
     P_trw_test_xe::RegisterPackage();
     for (const TRegisteredComponent& component : RegisteredComponents())
         m_widgets.append(new ControlWidget(component, this));
 }
 
-QList<QDesignerCustomWidgetInterface*> ControlsDesignerPlugin::customWidgets() const
-{
-    return m_widgets;
-}
+QList<QDesignerCustomWidgetInterface*> ControlsDesignerPlugin::customWidgets() const { return m_widgets; }
 
 #include "ControlsDesignerPlugin.moc"

@@ -22,8 +22,7 @@ constexpr int kRowWidth[kSize] = {7, 9, 11, 13, 15, 15, 15, 15, 15, 15, 15, 13, 
 
 bool InDisc(int x, int y)
 {
-    if (x < 0 || y < 0 || x >= kSize || y >= kSize)
-        return false;
+    if (x < 0 || y < 0 || x >= kSize || y >= kSize) return false;
     const int start = (kSize - kRowWidth[y]) / 2;
     return x >= start && x < start + kRowWidth[y];
 }
@@ -46,8 +45,7 @@ QColor Mix(const QColor& light, const QColor& dark, double t)
     auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
     QColor c(mix(light.red(), dark.red()), mix(light.green(), dark.green()), mix(light.blue(), dark.blue()));
     // Olive is the transparent colour of the lamp: never draw it.
-    if (c == QColor(128, 128, 0))
-        c.setBlue(1);
+    if (c == QColor(128, 128, 0)) c.setBlue(1);
     return c;
 }
 
@@ -57,15 +55,12 @@ QImage ToIndexed(const QVector<QVector<QColor>>& pixels)
     QVector<QRgb> table;
     for (const auto& row : pixels)
         for (const QColor& c : row)
-            if (!table.contains(c.rgb()))
-                table.append(c.rgb());
-    while (table.size() < 256)
-        table.append(qRgb(0, 0, 0));
+            if (!table.contains(c.rgb())) table.append(c.rgb());
+    while (table.size() < 256) table.append(qRgb(0, 0, 0));
     QImage image(kSize, kSize, QImage::Format_Indexed8);
     image.setColorTable(table);
     for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            image.setPixel(x, y, static_cast<uint>(table.indexOf(pixels[y][x].rgb())));
+        for (int x = 0; x < kSize; ++x) image.setPixel(x, y, static_cast<uint>(table.indexOf(pixels[y][x].rgb())));
     return image;
 }
 
@@ -74,8 +69,7 @@ QImage Disc(const QColor& light, const QColor& dark, const QColor& ground)
     QVector<QVector<QColor>> px(kSize, QVector<QColor>(kSize, ground));
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-            if (InDisc(x, y))
-                px[y][x] = Mix(light, dark, Shade(x, y));
+            if (InDisc(x, y)) px[y][x] = Mix(light, dark, Shade(x, y));
     return ToIndexed(px);
 }
 
@@ -84,12 +78,11 @@ QImage Ring(const QColor& light, const QColor& dark, const QColor& ground)
     QVector<QVector<QColor>> px(kSize, QVector<QColor>(kSize, ground));
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-            if (OnEdge(x, y))
-                px[y][x] = Mix(light, dark, std::clamp((x + y) / 28.0, 0.0, 1.0));
+            if (OnEdge(x, y)) px[y][x] = Mix(light, dark, std::clamp((x + y) / 28.0, 0.0, 1.0));
     return ToIndexed(px);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

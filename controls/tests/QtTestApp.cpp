@@ -6,8 +6,7 @@
 
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment
-{
+class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -26,7 +25,7 @@ private:
     QApplication* m_app = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment
-    = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-} // namespace
+}  // namespace

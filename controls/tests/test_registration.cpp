@@ -60,4 +60,4 @@ TEST(Registration, DesignerPluginOffersTheControls)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -9,15 +9,9 @@
 
 namespace {
 
-QColor Centre(TRoundLed& led)
-{
-    return led.grab().toImage().pixelColor(7, 7);
-}
+QColor Centre(TRoundLed& led) { return led.grab().toImage().pixelColor(7, 7); }
 
-QColor Corner(TRoundLed& led)
-{
-    return led.grab().toImage().pixelColor(0, 0);
-}
+QColor Corner(TRoundLed& led) { return led.grab().toImage().pixelColor(0, 0); }
 
 TEST(RoundLed, StartsDarkAtFifteenPixels)
 {
@@ -83,8 +77,7 @@ TEST(RoundLed, PicturesHaveTheDiscShape)
         for (int x = 0; x < 15; ++x) {
             const QColor c = image.pixelColor(x, y);
             EXPECT_NE(c, QColor(128, 128, 0)) << x << "," << y;
-            if (c != ground)
-                ++inside;
+            if (c != ground) ++inside;
         }
         EXPECT_EQ(inside, widths[y]) << "row " << y;
     }
@@ -112,7 +105,7 @@ TEST(RoundLed, BlinkInvertsOnEveryTick)
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1000);
-    EXPECT_TRUE(led.LedIsOn()); // the first tick makes it dark
+    EXPECT_TRUE(led.LedIsOn());  // the first tick makes it dark
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
     EXPECT_FALSE(led.LedIsOn());
     led.BlinkTimeLimit();
@@ -137,7 +130,7 @@ TEST(RoundLed, BlinkFromDarkLightsFirst)
 {
     TRoundLed led;
     led.SetBlinkRate(400);
-    EXPECT_EQ(led.LedTimer(), nullptr); // only stored
+    EXPECT_EQ(led.LedTimer(), nullptr);  // only stored
     led.SetLedStatus(lsBlink);
     ASSERT_NE(led.LedTimer(), nullptr);
     EXPECT_EQ(led.LedTimer()->interval(), 400);
@@ -166,4 +159,4 @@ TEST(RoundLed, ColourTables)
     EXPECT_EQ(ActualOffColors, (TActualColors{clGray, clGray, clGray, clGray}));
 }
 
-} // namespace
+}  // namespace

@@ -22,15 +22,14 @@ namespace {
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
-class LocaleGuard
-{
+class LocaleGuard {
 public:
     explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
     ~LocaleGuard() { QLocale::setDefault(QLocale::c()); }
 };
 
 struct ParseCase {
-    const char* locale; // "de" or "en"
+    const char* locale;  // "de" or "en"
     TEditType style;
     const char* text;
     double value;
@@ -41,9 +40,7 @@ void PrintTo(const ParseCase& c, std::ostream* os)
     *os << c.locale << " style " << int(c.style) << " \"" << c.text << "\"";
 }
 
-class TypedTextToValue : public ::testing::TestWithParam<ParseCase>
-{
-};
+class TypedTextToValue : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(TypedTextToValue, ReadsValue)
 {
@@ -76,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The point as decimal separator: a comma is a thousands separator.
         ParseCase{"en", esFloat, "12.5", 12.5}, ParseCase{"en", esFloat, "12,5", 125.0},
         ParseCase{"en", esFloat, "(1,234.5)", -1234.5}, ParseCase{"en", esInteger, "12.9", 12.0},
-        ParseCase{"en", esCurrency, "($1,234.50)", -1234.5},
-        ParseCase{"en", esInteger, "99999999999999999999", 1e20}));
+        ParseCase{"en", esCurrency, "($1,234.50)", -1234.5}, ParseCase{"en", esInteger, "99999999999999999999", 1e20}));
 
 TEST(ExtendEditFormat, FloatWithTwoDecimals)
 {
@@ -92,7 +88,7 @@ TEST(ExtendEditFormat, FloatWithTwoDecimals)
     EXPECT_EQ(edit.text(), "-0,13");
     edit.SetValue(-0.001);
     EXPECT_EQ(edit.text(), "0,00");
-    edit.SetValue(2.675); // rounded on its 15 significant digits
+    edit.SetValue(2.675);  // rounded on its 15 significant digits
     EXPECT_EQ(edit.text(), "2,68");
     edit.SetValue(999.999);
     EXPECT_EQ(edit.text(), "1000,00");
@@ -114,7 +110,7 @@ TEST(ExtendEditFormat, DecimalPlacesAndStyleReformat)
     edit.setText("7,1");
     edit.SetDecimalPlaces(3);
     EXPECT_EQ(edit.text(), "7,100");
-    edit.SetDecimalPlaces(42); // at most 9 decimals
+    edit.SetDecimalPlaces(42);  // at most 9 decimals
     EXPECT_EQ(edit.DecimalPlaces(), 9);
     EXPECT_EQ(edit.text(), "7,100000000");
 }
@@ -170,7 +166,7 @@ TEST(ExtendEditFormat, VerySmallAndLargeValuesReadBackAsWritten)
     edit.SetValue(1e20);
     EXPECT_EQ(edit.text(), "100000000000000000000");
     EXPECT_DOUBLE_EQ(edit.GetValue(), 1e20);
-    edit.SetValue(-123456789012345678.0); // 15 significant digits shown
+    edit.SetValue(-123456789012345678.0);  // 15 significant digits shown
     EXPECT_EQ(edit.text(), "-123456789012346000");
 }
 
@@ -208,9 +204,9 @@ TEST(ExtendEditFormat, GeneralStyleLeavesTextAlone)
 struct KeyCase {
     TEditType style;
     const char* text;
-    int selStart; // caret when selLen is 0
+    int selStart;  // caret when selLen is 0
     int selLen;
-    QChar key;    // QChar(8): backspace
+    QChar key;  // QChar(8): backspace
     const char* expected;
 };
 
@@ -220,9 +216,7 @@ void PrintTo(const KeyCase& c, std::ostream* os)
         << int(c.key.unicode());
 }
 
-class KeyFilter : public ::testing::TestWithParam<KeyCase>
-{
-};
+class KeyFilter : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyFilter, TwoDecimalsCommaSeparator)
 {
@@ -247,27 +241,23 @@ TEST_P(KeyFilter, TwoDecimalsCommaSeparator)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyFilter,
-    ::testing::Values(
-        KeyCase{esFloat, "1,23", 4, 0, '4', "1,23"},        // a third decimal
-        KeyCase{esFloat, "1,23", 0, 0, '9', "91,23"},       // before the separator
-        KeyCase{esFloat, "1,23", 4, 0, ',', "1,23"},        // a second separator
-        KeyCase{esFloat, "1,23", 0, 0, ',', "1,23"},
-        KeyCase{esFloat, "1,23", 4, 0, QChar(8), "1,2"},    // backspace always works
-        KeyCase{esFloat, "1,23", 4, 0, 'a', "1,23"},
-        KeyCase{esFloat, "1,23", 4, 0, ' ', "1,23"},
-        KeyCase{esFloat, "1,23", 4, 0, '.', "1,23"},
-        KeyCase{esFloat, "12345", 1, 0, ',', "1,2345"},     // no separator yet: accepted anywhere
-        KeyCase{esFloat, "1,23", 1, 2, '4', "143"},         // the candidate has no separator
-        KeyCase{esFloat, "1,2", 0, 0, '-', "-1,2"},
-        KeyCase{esFloat, "1,2", 3, 0, ')', "1,2)"},         // fills the last decimal place
-        KeyCase{esFloat, "", 0, 0, '(', "("},
-        KeyCase{esInteger, "12", 2, 0, ',', "12"},
-        KeyCase{esInteger, "12", 2, 0, '3', "123"},
-        KeyCase{esPercentage, "25,00", 5, 0, '%', "25,00"}, // three characters after the separator
-        KeyCase{esPercentage, "25", 2, 0, '%', "25%"},
-        KeyCase{esCurrency, "5", 1, 0, QChar(0x20AC), "5\u20AC"},
-        KeyCase{esCurrency, "5", 1, 0, '$', "5"},
-        KeyCase{esGeneral, "ab", 2, 0, 'c', "abc"}));
+    ::testing::Values(KeyCase{esFloat, "1,23", 4, 0, '4', "1,23"},   // a third decimal
+                      KeyCase{esFloat, "1,23", 0, 0, '9', "91,23"},  // before the separator
+                      KeyCase{esFloat, "1,23", 4, 0, ',', "1,23"},   // a second separator
+                      KeyCase{esFloat, "1,23", 0, 0, ',', "1,23"},
+                      KeyCase{esFloat, "1,23", 4, 0, QChar(8), "1,2"},  // backspace always works
+                      KeyCase{esFloat, "1,23", 4, 0, 'a', "1,23"}, KeyCase{esFloat, "1,23", 4, 0, ' ', "1,23"},
+                      KeyCase{esFloat, "1,23", 4, 0, '.', "1,23"},
+                      KeyCase{esFloat, "12345", 1, 0, ',', "1,2345"},  // no separator yet: accepted anywhere
+                      KeyCase{esFloat, "1,23", 1, 2, '4', "143"},      // the candidate has no separator
+                      KeyCase{esFloat, "1,2", 0, 0, '-', "-1,2"},
+                      KeyCase{esFloat, "1,2", 3, 0, ')', "1,2)"},  // fills the last decimal place
+                      KeyCase{esFloat, "", 0, 0, '(', "("}, KeyCase{esInteger, "12", 2, 0, ',', "12"},
+                      KeyCase{esInteger, "12", 2, 0, '3', "123"},
+                      KeyCase{esPercentage, "25,00", 5, 0, '%', "25,00"},  // three characters after the separator
+                      KeyCase{esPercentage, "25", 2, 0, '%', "25%"},
+                      KeyCase{esCurrency, "5", 1, 0, QChar(0x20AC), "5\u20AC"},
+                      KeyCase{esCurrency, "5", 1, 0, '$', "5"}, KeyCase{esGeneral, "ab", 2, 0, 'c', "abc"}));
 
 TEST(ExtendEditKeys, ClipboardShortcutsAreDiscarded)
 {
@@ -350,7 +340,7 @@ TEST(RangeData, MinimumNeverAboveMaximum)
     range->SetValue(2, 1000);
     EXPECT_EQ(range->MinValue(), 100.0);
     EXPECT_EQ(range->MaxValue(), 1000.0);
-    range->SetValue(3, 5); // no such bound
+    range->SetValue(3, 5);  // no such bound
     EXPECT_EQ(range->MinValue(), 100.0);
     EXPECT_EQ(range->MaxValue(), 1000.0);
     range->SetValue(2, 50);
@@ -431,4 +421,4 @@ TEST(ExtendEditRange, CheckRangeClampsOnlyWhenEnforced)
     EXPECT_EQ(edit.text(), "50");
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@
 
 namespace {
 
-class EditFocus : public ::testing::Test
-{
+class EditFocus : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,7 +87,7 @@ TEST_F(EditFocus, WithoutEnforceTheAlertColourShows)
     TColor colourSeen = 0;
     QObject::connect(first, &TExtendEdit::exited, [&] { colourSeen = first->Color(); });
     TypeIntoFirst("150");
-    EXPECT_EQ(first->Color(), clRed); // typing recolours at once
+    EXPECT_EQ(first->Color(), clRed);  // typing recolours at once
     second->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(first->text(), "150,00");
     EXPECT_EQ(colourSeen, clRed);
@@ -129,7 +128,7 @@ TEST_F(EditFocus, AnotherWindowDoesNotLeaveTheField)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_TRUE(first->hasFocus());
-    EXPECT_EQ(entered.count(), 1); // not entered a second time
+    EXPECT_EQ(entered.count(), 1);  // not entered a second time
     EXPECT_EQ(first->text(), "150");
 
     second->setFocus(Qt::TabFocusReason);
@@ -166,4 +165,4 @@ TEST_F(EditFocus, SetValueWhileFocusedShowsEditingFormat)
     EXPECT_EQ(first->text(), "12,50%");
 }
 
-} // namespace
+}  // namespace

@@ -8,14 +8,12 @@
 
 namespace {
 
-class GridColours : public ::testing::Test
-{
+class GridColours : public ::testing::Test {
 protected:
     void SetUp() override
     {
         for (int col = 0; col < grid.ColCount(); ++col)
-            for (int row = 0; row < grid.RowCount(); ++row)
-                grid.SetCells(col, row, QString());
+            for (int row = 0; row < grid.RowCount(); ++row) grid.SetCells(col, row, QString());
         grid.show();
     }
 
@@ -52,14 +50,14 @@ TEST_F(GridColours, ActiveColumnsBelowTheFixedRow)
     const QColor plainSelected = CellColour(2, 3);
     EXPECT_NE(plainSelected, QColor(0, 128, 0));
 
-    grid.SetActiveCol(5); // columns 0 and 2
+    grid.SetActiveCol(5);  // columns 0 and 2
     const QColor yellow(255, 255, 0);
-    EXPECT_EQ(CellColour(0, 1), yellow); // fixed columns are not excluded
+    EXPECT_EQ(CellColour(0, 1), yellow);  // fixed columns are not excluded
     EXPECT_EQ(CellColour(2, 1), yellow);
     EXPECT_EQ(CellColour(2, 4), yellow);
-    EXPECT_EQ(CellColour(2, 3), QColor(0, 128, 0)); // selected
+    EXPECT_EQ(CellColour(2, 3), QColor(0, 128, 0));  // selected
     EXPECT_EQ(CellColour(1, 2), plain);
-    EXPECT_EQ(CellColour(2, 0), fixed); // the fixed row keeps its look
+    EXPECT_EQ(CellColour(2, 0), fixed);  // the fixed row keeps its look
     EXPECT_EQ(CellColour(0, 0), CellColour(1, 0));
 
     grid.SetActiveCol(0);
@@ -78,13 +76,12 @@ TEST_F(GridColours, ColoursOfTheirOwn)
 TEST_F(GridColours, ColumnNumbersWrapAtThirtyTwo)
 {
     grid.SetColCount(34);
-    for (int col = 0; col < 34; ++col)
-        grid.setColumnWidth(col, 12);
+    for (int col = 0; col < 34; ++col) grid.setColumnWidth(col, 12);
     grid.SetActiveCol(1 << 1);
     EXPECT_EQ(CellColour(33, 1), QColor(255, 255, 0));
     EXPECT_EQ(CellColour(1, 1), QColor(255, 255, 0));
     EXPECT_NE(CellColour(32, 1), QColor(255, 255, 0));
-    grid.SetActiveCol(static_cast<int>(0x80000000u)); // bit 31
+    grid.SetActiveCol(static_cast<int>(0x80000000u));  // bit 31
     EXPECT_EQ(CellColour(31, 1), QColor(255, 255, 0));
 }
 
@@ -96,7 +93,7 @@ TEST(ZnStringGrid, UnselectAllSelectsTheTopLeftCell)
     EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 6);
     grid.UnselectAll();
     EXPECT_EQ(grid.Selection(), (TGridRect{0, 0, 0, 0}));
-    EXPECT_TRUE(grid.selectionModel()->selectedIndexes().isEmpty()); // (0, 0) is a fixed cell
+    EXPECT_TRUE(grid.selectionModel()->selectedIndexes().isEmpty());  // (0, 0) is a fixed cell
 
     grid.SetFixedCols(0);
     grid.SetFixedRows(0);
@@ -108,7 +105,7 @@ TEST(ZnStringGrid, FixedCellsAreNeverSelected)
 {
     TZnStringGrid grid;
     grid.SetSelection({0, 0, 2, 2});
-    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 4); // columns 1-2, rows 1-2
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes().size(), 4);  // columns 1-2, rows 1-2
     EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 2, 2}));
 }
 
@@ -123,4 +120,4 @@ TEST(ZnStringGrid, Cells)
     EXPECT_EQ(grid.Cells(9, 9), "");
 }
 
-} // namespace
+}  // namespace

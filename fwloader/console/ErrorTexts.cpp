@@ -9,36 +9,40 @@ namespace fwldr {
 namespace {
 
 struct NumberText {
-  int number;
-  const char* en;
-  const char* de;
+    int number;
+    const char* en;
+    const char* de;
 };
 
-std::string Format(const char* format, unsigned value) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
+std::string Format(const char* format, unsigned value)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
 }
 
-std::string FormatInt(const char* format, int value) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
+std::string FormatInt(const char* format, int value)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
 }
 
-const NumberText* Find(const NumberText* table, std::size_t n, int number) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (table[i].number == number) return &table[i];
-  }
-  return nullptr;
+const NumberText* Find(const NumberText* table, std::size_t n, int number)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (table[i].number == number) return &table[i];
+    }
+    return nullptr;
 }
 
 template <std::size_t N>
-std::string Lookup(const NumberText (&table)[N], int number, bool english, const char* otherEn,
-                   const char* otherDe, bool otherHasNumber) {
-  if (const NumberText* t = Find(table, N, number)) return english ? t->en : t->de;
-  const char* other = english ? otherEn : otherDe;
-  return otherHasNumber ? FormatInt(other, number) : std::string(other);
+std::string Lookup(const NumberText (&table)[N], int number, bool english, const char* otherEn, const char* otherDe,
+                   bool otherHasNumber)
+{
+    if (const NumberText* t = Find(table, N, number)) return english ? t->en : t->de;
+    const char* other = english ? otherEn : otherDe;
+    return otherHasNumber ? FormatInt(other, number) : std::string(other);
 }
 
 const NumberText kSndHex[] = {
@@ -99,7 +103,8 @@ const NumberText kCan[] = {
     {4, "ERROR: CAN not initialized!\n", "CAN nicht initialisiert!\n"},
     {5, "ERROR: Wrong parameters (CANOpenDevice)\n", "Falsche Uebergabeparameter (CANOpenDevice)\n"},
     {6, "ERROR on dynamical start of the NT-driver!\n", "Fehler beim dynamischen Starten des NT-Treibers!\n"},
-    {7, "ERROR: Peak Dongel don\xC2\xB4t work on Windows 9x!!!\n", "FEHLER: Peak Dongel laeuft nicht unter Windows 9x!!!\n"},
+    {7, "ERROR: Peak Dongel don\xC2\xB4t work on Windows 9x!!!\n",
+     "FEHLER: Peak Dongel laeuft nicht unter Windows 9x!!!\n"},
 };
 
 const NumberText kEthernet[] = {
@@ -146,64 +151,68 @@ const NumberText kApplication[] = {
 
 }  // namespace
 
-std::string ErrorText(uint16_t code, bool english, int hexErrorLine) {
-  const int cls = code >> 12;
-  const int number = code & 0x0FFF;
-  auto pick = [english](const char* en, const char* de) { return std::string(english ? en : de); };
-  switch (cls) {
+std::string ErrorText(uint16_t code, bool english, int hexErrorLine)
+{
+    const int cls = code >> 12;
+    const int number = code & 0x0FFF;
+    auto pick = [english](const char* en, const char* de) { return std::string(english ? en : de); };
+    switch (cls) {
     case 0:
-      if (number == 1) {
-        return pick("ERROR: USB Download needs Windows2000 / XP!\n", "FEHLER: USB Download benoetigt Windows2000 / XP!\n");
-      }
-      return FormatInt(english ? "General Error ErrorClass 0, Fehlercode: %d\n"
-                               : "Allgemeiner Fehler ErrorClass 0, Fehlercode: %d\n",
-                       number);
+        if (number == 1) {
+            return pick("ERROR: USB Download needs Windows2000 / XP!\n",
+                        "FEHLER: USB Download benoetigt Windows2000 / XP!\n");
+        }
+        return FormatInt(english ? "General Error ErrorClass 0, Fehlercode: %d\n"
+                                 : "Allgemeiner Fehler ErrorClass 0, Fehlercode: %d\n",
+                         number);
     case 1: {
-      std::string text = pick("Error module CSndHex. ", "Fehler Modul CSndHex. ");
-      if (const NumberText* t = Find(kSndHex, std::size(kSndHex), number)) {
-        text += english ? t->en : t->de;
-        return text;
-      }
-      // Codes that the download library added, with their own texts.
-      for (const DownloadErrorText& added : kDownloadErrorTexts) {
-        if (added.code == code) return text + FormatInt(english ? added.english : added.german, hexErrorLine);
-      }
-      // A number the download module does not produce: the heading and the
-      // plain code, so that the line is complete.
-      return text + FormatInt(english ? "Errorcode %d\n" : "Fehlercode %d\n", number);
+        std::string text = pick("Error module CSndHex. ", "Fehler Modul CSndHex. ");
+        if (const NumberText* t = Find(kSndHex, std::size(kSndHex), number)) {
+            text += english ? t->en : t->de;
+            return text;
+        }
+        // Codes that the download library added, with their own texts.
+        for (const DownloadErrorText& added : kDownloadErrorTexts) {
+            if (added.code == code) return text + FormatInt(english ? added.english : added.german, hexErrorLine);
+        }
+        // A number the download module does not produce: the heading and the
+        // plain code, so that the line is complete.
+        return text + FormatInt(english ? "Errorcode %d\n" : "Fehlercode %d\n", number);
     }
     case 2: {
-      std::string text = pick("Error module CSDOMAST. ", "Fehler Modul CSDOMAST. ");
-      if (const NumberText* t = Find(kSdo, std::size(kSdo), number)) return text + (english ? t->en : t->de);
-      if (number >= 52) return text + pick("Unknown module error!\n", "Unbekannter Modul-Fehler!\n");
-      return text + FormatInt(english ? "Internal ERROR! %d\n" : "Interner Fehler! %d\n", number);
+        std::string text = pick("Error module CSDOMAST. ", "Fehler Modul CSDOMAST. ");
+        if (const NumberText* t = Find(kSdo, std::size(kSdo), number)) return text + (english ? t->en : t->de);
+        if (number >= 52) return text + pick("Unknown module error!\n", "Unbekannter Modul-Fehler!\n");
+        return text + FormatInt(english ? "Internal ERROR! %d\n" : "Interner Fehler! %d\n", number);
     }
     case 8:
-      return pick("ERROR C_COMM! ", "Fehler C_COMM! ") +
-             Lookup(kComm, number, english, "Internal ERROR!\n", "Intener Fehler!\n", false);
+        return pick("ERROR C_COMM! ", "Fehler C_COMM! ") +
+               Lookup(kComm, number, english, "Internal ERROR!\n", "Intener Fehler!\n", false);
     case 9:
-      return FormatInt(english ? "ERROR V24-Class! Errorcode: %d\n" : "Fehler V24-Klasse! Fehlercode: %d\n", number);
+        return FormatInt(english ? "ERROR V24-Class! Errorcode: %d\n" : "Fehler V24-Klasse! Fehlercode: %d\n", number);
     case 10:
-      return pick("ERROR CAN-Class! ", "Fehler CAN-Klasse! ") +
-             Lookup(kCan, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
+        return pick("ERROR CAN-Class! ", "Fehler CAN-Klasse! ") +
+               Lookup(kCan, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
     case 11:
-      return pick("ERROR Ethernet-driver! ", "Fehler Ethernet-Treiber! ") +
-             Lookup(kEthernet, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
+        return pick("ERROR Ethernet-driver! ", "Fehler Ethernet-Treiber! ") +
+               Lookup(kEthernet, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
     case 12:
-      return pick("Error V24-Treiber! ", "Fehler V24-Treiber! ") +
-             Lookup(kV24Driver, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
+        return pick("Error V24-Treiber! ", "Fehler V24-Treiber! ") +
+               Lookup(kV24Driver, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
     case 13:
-      return pick("Error USB! ", "Fehler USB! ") + Lookup(kUsb, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
+        return pick("Error USB! ", "Fehler USB! ") +
+               Lookup(kUsb, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
     case 15:
-      return pick("Error application module! ", "Fehler Anwendungs-Modul! ") +
-             Lookup(kApplication, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
-    default:
-      return Format(english ? "Unknown Errorcode %x\n" : "Unbekannter Fehlercode %x\n", code);
-  }
+        return pick("Error application module! ", "Fehler Anwendungs-Modul! ") +
+               Lookup(kApplication, number, english, "Errorcode %d\n", "Fehlercode %d\n", true);
+    default: return Format(english ? "Unknown Errorcode %x\n" : "Unbekannter Fehlercode %x\n", code);
+    }
 }
 
-std::string ErrorReportText(uint16_t code, bool english, int hexErrorLine) {
-  return "\n" + ErrorText(code, english, hexErrorLine) + (english ? "Please press any key!\n" : "Bitte Taste druecken\n");
+std::string ErrorReportText(uint16_t code, bool english, int hexErrorLine)
+{
+    return "\n" + ErrorText(code, english, hexErrorLine) +
+           (english ? "Please press any key!\n" : "Bitte Taste druecken\n");
 }
 
 }  // namespace fwldr

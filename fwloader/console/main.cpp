@@ -14,24 +14,26 @@ namespace {
 
 // The folder of the running program, with a trailing "/": the loader's
 // KONFIG.CFG lies there.
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  std::string folder(path, static_cast<std::size_t>(n));
-  const std::size_t slash = folder.rfind('/');
-  return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string folder(path, static_cast<std::size_t>(n));
+    const std::size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  static fwldr::FwldrdllDriver driver;
-  static fwldr::LoaderConsole console(STDIN_FILENO, stdout);
-  static fwldr::Loader loader(console, driver, ProgramFolder());
-  const int code = loader.Run(args);
-  std::fflush(stdout);
-  std::exit(code);
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    static fwldr::FwldrdllDriver driver;
+    static fwldr::LoaderConsole console(STDIN_FILENO, stdout);
+    static fwldr::Loader loader(console, driver, ProgramFolder());
+    const int code = loader.Run(args);
+    std::fflush(stdout);
+    std::exit(code);
 }

@@ -2,30 +2,31 @@
 
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "SndHexRun.h"
 
+using qzplatform::PutU32;
+
 namespace {
 
 // Length of the named file in bytes, -1 when it cannot be opened.
-int32_t FileLength(const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  return static_cast<int32_t>(st.st_size);
+int32_t FileLength(const std::string& name)
+{
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return static_cast<int32_t>(st.st_size);
 }
 
 // True when no further byte can be read from the stream.
-bool AtFileEnd(FILE* file) {
-  long position = std::ftell(file);
-  int c = std::fgetc(file);
-  if (c == EOF) return true;
-  std::fseek(file, position, SEEK_SET);
-  return false;
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+bool AtFileEnd(FILE* file)
+{
+    long position = std::ftell(file);
+    int c = std::fgetc(file);
+    if (c == EOF) return true;
+    std::fseek(file, position, SEEK_SET);
+    return false;
 }
 
 }  // namespace
@@ -34,226 +35,219 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
                             unsigned short flashStart, unsigned short flashType, unsigned short firstSector,
                             unsigned short lastSector, unsigned short mbSlot, unsigned short segment,
                             unsigned short offset, int ram, short mParam, int stayInLoader, unsigned short zorb5,
-                            unsigned long rParam, int fileOffset, unsigned long byteCount, int blocking) {
-  SndHexRun& r = *run_;
-  if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-  if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kBin) return static_cast<short>(SDO_ERR_BUSY);
-  short error = 0;
-  if (r.kind == SndHexRun::kNone) {
-    // Set-up of a run.
-    r.firstBlock = true;
-    r.lastBlock = r.chunkConsumed = r.endOfFile = false;
-    r.lastCount = 0;
-    r.chunkIndex = 0;
-    r.statusError = 0;
-    this->owner = owner;
-    this->plainCallback = callback;
-    std::string name;
-    if (!fwl::NameWithExtension(file, ".BIN", &name) || FileLength(name) <= 0 ||
-        !(r.file = fwl::OpenFile(name, "rb")))
-      return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
-    r.useWindow = fileOffset != -1;
-    if (r.useWindow) {
-      std::fseek(r.file, static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);
-      r.remaining = static_cast<uint32_t>(byteCount);
-    }
-    r.wholeChunk = mParam != 0 || ram != 0 || r.useWindow;
-    r.mode = 1;
-    r.kind = SndHexRun::kBin;
-    r.step = 0;
-    r.node = static_cast<uint16_t>(node);
-    r.mbSlot = mbSlot;
-    r.segment = segment;
-    r.offset = offset;
-    r.stayInLoader = stayInLoader;
-    r.recParams[0] = 0;
-    if (zorb5) r.recParams[0] |= 0x08;
-    if (mParam == 1) r.recParams[0] |= 0x10;
-    else if (mParam == 2) r.recParams[0] |= 0x20;
-    if (ram) {
-      r.paramSubindex = 1;
-      r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
-    } else {
-      r.paramSubindex = 0;
-      r.recParams[1] = static_cast<uint8_t>(flashType + (flashStart >> 8));
-      r.recParams[2] = static_cast<uint8_t>(firstSector);
-      r.recParams[3] = static_cast<uint8_t>(lastSector);
-    }
-  }
-  fwl::GetConsole().Print("\r\nConnectRequest ....");
-  fwl::ConnectPending = true;
-  r.timer.Start(fwl::TransferTimeout);
-
-  auto connect = [&](const char* text) {
-    if (fwl::ConnectPending) {
-      HandleApplStrt();
-      fwl::GetConsole().Print(text);
-      fwl::ConnectPending = false;
-    }
-  };
-
-  do {
-    uint32_t count = 0;
-    switch (r.step) {
-      case 0:
-        r.step = 18;
-        break;
-      case 18:
-        if (rParam != 0) {
-          PutU32(r.recRequest, static_cast<uint32_t>(rParam));
-          error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-        } else {
-          r.step = 20;
-        }
-        break;
-      case 19:
-        if (r.PollFinished(&error, &count)) {
-          connect("\r\nDevice connected ....");
-          r.timer.Start(fwl::TransferTimeout);
-          r.step = 20;
-        }
-        break;
-      case 20: {  // read the next chunk
-        if (r.chunkConsumed) {
-          ++r.chunkIndex;
-          r.chunkConsumed = false;
-        }
-        r.blockStart = 0xFFFF;
-        size_t want = kChunkSize;
-        if (r.useWindow && r.remaining < want) want = r.remaining;
-        size_t got = want ? std::fread(r.chunk, 1, want, r.file) : 0;
-        r.readCount = static_cast<uint32_t>(got);
+                            unsigned long rParam, int fileOffset, unsigned long byteCount, int blocking)
+{
+    SndHexRun& r = *run_;
+    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kBin) return static_cast<short>(SDO_ERR_BUSY);
+    short error = 0;
+    if (r.kind == SndHexRun::kNone) {
+        // Set-up of a run.
+        r.firstBlock = true;
+        r.lastBlock = r.chunkConsumed = r.endOfFile = false;
+        r.lastCount = 0;
+        r.chunkIndex = 0;
+        r.statusError = 0;
+        this->owner = owner;
+        this->plainCallback = callback;
+        std::string name;
+        if (!fwl::NameWithExtension(file, ".BIN", &name) || FileLength(name) <= 0 ||
+            !(r.file = fwl::OpenFile(name, "rb")))
+            return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
+        r.useWindow = fileOffset != -1;
         if (r.useWindow) {
-          r.remaining -= r.readCount;
-          r.endOfFile = r.remaining == 0 || AtFileEnd(r.file);
+            std::fseek(r.file, static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);
+            r.remaining = static_cast<uint32_t>(byteCount);
+        }
+        r.wholeChunk = mParam != 0 || ram != 0 || r.useWindow;
+        r.mode = 1;
+        r.kind = SndHexRun::kBin;
+        r.step = 0;
+        r.node = static_cast<uint16_t>(node);
+        r.mbSlot = mbSlot;
+        r.segment = segment;
+        r.offset = offset;
+        r.stayInLoader = stayInLoader;
+        r.recParams[0] = 0;
+        if (zorb5) r.recParams[0] |= 0x08;
+        if (mParam == 1)
+            r.recParams[0] |= 0x10;
+        else if (mParam == 2)
+            r.recParams[0] |= 0x20;
+        if (ram) {
+            r.paramSubindex = 1;
+            r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
         } else {
-          r.endOfFile = got < kChunkSize || AtFileEnd(r.file);
+            r.paramSubindex = 0;
+            r.recParams[1] = static_cast<uint8_t>(flashType + (flashStart >> 8));
+            r.recParams[2] = static_cast<uint8_t>(firstSector);
+            r.recParams[3] = static_cast<uint8_t>(lastSector);
         }
-        if (r.wholeChunk) {
-          if (r.endOfFile) r.lastBlock = true;
-          r.blockStart = 0;
-          r.blockEnd = static_cast<uint16_t>(r.readCount);
-          r.chunkConsumed = true;
-          r.step = 1;
-        } else {
-          r.scanIndex = 0;
-          r.step = 21;
-        }
-        break;
-      }
-      case 21: {  // search the chunk for the next block; runs of 256 or more 0xFF split blocks
-        r.runCount = 0;
-        bool complete = false;
-        while (r.scanIndex < r.readCount && !complete) {
-          if (r.chunk[r.scanIndex] == 0xFF) {
-            ++r.runCount;
-            ++r.scanIndex;
-            continue;
-          }
-          if (r.blockStart == 0xFFFF) r.blockStart = r.scanIndex;
-          if (r.runCount >= 256 && r.blockStart < r.scanIndex - r.runCount) {
-            r.blockEnd = static_cast<uint16_t>(r.scanIndex - r.runCount);
-            complete = true;
-          } else {
-            r.runCount = 0;
-            ++r.scanIndex;
-          }
-        }
-        if (complete) {
-          r.step = 1;
-          break;
-        }
-        r.blockEnd = static_cast<uint16_t>(r.readCount - r.runCount);
-        r.chunkConsumed = true;
-        if (r.endOfFile) {
-          r.lastBlock = true;
-          if (r.blockStart == 0xFFFF) {
-            r.blockStart = 0;
-            r.blockEnd = 1;
-          }
-          r.step = 1;
-        } else {
-          r.step = r.blockStart != 0xFFFF ? 1 : 20;
-        }
-        break;
-      }
-      case 1:
-        r.chunkPosition = r.blockStart;
-        if (r.lastBlock) {
-          r.recParams[0] = static_cast<uint8_t>((r.recParams[0] & ~0x40) | (r.stayInLoader ? 0x40 : 0));
-        } else {
-          r.recParams[0] |= 0x40;
-        }
-        if (!r.firstBlock) {
-          r.recParams[2] = 3;
-          r.recParams[3] = 2;
-        }
-        error = r.StartObject(this, 0x30F4, r.paramSubindex, 4, r.recParams, 0);
-        break;
-      case 2:
-        if (r.PollFinished(&error, &count)) {
-          connect(".. Device Connected\r\n");
-          r.timer.Start(fwl::TransferTimeout);
-          r.step = 3;
-        }
-        break;
-      case 3: {
-        uint32_t linear = uint32_t(r.segment) * 16 + r.offset + r.chunkIndex * uint32_t(kChunkSize) + r.blockStart;
-        uint16_t slot = static_cast<uint16_t>(r.mbSlot + (linear >> 20));
-        PutU32(r.recLength, uint32_t(r.blockEnd - r.blockStart));
-        r.recAddress[0] = static_cast<uint8_t>(linear & 0xF);
-        r.recAddress[1] = 0;
-        uint16_t seg = static_cast<uint16_t>((linear & 0xFFFFF) >> 4);
-        r.recAddress[2] = static_cast<uint8_t>(seg);
-        r.recAddress[3] = static_cast<uint8_t>(seg >> 8);
-        if (slot != 0) {
-          PutU32(r.recSlot, slot);
-          error = r.StartObject(this, 0x30FB, 0, 4, r.recSlot, 0);
-        } else {
-          r.step = 5;
-        }
-        break;
-      }
-      case 4:
-      case 6:
-      case 8:
-        if (r.PollFinished(&error, &count)) {
-          r.timer.Start(fwl::TransferTimeout);
-          ++r.step;
-        }
-        break;
-      case 5:
-        error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0);
-        break;
-      case 7:
-        error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0);
-        break;
-      case 9:
-        fwl::SavedTransferTimeout = fwl::TransferTimeout;
-        if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-        error = r.StartObject(this, 0x30F7, 0, kDomainBufferSize, r.domain, 3);
-        break;
-      case 10:
-        if (r.PollDomain(&error, &r.lastCount)) r.step = 24;
-        break;
-      case 24:
-        r.step = r.lastBlock ? 30 : 25;
-        break;
-      case 25:
-        r.blockStart = r.scanIndex;
-        r.firstBlock = false;
-        r.step = r.chunkConsumed ? 20 : 21;
-        break;
-      default:
-        error = static_cast<short>(SNDHEX_ERR_STEP);
-        break;
     }
-    error = fwl::CheckTimeout(r.timer, error, true);
-    if (blocking && error == 0) r.WaitForAnswer();
-  } while (blocking && error == 0 && r.step < 30);
+    fwl::GetConsole().Print("\r\nConnectRequest ....");
+    fwl::ConnectPending = true;
+    r.timer.Start(fwl::TransferTimeout);
 
-  if (error != 0) r.sdo->Reset();
-  if (error == 0 && r.step < 30) return 0;
-  r.EndSequence();
-  return error;
+    auto connect = [&](const char* text) {
+        if (fwl::ConnectPending) {
+            HandleApplStrt();
+            fwl::GetConsole().Print(text);
+            fwl::ConnectPending = false;
+        }
+    };
+
+    do {
+        uint32_t count = 0;
+        switch (r.step) {
+        case 0: r.step = 18; break;
+        case 18:
+            if (rParam != 0) {
+                PutU32(r.recRequest, static_cast<uint32_t>(rParam));
+                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
+            } else {
+                r.step = 20;
+            }
+            break;
+        case 19:
+            if (r.PollFinished(&error, &count)) {
+                connect("\r\nDevice connected ....");
+                r.timer.Start(fwl::TransferTimeout);
+                r.step = 20;
+            }
+            break;
+        case 20: {  // read the next chunk
+            if (r.chunkConsumed) {
+                ++r.chunkIndex;
+                r.chunkConsumed = false;
+            }
+            r.blockStart = 0xFFFF;
+            size_t want = kChunkSize;
+            if (r.useWindow && r.remaining < want) want = r.remaining;
+            size_t got = want ? std::fread(r.chunk, 1, want, r.file) : 0;
+            r.readCount = static_cast<uint32_t>(got);
+            if (r.useWindow) {
+                r.remaining -= r.readCount;
+                r.endOfFile = r.remaining == 0 || AtFileEnd(r.file);
+            } else {
+                r.endOfFile = got < kChunkSize || AtFileEnd(r.file);
+            }
+            if (r.wholeChunk) {
+                if (r.endOfFile) r.lastBlock = true;
+                r.blockStart = 0;
+                r.blockEnd = static_cast<uint16_t>(r.readCount);
+                r.chunkConsumed = true;
+                r.step = 1;
+            } else {
+                r.scanIndex = 0;
+                r.step = 21;
+            }
+            break;
+        }
+        case 21: {  // search the chunk for the next block; runs of 256 or more 0xFF split blocks
+            r.runCount = 0;
+            bool complete = false;
+            while (r.scanIndex < r.readCount && !complete) {
+                if (r.chunk[r.scanIndex] == 0xFF) {
+                    ++r.runCount;
+                    ++r.scanIndex;
+                    continue;
+                }
+                if (r.blockStart == 0xFFFF) r.blockStart = r.scanIndex;
+                if (r.runCount >= 256 && r.blockStart < r.scanIndex - r.runCount) {
+                    r.blockEnd = static_cast<uint16_t>(r.scanIndex - r.runCount);
+                    complete = true;
+                } else {
+                    r.runCount = 0;
+                    ++r.scanIndex;
+                }
+            }
+            if (complete) {
+                r.step = 1;
+                break;
+            }
+            r.blockEnd = static_cast<uint16_t>(r.readCount - r.runCount);
+            r.chunkConsumed = true;
+            if (r.endOfFile) {
+                r.lastBlock = true;
+                if (r.blockStart == 0xFFFF) {
+                    r.blockStart = 0;
+                    r.blockEnd = 1;
+                }
+                r.step = 1;
+            } else {
+                r.step = r.blockStart != 0xFFFF ? 1 : 20;
+            }
+            break;
+        }
+        case 1:
+            r.chunkPosition = r.blockStart;
+            if (r.lastBlock) {
+                r.recParams[0] = static_cast<uint8_t>((r.recParams[0] & ~0x40) | (r.stayInLoader ? 0x40 : 0));
+            } else {
+                r.recParams[0] |= 0x40;
+            }
+            if (!r.firstBlock) {
+                r.recParams[2] = 3;
+                r.recParams[3] = 2;
+            }
+            error = r.StartObject(this, 0x30F4, r.paramSubindex, 4, r.recParams, 0);
+            break;
+        case 2:
+            if (r.PollFinished(&error, &count)) {
+                connect(".. Device Connected\r\n");
+                r.timer.Start(fwl::TransferTimeout);
+                r.step = 3;
+            }
+            break;
+        case 3: {
+            uint32_t linear = uint32_t(r.segment) * 16 + r.offset + r.chunkIndex * uint32_t(kChunkSize) + r.blockStart;
+            uint16_t slot = static_cast<uint16_t>(r.mbSlot + (linear >> 20));
+            PutU32(r.recLength, uint32_t(r.blockEnd - r.blockStart));
+            r.recAddress[0] = static_cast<uint8_t>(linear & 0xF);
+            r.recAddress[1] = 0;
+            uint16_t seg = static_cast<uint16_t>((linear & 0xFFFFF) >> 4);
+            r.recAddress[2] = static_cast<uint8_t>(seg);
+            r.recAddress[3] = static_cast<uint8_t>(seg >> 8);
+            if (slot != 0) {
+                PutU32(r.recSlot, slot);
+                error = r.StartObject(this, 0x30FB, 0, 4, r.recSlot, 0);
+            } else {
+                r.step = 5;
+            }
+            break;
+        }
+        case 4:
+        case 6:
+        case 8:
+            if (r.PollFinished(&error, &count)) {
+                r.timer.Start(fwl::TransferTimeout);
+                ++r.step;
+            }
+            break;
+        case 5: error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0); break;
+        case 7: error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0); break;
+        case 9:
+            fwl::SavedTransferTimeout = fwl::TransferTimeout;
+            if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
+            error = r.StartObject(this, 0x30F7, 0, kDomainBufferSize, r.domain, 3);
+            break;
+        case 10:
+            if (r.PollDomain(&error, &r.lastCount)) r.step = 24;
+            break;
+        case 24: r.step = r.lastBlock ? 30 : 25; break;
+        case 25:
+            r.blockStart = r.scanIndex;
+            r.firstBlock = false;
+            r.step = r.chunkConsumed ? 20 : 21;
+            break;
+        default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
+        }
+        error = fwl::CheckTimeout(r.timer, error, true);
+        if (blocking && error == 0) r.WaitForAnswer();
+    } while (blocking && error == 0 && r.step < 30);
+
+    if (error != 0) r.sdo->Reset();
+    if (error == 0 && r.step < 30) return 0;
+    r.EndSequence();
+    return error;
 }

@@ -5,134 +5,124 @@
 #include "SndHexRun.h"
 
 short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node, const char* file,
-                          unsigned short mbSlot, unsigned short segment, unsigned short offset,
-                          unsigned long byteCount, int real, int stayInLoader, unsigned short zorb5,
-                          unsigned long rParam, int blocking) {
-  SndHexRun& r = *run_;
-  if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-  if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kUpload) return static_cast<short>(SDO_ERR_BUSY);
-  if (r.kind == SndHexRun::kNone) {
-    r.kind = SndHexRun::kUpload;
-    r.step = 0;
-    r.node = static_cast<uint16_t>(node);
-    r.writeFailed = false;
-    r.statusError = 0;
-    r.lastCount = 0;
-  }
-  short error = 0;
-  fwl::GetConsole().Print("\r\nConnectRequest ....");
-  fwl::ConnectPending = true;
-  r.timer.Start(fwl::TransferTimeout);
-
-  auto polled = [&](const char* connectText) {
-    uint32_t count = 0;
-    if (!r.PollFinished(&error, &count)) return;
-    if (connectText && fwl::ConnectPending) {
-      HandleApplStrt();
-      fwl::GetConsole().Print(connectText);
-      fwl::ConnectPending = false;
+                          unsigned short mbSlot, unsigned short segment, unsigned short offset, unsigned long byteCount,
+                          int real, int stayInLoader, unsigned short zorb5, unsigned long rParam, int blocking)
+{
+    SndHexRun& r = *run_;
+    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kUpload) return static_cast<short>(SDO_ERR_BUSY);
+    if (r.kind == SndHexRun::kNone) {
+        r.kind = SndHexRun::kUpload;
+        r.step = 0;
+        r.node = static_cast<uint16_t>(node);
+        r.writeFailed = false;
+        r.statusError = 0;
+        r.lastCount = 0;
     }
+    short error = 0;
+    fwl::GetConsole().Print("\r\nConnectRequest ....");
+    fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
-    ++r.step;
-  };
 
-  do {
-    switch (r.step) {
-      case 0:
-        r.step = 1;
-        break;
-      case 1: {
-        this->owner = owner;
-        this->plainCallback = callback;
-        std::string name;
-        r.upload = std::make_shared<qzplatform::AtomicFile>();
-        if (!fwl::NameWithExtension(file, ".BIN", &name) || !r.upload->Open(name)) {
-          r.upload.reset();
-          r.kind = SndHexRun::kNone;
-          r.step = 0;
-          return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+    auto polled = [&](const char* connectText) {
+        uint32_t count = 0;
+        if (!r.PollFinished(&error, &count)) return;
+        if (connectText && fwl::ConnectPending) {
+            HandleApplStrt();
+            fwl::GetConsole().Print(connectText);
+            fwl::ConnectPending = false;
         }
-        if (rParam != 0) {
-          uint32_t v = static_cast<uint32_t>(rParam);
-          for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-          error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-        } else {
-          r.step = 3;
-        }
-        break;
-      }
-      case 2:
-        polled(".. Device Connected\r\n");
-        break;
-      case 3:
-        r.mode = 3;
-        r.recParams[0] = 0x01;
-        if (real) r.recParams[0] |= 0x08;
-        if (zorb5) r.recParams[0] |= 0x10;
-        if (stayInLoader) r.recParams[0] |= 0x40;
-        r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
-        error = r.StartObject(this, 0x30F8, 0, 4, r.recParams, 0);
-        break;
-      case 4:
-        polled("\r\nDevice connected ....");
-        break;
-      case 5:
-        if (mbSlot != 0) {
-          r.recSlot[0] = static_cast<uint8_t>(mbSlot);
-          r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
-          error = r.StartObject(this, 0x30FB, 0, 2, r.recSlot, 0);
-        } else {
-          r.step = 7;
-        }
-        break;
-      case 6:
-      case 8:
-      case 10:
-        polled(nullptr);
-        break;
-      case 7: {
-        uint32_t v = static_cast<uint32_t>(byteCount);
-        for (int i = 0; i < 4; ++i) r.recLength[i] = static_cast<uint8_t>(v >> (8 * i));
-        error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0);
-        break;
-      }
-      case 9:
-        r.recAddress[0] = static_cast<uint8_t>(offset);
-        r.recAddress[1] = static_cast<uint8_t>(offset >> 8);
-        r.recAddress[2] = static_cast<uint8_t>(segment);
-        r.recAddress[3] = static_cast<uint8_t>(segment >> 8);
-        error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0);
-        break;
-      case 11: {
-        short result = r.sdo->StartUpload(this, nullptr, r.node, 0x30F9, 0, kDomainBufferSize, r.domain, 3);
-        if (result != 0) {
-          error = result;
-        } else {
-          r.timer.Start(fwl::TransferTimeout);
-          r.step = 12;
-        }
-        break;
-      }
-      case 12:
-        if (r.PollDomain(&error, &r.lastCount)) r.step = 13;
-        break;
-      default:
-        error = static_cast<short>(SNDHEX_ERR_STEP);
-        break;
-    }
-    if (r.writeFailed && error == 0) {
-      // The file did not take what arrived: stop the transfer, the run has failed.
-      r.sdo->Abort();
-      error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
-    }
-    error = fwl::CheckTimeout(r.timer, error, false);
-    if (blocking && error == 0) r.WaitForAnswer();
-  } while (blocking && error == 0 && r.step <= 12);
+        r.timer.Start(fwl::TransferTimeout);
+        ++r.step;
+    };
 
-  if (error != 0) r.sdo->Reset();
-  if (error == 0 && r.step <= 12) return 0;
-  r.FinishUpload(error == 0 && !r.writeFailed);  // a failed flush or rename fails the run
-  r.EndSequence();
-  if (error == 0 && r.writeFailed) error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
-  return error;
+    do {
+        switch (r.step) {
+        case 0: r.step = 1; break;
+        case 1: {
+            this->owner = owner;
+            this->plainCallback = callback;
+            std::string name;
+            r.upload = std::make_shared<qzplatform::AtomicFile>();
+            if (!fwl::NameWithExtension(file, ".BIN", &name) || !r.upload->Open(name)) {
+                r.upload.reset();
+                r.kind = SndHexRun::kNone;
+                r.step = 0;
+                return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+            }
+            if (rParam != 0) {
+                uint32_t v = static_cast<uint32_t>(rParam);
+                for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
+                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
+            } else {
+                r.step = 3;
+            }
+            break;
+        }
+        case 2: polled(".. Device Connected\r\n"); break;
+        case 3:
+            r.mode = 3;
+            r.recParams[0] = 0x01;
+            if (real) r.recParams[0] |= 0x08;
+            if (zorb5) r.recParams[0] |= 0x10;
+            if (stayInLoader) r.recParams[0] |= 0x40;
+            r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
+            error = r.StartObject(this, 0x30F8, 0, 4, r.recParams, 0);
+            break;
+        case 4: polled("\r\nDevice connected ...."); break;
+        case 5:
+            if (mbSlot != 0) {
+                r.recSlot[0] = static_cast<uint8_t>(mbSlot);
+                r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
+                error = r.StartObject(this, 0x30FB, 0, 2, r.recSlot, 0);
+            } else {
+                r.step = 7;
+            }
+            break;
+        case 6:
+        case 8:
+        case 10: polled(nullptr); break;
+        case 7: {
+            uint32_t v = static_cast<uint32_t>(byteCount);
+            for (int i = 0; i < 4; ++i) r.recLength[i] = static_cast<uint8_t>(v >> (8 * i));
+            error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0);
+            break;
+        }
+        case 9:
+            r.recAddress[0] = static_cast<uint8_t>(offset);
+            r.recAddress[1] = static_cast<uint8_t>(offset >> 8);
+            r.recAddress[2] = static_cast<uint8_t>(segment);
+            r.recAddress[3] = static_cast<uint8_t>(segment >> 8);
+            error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0);
+            break;
+        case 11: {
+            short result = r.sdo->StartUpload(this, nullptr, r.node, 0x30F9, 0, kDomainBufferSize, r.domain, 3);
+            if (result != 0) {
+                error = result;
+            } else {
+                r.timer.Start(fwl::TransferTimeout);
+                r.step = 12;
+            }
+            break;
+        }
+        case 12:
+            if (r.PollDomain(&error, &r.lastCount)) r.step = 13;
+            break;
+        default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
+        }
+        if (r.writeFailed && error == 0) {
+            // The file did not take what arrived: stop the transfer, the run has failed.
+            r.sdo->Abort();
+            error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+        }
+        error = fwl::CheckTimeout(r.timer, error, false);
+        if (blocking && error == 0) r.WaitForAnswer();
+    } while (blocking && error == 0 && r.step <= 12);
+
+    if (error != 0) r.sdo->Reset();
+    if (error == 0 && r.step <= 12) return 0;
+    r.FinishUpload(error == 0 && !r.writeFailed);  // a failed flush or rename fails the run
+    r.EndSequence();
+    if (error == 0 && r.writeFailed) error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+    return error;
 }

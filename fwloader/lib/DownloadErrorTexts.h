@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct DownloadErrorText {
-  uint16_t code;
-  const char* english;
-  const char* german;
+    uint16_t code;
+    const char* english;
+    const char* german;
 };
 
 inline constexpr DownloadErrorText kDownloadErrorTexts[] = {

@@ -18,11 +18,11 @@ uint32_t AnswerWaitMs();
 
 // The console of the calling process: output, a waiting key, reading a key without echo.
 class Console {
- public:
-  virtual ~Console() = default;
-  virtual void Print(const std::string& text) = 0;
-  virtual bool KeyWaiting() = 0;
-  virtual int ReadKey() = 0;
+public:
+    virtual ~Console() = default;
+    virtual void Print(const std::string& text) = 0;
+    virtual bool KeyWaiting() = 0;
+    virtual int ReadKey() = 0;
 };
 Console& GetConsole();
 void SetConsole(Console* console);  // nullptr restores the process console
@@ -43,13 +43,13 @@ extern uint32_t ApplStartWaitMs;
 // Deadline timer on the monotonic millisecond clock; a time-out of 0 never expires by time,
 // a key press at the console counts as its expiry and is consumed.
 class C_Timer {
- public:
-  bool Start(uint32_t ms);
-  bool Expired();
+public:
+    bool Start(uint32_t ms);
+    bool Expired();
 
- private:
-  static constexpr uint64_t kNoDeadline = UINT64_MAX;
-  uint64_t deadline_ = kNoDeadline;
-  uint64_t current_ = 0;
-  uint64_t start_ = 0;
+private:
+    static constexpr uint64_t kNoDeadline = UINT64_MAX;
+    uint64_t deadline_ = kNoDeadline;
+    uint64_t current_ = 0;
+    uint64_t start_ = 0;
 };

@@ -8,37 +8,39 @@ namespace {
 
 // Checks every record that the run will send, from the current position up to the limit.
 // Returns 0, or the line of the first damaged record.
-int CheckHexFile(SndHexRun& r, uint64_t start, int startLine, bool wholeFile) {
-  uint8_t piece[fwl::kHexMaxPiece];
-  r.hexReader.Attach(r.file, start, startLine);
-  int records = 0;
-  bool sawEnd = false;
-  while (!r.hexReader.AtEnd(fwl::HexReadLimit)) {
-    size_t length = 0;
-    uint16_t pieceLength = 0;
-    bool endRecord = false;
-    bool fits = r.hexReader.Next(r.recordText, &length);
-    if (!fits || fwl::ConvertHexRecord(r.recordText, length, piece, &pieceLength, &endRecord) != fwl::HexCheck::Ok)
-      return r.hexReader.Line();
-    ++records;
-    if (endRecord) {
-      sawEnd = true;
-      break;
+int CheckHexFile(SndHexRun& r, uint64_t start, int startLine, bool wholeFile)
+{
+    uint8_t piece[fwl::kHexMaxPiece];
+    r.hexReader.Attach(r.file, start, startLine);
+    int records = 0;
+    bool sawEnd = false;
+    while (!r.hexReader.AtEnd(fwl::HexReadLimit)) {
+        size_t length = 0;
+        uint16_t pieceLength = 0;
+        bool endRecord = false;
+        bool fits = r.hexReader.Next(r.recordText, &length);
+        if (!fits || fwl::ConvertHexRecord(r.recordText, length, piece, &pieceLength, &endRecord) != fwl::HexCheck::Ok)
+            return r.hexReader.Line();
+        ++records;
+        if (endRecord) {
+            sawEnd = true;
+            break;
+        }
     }
-  }
-  // A whole file must end with its end-of-file record: without it the file was cut short.
-  if (records == 0 || (wholeFile && !sawEnd)) return r.hexReader.CurrentLine();
-  return 0;
+    // A whole file must end with its end-of-file record: without it the file was cut short.
+    if (records == 0 || (wholeFile && !sawEnd)) return r.hexReader.CurrentLine();
+    return 0;
 }
 
-int LineAt(FILE* file, uint64_t offset) {
-  int line = 1;
-  for (uint64_t i = 0; i < offset; ++i) {
-    int c = getc_unlocked(file);
-    if (c == EOF) break;
-    if (c == '\n') ++line;
-  }
-  return line;
+int LineAt(FILE* file, uint64_t offset)
+{
+    int line = 1;
+    for (uint64_t i = 0; i < offset; ++i) {
+        int c = getc_unlocked(file);
+        if (c == EOF) break;
+        if (c == '\n') ++line;
+    }
+    return line;
 }
 
 }  // namespace
@@ -47,134 +49,131 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                             unsigned short flashStart, unsigned short flashType, unsigned short firstSector,
                             unsigned short lastSector, unsigned short mbSlot, int ram, int stayInLoader,
                             unsigned short zorb5, unsigned long rParam, int fileOffset, unsigned long byteCount,
-                            int blocking) {
-  SndHexRun& r = *run_;
-  if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-  if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kHex) return static_cast<short>(SDO_ERR_BUSY);
-  if (r.kind == SndHexRun::kNone) {
-    r.kind = SndHexRun::kHex;
-    r.step = 0;
-    r.node = node;
-    r.hexDamaged = false;
-    r.statusError = 0;
-  }
-  uint32_t lastCount = 0;
-  short error = 0;
-  fwl::ConnectPending = true;
-  r.timer.Start(fwl::TransferTimeout);
-  fwl::GetConsole().Print("\r\nConnectRequest ....");
-
-  auto connected = [&]() {
-    if (fwl::ConnectPending) {
-      HandleApplStrt();
-      fwl::GetConsole().Print("\r\nDevice connected ....");
-      fwl::ConnectPending = false;
+                            int blocking)
+{
+    SndHexRun& r = *run_;
+    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kHex) return static_cast<short>(SDO_ERR_BUSY);
+    if (r.kind == SndHexRun::kNone) {
+        r.kind = SndHexRun::kHex;
+        r.step = 0;
+        r.node = node;
+        r.hexDamaged = false;
+        r.statusError = 0;
     }
+    uint32_t lastCount = 0;
+    short error = 0;
+    fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
-    ++r.step;
-  };
+    fwl::GetConsole().Print("\r\nConnectRequest ....");
 
-  do {
-    uint32_t count = 0;
-    switch (r.step) {
-      case 0:
-        r.step = 1;
-        break;
-      case 1: {
-        this->owner = owner;
-        this->plainCallback = callback;
-        std::string name;
-        if (!fwl::NameWithExtension(file, ".HEX", &name) || !(r.file = fwl::OpenFile(name, "r"))) {
-          r.kind = SndHexRun::kNone;
-          r.step = 0;
-          return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
+    auto connected = [&]() {
+        if (fwl::ConnectPending) {
+            HandleApplStrt();
+            fwl::GetConsole().Print("\r\nDevice connected ....");
+            fwl::ConnectPending = false;
         }
-        uint64_t startPosition = 0;
-        int startLine = 1;
-        if (fileOffset != -1) {
-          startPosition = static_cast<uint32_t>(fileOffset);
-          startLine = LineAt(r.file, startPosition);
-          std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
-          fwl::HexReadLimit = static_cast<uint32_t>(static_cast<uint32_t>(fileOffset) + byteCount);
-        } else {
-          fwl::HexReadLimit = 0xFFFFFFFFu;
-        }
-        // The whole file is checked before anything is sent.
-        if (int line = CheckHexFile(r, startPosition, startLine, fileOffset == -1); line != 0) {
-          HexErrorLine = line;
-          r.CloseFile();
-          r.kind = SndHexRun::kNone;
-          r.step = 0;
-          return static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
-        }
-        std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
-        r.hexReader.Attach(r.file, startPosition, startLine);
-        if (rParam != 0) {
-          uint32_t v = static_cast<uint32_t>(rParam);
-          for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-          error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-        } else {
-          r.step = 3;
-        }
-        break;
-      }
-      case 2:
-        if (r.PollFinished(&error, &count)) connected();
-        break;
-      case 3:
-        r.mode = 2;
-        r.recParams[0] = static_cast<uint8_t>(stayInLoader * 64 + 1);
-        if (zorb5) r.recParams[0] |= 0x08;
-        if (ram) {
-          r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
-        } else {
-          r.recParams[1] = static_cast<uint8_t>((flashStart >> 8) + (flashType & 0xFF));
-          r.recParams[2] = static_cast<uint8_t>(firstSector);
-          r.recParams[3] = static_cast<uint8_t>(lastSector);
-        }
-        error = r.StartObject(this, 0x30F0, ram ? 1 : 0, 4, r.recParams, 0);
-        break;
-      case 4:
-        if (r.PollFinished(&error, &count)) connected();
-        break;
-      case 5:
-        if (mbSlot != 0) {
-          r.recSlot[0] = static_cast<uint8_t>(mbSlot);
-          r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
-          r.recSlot[2] = r.recSlot[3] = 0;
-          error = r.StartObject(this, 0x30FB, 0, 4, r.recSlot, 0);
-        } else {
-          r.step = 7;
-        }
-        break;
-      case 6:
-        if (r.PollFinished(&error, &count)) {
-          r.timer.Start(fwl::TransferTimeout);
-          r.step = 7;
-        }
-        break;
-      case 7:
-        fwl::SavedTransferTimeout = fwl::TransferTimeout;
-        if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-        error = r.StartObject(this, 0x30F1, 0, kDomainBufferSize, r.domain, 3);
-        break;
-      case 8:
-        if (r.PollDomain(&error, &lastCount)) r.step = 9;
-        break;
-      default:
-        error = static_cast<short>(SNDHEX_ERR_STEP);
-        break;
-    }
-    if (r.hexDamaged && error == 0) {
-      r.sdo->Abort();
-      error = static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
-    }
-    error = fwl::CheckTimeout(r.timer, error, true);
-    if (blocking && error == 0) r.WaitForAnswer();
-  } while (blocking && error == 0 && r.step <= 8);
+        r.timer.Start(fwl::TransferTimeout);
+        ++r.step;
+    };
 
-  if (error != 0) r.sdo->Reset();
-  if (error == 0 && r.step <= 8) return 0;
-  r.EndSequence();
-  return error;
+    do {
+        uint32_t count = 0;
+        switch (r.step) {
+        case 0: r.step = 1; break;
+        case 1: {
+            this->owner = owner;
+            this->plainCallback = callback;
+            std::string name;
+            if (!fwl::NameWithExtension(file, ".HEX", &name) || !(r.file = fwl::OpenFile(name, "r"))) {
+                r.kind = SndHexRun::kNone;
+                r.step = 0;
+                return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
+            }
+            uint64_t startPosition = 0;
+            int startLine = 1;
+            if (fileOffset != -1) {
+                startPosition = static_cast<uint32_t>(fileOffset);
+                startLine = LineAt(r.file, startPosition);
+                std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
+                fwl::HexReadLimit = static_cast<uint32_t>(static_cast<uint32_t>(fileOffset) + byteCount);
+            } else {
+                fwl::HexReadLimit = 0xFFFFFFFFu;
+            }
+            // The whole file is checked before anything is sent.
+            if (int line = CheckHexFile(r, startPosition, startLine, fileOffset == -1); line != 0) {
+                HexErrorLine = line;
+                r.CloseFile();
+                r.kind = SndHexRun::kNone;
+                r.step = 0;
+                return static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
+            }
+            std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
+            r.hexReader.Attach(r.file, startPosition, startLine);
+            if (rParam != 0) {
+                uint32_t v = static_cast<uint32_t>(rParam);
+                for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
+                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
+            } else {
+                r.step = 3;
+            }
+            break;
+        }
+        case 2:
+            if (r.PollFinished(&error, &count)) connected();
+            break;
+        case 3:
+            r.mode = 2;
+            r.recParams[0] = static_cast<uint8_t>(stayInLoader * 64 + 1);
+            if (zorb5) r.recParams[0] |= 0x08;
+            if (ram) {
+                r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
+            } else {
+                r.recParams[1] = static_cast<uint8_t>((flashStart >> 8) + (flashType & 0xFF));
+                r.recParams[2] = static_cast<uint8_t>(firstSector);
+                r.recParams[3] = static_cast<uint8_t>(lastSector);
+            }
+            error = r.StartObject(this, 0x30F0, ram ? 1 : 0, 4, r.recParams, 0);
+            break;
+        case 4:
+            if (r.PollFinished(&error, &count)) connected();
+            break;
+        case 5:
+            if (mbSlot != 0) {
+                r.recSlot[0] = static_cast<uint8_t>(mbSlot);
+                r.recSlot[1] = static_cast<uint8_t>(mbSlot >> 8);
+                r.recSlot[2] = r.recSlot[3] = 0;
+                error = r.StartObject(this, 0x30FB, 0, 4, r.recSlot, 0);
+            } else {
+                r.step = 7;
+            }
+            break;
+        case 6:
+            if (r.PollFinished(&error, &count)) {
+                r.timer.Start(fwl::TransferTimeout);
+                r.step = 7;
+            }
+            break;
+        case 7:
+            fwl::SavedTransferTimeout = fwl::TransferTimeout;
+            if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
+            error = r.StartObject(this, 0x30F1, 0, kDomainBufferSize, r.domain, 3);
+            break;
+        case 8:
+            if (r.PollDomain(&error, &lastCount)) r.step = 9;
+            break;
+        default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
+        }
+        if (r.hexDamaged && error == 0) {
+            r.sdo->Abort();
+            error = static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
+        }
+        error = fwl::CheckTimeout(r.timer, error, true);
+        if (blocking && error == 0) r.WaitForAnswer();
+    } while (blocking && error == 0 && r.step <= 8);
+
+    if (error != 0) r.sdo->Reset();
+    if (error == 0 && r.step <= 8) return 0;
+    r.EndSequence();
+    return error;
 }

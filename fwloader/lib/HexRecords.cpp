@@ -4,15 +4,16 @@ namespace fwl {
 namespace {
 
 struct DigitTable {
-  int8_t value[256];
-  constexpr DigitTable() : value() {
-    for (int i = 0; i < 256; ++i) value[i] = -1;
-    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<int8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-      value['A' + i] = static_cast<int8_t>(10 + i);
-      value['a' + i] = static_cast<int8_t>(10 + i);
+    int8_t value[256];
+    constexpr DigitTable() : value()
+    {
+        for (int i = 0; i < 256; ++i) value[i] = -1;
+        for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i) {
+            value['A' + i] = static_cast<int8_t>(10 + i);
+            value['a' + i] = static_cast<int8_t>(10 + i);
+        }
     }
-  }
 };
 constexpr DigitTable kDigits;
 
@@ -20,111 +21,116 @@ inline bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 
 }  // namespace
 
-HexCheck ConvertHexRecord(const char* text, size_t length, uint8_t* piece, uint16_t* pieceLength, bool* endOfFile) {
-  if (length > kHexMaxRecordText) return HexCheck::TooLong;
-  if (length < 11 || text[0] != ':' || (length - 1) % 2 != 0) return HexCheck::Syntax;
-  uint8_t bytes[(kHexMaxRecordText - 1) / 2];
-  const size_t n = (length - 1) / 2;
-  uint8_t sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    int hi = kDigits.value[static_cast<unsigned char>(text[1 + 2 * i])];
-    int lo = kDigits.value[static_cast<unsigned char>(text[2 + 2 * i])];
-    if (hi < 0 || lo < 0) return HexCheck::Syntax;
-    bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
-    sum = static_cast<uint8_t>(sum + bytes[i]);
-  }
-  const uint8_t count = bytes[0];
-  if (n != count + 5u) return HexCheck::Length;
-  if (sum != 0) return HexCheck::Checksum;
-  const uint8_t type = bytes[3];
-  const uint8_t* data = bytes + 4;
-  piece[0] = static_cast<uint8_t>(text[0]);
-  piece[1] = count;
-  piece[2] = bytes[2];  // load offset, low byte first
-  piece[3] = bytes[1];
-  piece[4] = type;
-  switch (type) {
+HexCheck ConvertHexRecord(const char* text, size_t length, uint8_t* piece, uint16_t* pieceLength, bool* endOfFile)
+{
+    if (length > kHexMaxRecordText) return HexCheck::TooLong;
+    if (length < 11 || text[0] != ':' || (length - 1) % 2 != 0) return HexCheck::Syntax;
+    uint8_t bytes[(kHexMaxRecordText - 1) / 2];
+    const size_t n = (length - 1) / 2;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int hi = kDigits.value[static_cast<unsigned char>(text[1 + 2 * i])];
+        int lo = kDigits.value[static_cast<unsigned char>(text[2 + 2 * i])];
+        if (hi < 0 || lo < 0) return HexCheck::Syntax;
+        bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    const uint8_t count = bytes[0];
+    if (n != count + 5u) return HexCheck::Length;
+    if (sum != 0) return HexCheck::Checksum;
+    const uint8_t type = bytes[3];
+    const uint8_t* data = bytes + 4;
+    piece[0] = static_cast<uint8_t>(text[0]);
+    piece[1] = count;
+    piece[2] = bytes[2];  // load offset, low byte first
+    piece[3] = bytes[1];
+    piece[4] = type;
+    switch (type) {
     case 0:
-      for (size_t i = 0; i < count; ++i) piece[5 + i] = data[i];
-      break;
+        for (size_t i = 0; i < count; ++i) piece[5 + i] = data[i];
+        break;
     case 1:
-      if (count != 0) return HexCheck::Type;
-      break;
+        if (count != 0) return HexCheck::Type;
+        break;
     case 2:
     case 4:
-      if (count != 2) return HexCheck::Type;
-      piece[5] = data[1];
-      piece[6] = data[0];
-      break;
+        if (count != 2) return HexCheck::Type;
+        piece[5] = data[1];
+        piece[6] = data[0];
+        break;
     case 3:
-      if (count != 4) return HexCheck::Type;
-      piece[5] = data[1];
-      piece[6] = data[0];
-      piece[7] = data[3];
-      piece[8] = data[2];
-      break;
+        if (count != 4) return HexCheck::Type;
+        piece[5] = data[1];
+        piece[6] = data[0];
+        piece[7] = data[3];
+        piece[8] = data[2];
+        break;
     case 5:
-      if (count != 4) return HexCheck::Type;
-      piece[5] = data[3];
-      piece[6] = data[2];
-      piece[7] = data[1];
-      piece[8] = data[0];
-      break;
-    default:
-      return HexCheck::Type;
-  }
-  *pieceLength = static_cast<uint16_t>(count + 5);
-  *endOfFile = type == 1;
-  return HexCheck::Ok;
+        if (count != 4) return HexCheck::Type;
+        piece[5] = data[3];
+        piece[6] = data[2];
+        piece[7] = data[1];
+        piece[8] = data[0];
+        break;
+    default: return HexCheck::Type;
+    }
+    *pieceLength = static_cast<uint16_t>(count + 5);
+    *endOfFile = type == 1;
+    return HexCheck::Ok;
 }
 
-void HexRecordReader::Attach(FILE* file, uint64_t startPosition, int startLine) {
-  file_ = file;
-  position_ = startPosition;
-  line_ = startLine;
-  tokenLine_ = startLine;
-  eof_ = false;
-  SkipBlanks();
+void HexRecordReader::Attach(FILE* file, uint64_t startPosition, int startLine)
+{
+    file_ = file;
+    position_ = startPosition;
+    line_ = startLine;
+    tokenLine_ = startLine;
+    eof_ = false;
+    SkipBlanks();
 }
 
-void HexRecordReader::SkipBlanks() {
-  for (;;) {
-    int c = getc_unlocked(file_);
-    if (c == EOF) {
-      eof_ = true;
-      return;
+void HexRecordReader::SkipBlanks()
+{
+    for (;;) {
+        int c = getc_unlocked(file_);
+        if (c == EOF) {
+            eof_ = true;
+            return;
+        }
+        if (!IsBlank(c)) {
+            ungetc(c, file_);
+            return;
+        }
+        ++position_;
+        if (c == '\n') ++line_;
     }
-    if (!IsBlank(c)) {
-      ungetc(c, file_);
-      return;
-    }
-    ++position_;
-    if (c == '\n') ++line_;
-  }
 }
 
-bool HexRecordReader::Next(char* text, size_t* length) {
-  tokenLine_ = line_;
-  size_t n = 0;
-  bool fits = true;
-  for (;;) {
-    int c = getc_unlocked(file_);
-    if (c == EOF) {
-      eof_ = true;
-      break;
+bool HexRecordReader::Next(char* text, size_t* length)
+{
+    tokenLine_ = line_;
+    size_t n = 0;
+    bool fits = true;
+    for (;;) {
+        int c = getc_unlocked(file_);
+        if (c == EOF) {
+            eof_ = true;
+            break;
+        }
+        if (IsBlank(c)) {
+            ungetc(c, file_);
+            break;
+        }
+        ++position_;
+        if (n < kHexMaxRecordText)
+            text[n++] = static_cast<char>(c);
+        else
+            fits = false;
     }
-    if (IsBlank(c)) {
-      ungetc(c, file_);
-      break;
-    }
-    ++position_;
-    if (n < kHexMaxRecordText) text[n++] = static_cast<char>(c);
-    else fits = false;
-  }
-  text[n] = 0;
-  *length = n;
-  if (!eof_) SkipBlanks();
-  return fits;
+    text[n] = 0;
+    *length = n;
+    if (!eof_) SkipBlanks();
+    return fits;
 }
 
 }  // namespace fwl

@@ -14,12 +14,12 @@ constexpr size_t kHexMaxRecordText = 1 + 2 + 4 + 2 + 2 * 255 + 2;
 constexpr size_t kHexMaxPiece = 5 + 255;
 
 enum class HexCheck {
-  Ok,
-  Syntax,     // no ":" or a character that is no hexadecimal digit, odd length
-  TooLong,    // longer than the longest record text
-  Length,     // the count does not match the data field
-  Checksum,   // the checksum does not match
-  Type,       // unknown record type, or a count that does not fit the type
+    Ok,
+    Syntax,    // no ":" or a character that is no hexadecimal digit, odd length
+    TooLong,   // longer than the longest record text
+    Length,    // the count does not match the data field
+    Checksum,  // the checksum does not match
+    Type,      // unknown record type, or a count that does not fit the type
 };
 
 // Checks one record text and converts it into piece (at least kHexMaxPiece bytes). On
@@ -29,24 +29,24 @@ HexCheck ConvertHexRecord(const char* text, size_t length, uint8_t* piece, uint1
 // Reads record texts (runs of non-blank characters) from a file, keeping the byte position
 // and the line number of the text last read.
 class HexRecordReader {
- public:
-  void Attach(FILE* file, uint64_t startPosition, int startLine);
-  // True when the file has ended or the position has reached limit.
-  bool AtEnd(uint64_t limit) const { return eof_ || position_ >= limit; }
-  // Reads the next record text; false when it is longer than kHexMaxRecordText (the text is
-  // skipped then). text must hold kHexMaxRecordText + 1 bytes.
-  bool Next(char* text, size_t* length);
-  int Line() const { return tokenLine_; }
-  int CurrentLine() const { return line_; }
-  uint64_t Position() const { return position_; }
+public:
+    void Attach(FILE* file, uint64_t startPosition, int startLine);
+    // True when the file has ended or the position has reached limit.
+    bool AtEnd(uint64_t limit) const { return eof_ || position_ >= limit; }
+    // Reads the next record text; false when it is longer than kHexMaxRecordText (the text is
+    // skipped then). text must hold kHexMaxRecordText + 1 bytes.
+    bool Next(char* text, size_t* length);
+    int Line() const { return tokenLine_; }
+    int CurrentLine() const { return line_; }
+    uint64_t Position() const { return position_; }
 
- private:
-  void SkipBlanks();
-  FILE* file_ = nullptr;
-  uint64_t position_ = 0;
-  int line_ = 1;
-  int tokenLine_ = 1;
-  bool eof_ = false;
+private:
+    void SkipBlanks();
+    FILE* file_ = nullptr;
+    uint64_t position_ = 0;
+    int line_ = 1;
+    int tokenLine_ = 1;
+    bool eof_ = false;
 };
 
 }  // namespace fwl

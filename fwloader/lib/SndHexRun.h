@@ -14,11 +14,11 @@
 
 // Codes of the download class.
 enum : uint16_t {
-  SNDHEX_ERR_FILE_NOT_FOUND = 0x1001,
-  SNDHEX_ERR_FILE_OPEN = 0x1002,
-  SNDHEX_ERR_TIMEOUT = 0x1003,
-  SNDHEX_ERR_HEX_DAMAGED = 0x1004,
-  SNDHEX_ERR_STEP = 0xFFFF,
+    SNDHEX_ERR_FILE_NOT_FOUND = 0x1001,
+    SNDHEX_ERR_FILE_OPEN = 0x1002,
+    SNDHEX_ERR_TIMEOUT = 0x1003,
+    SNDHEX_ERR_HEX_DAMAGED = 0x1004,
+    SNDHEX_ERR_STEP = 0xFFFF,
 };
 
 constexpr size_t kDomainBufferSize = 2304;
@@ -26,118 +26,125 @@ constexpr size_t kChunkSize = 32768;
 constexpr size_t kMaxFileName = 255;
 
 struct SndHexRun {
-  enum Kind { kNone, kHex, kBin, kUpload };
+    enum Kind { kNone, kHex, kBin, kUpload };
 
-  // Object members.
-  int16_t mode = 0;
-  FILE* file = nullptr;
-  uint8_t domain[kDomainBufferSize] = {};
-  int16_t step = 0;
-  uint16_t blockStart = 0;
-  uint16_t blockEnd = 0;
-  uint32_t chunkIndex = 0;
-  uint16_t chunkPosition = 0;
-  uint8_t chunk[kChunkSize] = {};
-  uint16_t pieceSize = 7;
-  std::shared_ptr<C_SdoMast> sdo;
+    // Object members.
+    int16_t mode = 0;
+    FILE* file = nullptr;
+    uint8_t domain[kDomainBufferSize] = {};
+    int16_t step = 0;
+    uint16_t blockStart = 0;
+    uint16_t blockEnd = 0;
+    uint32_t chunkIndex = 0;
+    uint16_t chunkPosition = 0;
+    uint8_t chunk[kChunkSize] = {};
+    uint16_t pieceSize = 7;
+    std::shared_ptr<C_SdoMast> sdo;
 
-  // The sequence under way and the values it hands to the SDO client (they must stay valid
-  // until the client has sent them).
-  Kind kind = kNone;
-  uint16_t node = 0;
-  uint8_t recRequest[4] = {};
-  uint8_t recParams[4] = {};
-  uint8_t paramSubindex = 0;
-  uint8_t recSlot[4] = {};
-  uint8_t recLength[4] = {};
-  uint8_t recAddress[4] = {};
-  uint32_t lastCount = 0;
-  short statusError = 0;  // an error that StatusBusy took from the client for the sequence
+    // The sequence under way and the values it hands to the SDO client (they must stay valid
+    // until the client has sent them).
+    Kind kind = kNone;
+    uint16_t node = 0;
+    uint8_t recRequest[4] = {};
+    uint8_t recParams[4] = {};
+    uint8_t paramSubindex = 0;
+    uint8_t recSlot[4] = {};
+    uint8_t recLength[4] = {};
+    uint8_t recAddress[4] = {};
+    uint32_t lastCount = 0;
+    short statusError = 0;  // an error that StatusBusy took from the client for the sequence
 
-  // HEX download.
-  fwl::HexRecordReader hexReader;
-  bool hexDamaged = false;
-  char recordText[fwl::kHexMaxRecordText + 1] = {};
+    // HEX download.
+    fwl::HexRecordReader hexReader;
+    bool hexDamaged = false;
+    char recordText[fwl::kHexMaxRecordText + 1] = {};
 
-  // BIN download.
-  bool firstBlock = false, lastBlock = false, chunkConsumed = false, endOfFile = false, wholeChunk = false;
-  bool useWindow = false;
-  uint32_t remaining = 0;
-  uint32_t readCount = 0;
-  uint16_t scanIndex = 0;
-  uint16_t runCount = 0;
-  uint16_t mbSlot = 0, segment = 0, offset = 0;
-  int stayInLoader = 0;
+    // BIN download.
+    bool firstBlock = false, lastBlock = false, chunkConsumed = false, endOfFile = false, wholeChunk = false;
+    bool useWindow = false;
+    uint32_t remaining = 0;
+    uint32_t readCount = 0;
+    uint16_t scanIndex = 0;
+    uint16_t runCount = 0;
+    uint16_t mbSlot = 0, segment = 0, offset = 0;
+    int stayInLoader = 0;
 
-  // Upload: the received bytes go into a temporary file beside the target, which replaces
-  // the target only when the whole upload has succeeded.
-  std::shared_ptr<qzplatform::AtomicFile> upload;
-  bool writeFailed = false;
+    // Upload: the received bytes go into a temporary file beside the target, which replaces
+    // the target only when the whole upload has succeeded.
+    std::shared_ptr<qzplatform::AtomicFile> upload;
+    bool writeFailed = false;
 
-  C_Timer timer;
+    C_Timer timer;
 
-  // Starts the download of one object of the sequence; on success restarts the timer and moves
-  // to the next step. 0 or the client's code.
-  short StartObject(C_VT_Xld* self, uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags) {
-    const short result = sdo->StartDownload(self, nullptr, node, index, sub, size, data, flags);
-    if (result == 0) {
-      timer.Start(fwl::TransferTimeout);
-      ++step;
+    // Starts the download of one object of the sequence; on success restarts the timer and moves
+    // to the next step. 0 or the client's code.
+    short StartObject(C_VT_Xld* self, uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags)
+    {
+        const short result = sdo->StartDownload(self, nullptr, node, index, sub, size, data, flags);
+        if (result == 0) {
+            timer.Start(fwl::TransferTimeout);
+            ++step;
+        }
+        return result;
     }
-    return result;
-  }
 
-  // Polls the running transfer. The error it hands out (or one that StatusBusy took from the
-  // client for the sequence) goes to *error; true when the transfer has finished.
-  bool PollFinished(short* error, uint32_t* count) {
-    short e = 0;
-    const int busy = sdo->Poll(&e, count);
-    if (statusError) e = statusError, statusError = 0;
-    *error = e;
-    return !busy;
-  }
-
-  // Polls the data domain; true when it has finished. While it runs, every new byte count
-  // restarts the timer: the time-out is the longest time without progress.
-  bool PollDomain(short* error, uint32_t* lastCount) {
-    uint32_t count = 0;
-    if (PollFinished(error, &count)) return true;
-    if (count != *lastCount) {
-      *lastCount = count;
-      timer.Start(fwl::TransferTimeout);
+    // Polls the running transfer. The error it hands out (or one that StatusBusy took from the
+    // client for the sequence) goes to *error; true when the transfer has finished.
+    bool PollFinished(short* error, uint32_t* count)
+    {
+        short e = 0;
+        const int busy = sdo->Poll(&e, count);
+        if (statusError) e = statusError, statusError = 0;
+        *error = e;
+        return !busy;
     }
-    return false;
-  }
 
-  // The sequence has ended, with or without an error: the object is idle again.
-  void EndSequence() {
-    CloseFile();
-    mode = 0;
-    step = 0;
-    kind = kNone;
-  }
-
-  // Between the passes of a blocking sequence: a short wait for the device's answer, so that
-  // the loop does not keep a core busy while the device works.
-  void WaitForAnswer() {
-    if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
-  }
-
-  // Closes the file of a download; an upload that has not been finished is discarded.
-  void CloseFile() {
-    if (file) {
-      std::fclose(file);
-      file = nullptr;
+    // Polls the data domain; true when it has finished. While it runs, every new byte count
+    // restarts the timer: the time-out is the longest time without progress.
+    bool PollDomain(short* error, uint32_t* lastCount)
+    {
+        uint32_t count = 0;
+        if (PollFinished(error, &count)) return true;
+        if (count != *lastCount) {
+            *lastCount = count;
+            timer.Start(fwl::TransferTimeout);
+        }
+        return false;
     }
-    upload.reset();
-  }
 
-  // The upload has ended: on success its file replaces the target (a failure to do so fails
-  // the run), otherwise it is removed and the target stays as it was.
-  void FinishUpload(bool succeeded) {
-    if (upload && succeeded && !upload->Commit()) writeFailed = true;
-    upload.reset();
-  }
+    // The sequence has ended, with or without an error: the object is idle again.
+    void EndSequence()
+    {
+        CloseFile();
+        mode = 0;
+        step = 0;
+        kind = kNone;
+    }
+
+    // Between the passes of a blocking sequence: a short wait for the device's answer, so that
+    // the loop does not keep a core busy while the device works.
+    void WaitForAnswer()
+    {
+        if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
+    }
+
+    // Closes the file of a download; an upload that has not been finished is discarded.
+    void CloseFile()
+    {
+        if (file) {
+            std::fclose(file);
+            file = nullptr;
+        }
+        upload.reset();
+    }
+
+    // The upload has ended: on success its file replaces the target (a failure to do so fails
+    // the run), otherwise it is removed and the target stays as it was.
+    void FinishUpload(bool succeeded)
+    {
+        if (upload && succeeded && !upload->Commit()) writeFailed = true;
+        upload.reset();
+    }
 };
 
 namespace fwl {

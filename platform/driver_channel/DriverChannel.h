@@ -8,15 +8,15 @@
 
 #include <string>
 
-namespace qz::platform {
+namespace qzplatform {
 
 enum class ServiceReply {
-  Ok,            // started or stop sent
-  Running,       // START: was already running; QUERY: running
-  Stopped,       // QUERY: not running
-  NoService,     // no service of that name
-  Failed,        // the manager could not carry it out
-  NoConnection,  // no connection to the manager, or it broke
+    Ok,            // started or stop sent
+    Running,       // START: was already running; QUERY: running
+    Stopped,       // QUERY: not running
+    NoService,     // no service of that name
+    Failed,        // the manager could not carry it out
+    NoConnection,  // no connection to the manager, or it broke
 };
 
 // Socket of the driver manager: the environment variable QZ_DRIVER_SOCKET, else
@@ -26,25 +26,25 @@ std::string DefaultDriverSocketPath();
 bool IsValidServiceName(const std::string& name);
 
 class DriverChannel {
- public:
-  DriverChannel() = default;
-  ~DriverChannel();
-  DriverChannel(const DriverChannel&) = delete;
-  DriverChannel& operator=(const DriverChannel&) = delete;
+public:
+    DriverChannel() = default;
+    ~DriverChannel();
+    DriverChannel(const DriverChannel&) = delete;
+    DriverChannel& operator=(const DriverChannel&) = delete;
 
-  // 0 or an errno value.
-  int Connect(const std::string& socketPath = DefaultDriverSocketPath());
-  bool IsConnected() const { return fd_ >= 0; }
-  void Disconnect();
+    // 0 or an errno value.
+    int Connect(const std::string& socketPath = DefaultDriverSocketPath());
+    bool IsConnected() const { return fd_ >= 0; }
+    void Disconnect();
 
-  ServiceReply Start(const std::string& name);
-  ServiceReply Stop(const std::string& name);
-  ServiceReply Query(const std::string& name);
+    ServiceReply Start(const std::string& name);
+    ServiceReply Stop(const std::string& name);
+    ServiceReply Query(const std::string& name);
 
- private:
-  ServiceReply Ask(const char* verb, const std::string& name);
+private:
+    ServiceReply Ask(const char* verb, const std::string& name);
 
-  int fd_ = -1;
+    int fd_ = -1;
 };
 
-}  // namespace qz::platform
+}  // namespace qzplatform

@@ -14,7 +14,7 @@
 
 #include "DriverChannel.h"
 
-namespace qz::platform {
+namespace qzplatform {
 
 // Bit 29 of a failure code: the code is the driver's own, not a system error number.
 constexpr uint32_t kDriverCodeBit = 0x20000000;
@@ -23,28 +23,28 @@ constexpr uint32_t kMaxControlInput = 4096;
 constexpr uint32_t kMaxControlOutput = 1u << 20;
 
 class DriverDevice {
- public:
-  DriverDevice() = default;
-  ~DriverDevice();
-  DriverDevice(const DriverDevice&) = delete;
-  DriverDevice& operator=(const DriverDevice&) = delete;
+public:
+    DriverDevice() = default;
+    ~DriverDevice();
+    DriverDevice(const DriverDevice&) = delete;
+    DriverDevice& operator=(const DriverDevice&) = delete;
 
-  // Opens the device of that name. 0, or an errno value: ENOENT when no running service offers
-  // it, EACCES when the driver refuses the open, else why the manager could not be reached.
-  int Open(const std::string& name, const std::string& socketPath = DefaultDriverSocketPath());
-  bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+    // Opens the device of that name. 0, or an errno value: ENOENT when no running service offers
+    // it, EACCES when the driver refuses the open, else why the manager could not be reached.
+    int Open(const std::string& name, const std::string& socketPath = DefaultDriverSocketPath());
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
 
-  // One device-control call. 0 with the output filled (returned: its length), or the failure
-  // code; a broken connection is closed and reported by its errno value.
-  uint32_t Control(uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength,
-                   uint32_t* returned = nullptr);
+    // One device-control call. 0 with the output filled (returned: its length), or the failure
+    // code; a broken connection is closed and reported by its errno value.
+    uint32_t Control(uint32_t code, const void* input, uint32_t inputLength, void* output, uint32_t outputLength,
+                     uint32_t* returned = nullptr);
 
- private:
-  bool SendAll(const void* data, size_t length);
-  bool ReceiveAll(void* data, size_t length);
+private:
+    bool SendAll(const void* data, size_t length);
+    bool ReceiveAll(void* data, size_t length);
 
-  int fd_ = -1;
+    int fd_ = -1;
 };
 
-}  // namespace qz::platform
+}  // namespace qzplatform

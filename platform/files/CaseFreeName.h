@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qz::platform {
+namespace qzplatform {
 
 // The path of an existing file (no directory) for `path`. The exact path wins; otherwise a file in
 // the same folder whose name equals the last component of `path`, where its last `caseFreeTail`
@@ -14,4 +14,4 @@ namespace qz::platform {
 // on the folder's order. Empty when there is none.
 std::string FindCaseFree(const std::string& path, std::size_t caseFreeTail = std::string::npos);
 
-}  // namespace qz::platform
+}  // namespace qzplatform

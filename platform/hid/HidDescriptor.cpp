@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-namespace qzhid {
+namespace qzplatform {
 
 bool ParseHidReportDescriptor(const uint8_t* data, size_t size, HidDescriptorSummary& summary)
 {
@@ -99,4 +99,4 @@ bool ParseHidReportDescriptor(const uint8_t* data, size_t size, HidDescriptorSum
     return depth == 0;
 }
 
-}  // namespace qzhid
+}  // namespace qzplatform

@@ -6,7 +6,7 @@
 
 #include "HidSocket.h"
 
-namespace qzhid {
+namespace qzplatform {
 
 bool HidUsesSimulator()
 {
@@ -45,4 +45,4 @@ std::unique_ptr<HidDevice> OpenHidDevice(const std::string& path, HidAccess acce
     return detail::OpenHidraw(path, access, osError);
 }
 
-}  // namespace qzhid
+}  // namespace qzplatform

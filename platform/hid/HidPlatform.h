@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-namespace qzhid {
+namespace qzplatform {
 
 // One HID interface as enumeration sees it.
 struct HidInterfaceInfo {
-    std::string path;                // hidraw node, or "devsim:<socket path>" for the simulator
-    uint16_t usagePage = 0;          // of the top-level collection (0xFF00 when the interface has one)
+    std::string path;        // hidraw node, or "devsim:<socket path>" for the simulator
+    uint16_t usagePage = 0;  // of the top-level collection (0xFF00 when the interface has one)
     uint16_t usage = 0;
-    uint16_t inputReportLength = 0;  // bytes of the longest input report, report-id byte included
-    uint16_t outputReportLength = 0; // bytes of the longest output report, report-id byte included
-    std::u16string productString;    // the product string in UTF-16 units, empty when none
+    uint16_t inputReportLength = 0;   // bytes of the longest input report, report-id byte included
+    uint16_t outputReportLength = 0;  // bytes of the longest output report, report-id byte included
+    std::u16string productString;     // the product string in UTF-16 units, empty when none
 };
 
 // Every present HID interface, each path once, in a stable order. Interfaces whose report
@@ -96,4 +96,4 @@ constexpr char kDevsimMagic[8] = {'Q', 'Z', 'D', 'E', 'V', 'S', 'I', 'M'};
 std::vector<uint8_t> EncodeDevsimHello(const HidInterfaceInfo& info);
 bool DecodeDevsimHello(const uint8_t* data, size_t size, HidInterfaceInfo& info);
 
-}  // namespace qzhid
+}  // namespace qzplatform

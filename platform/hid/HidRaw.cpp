@@ -14,7 +14,7 @@
 
 #include "HidSocket.h"
 
-namespace qzhid::detail {
+namespace qzplatform::detail {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::unique_ptr<HidDevice> OpenHidraw(const std::string& path, HidAccess, int* o
     return std::make_unique<HidrawDevice>(dev, path);
 }
 
-}  // namespace qzhid::detail
+}  // namespace qzplatform::detail

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace qzhid {
+#include "ByteOrder.h"
+
+namespace qzplatform {
 
 std::vector<uint8_t> EncodeDevsimHello(const HidInterfaceInfo& info)
 {
@@ -36,15 +38,14 @@ bool DecodeDevsimHello(const uint8_t* data, size_t size, HidInterfaceInfo& info)
 {
     if (size < sizeof kDevsimMagic + 10 || std::memcmp(data, kDevsimMagic, sizeof kDevsimMagic) != 0) return false;
     const uint8_t* p = data + sizeof kDevsimMagic;
-    auto get16 = [](const uint8_t* q) { return uint16_t(q[0] | (q[1] << 8)); };
-    info.usagePage = get16(p);
-    info.usage = get16(p + 2);
-    info.inputReportLength = get16(p + 4);
-    info.outputReportLength = get16(p + 6);
-    const size_t units = get16(p + 8);
+    info.usagePage = GetU16(p);
+    info.usage = GetU16(p + 2);
+    info.inputReportLength = GetU16(p + 4);
+    info.outputReportLength = GetU16(p + 6);
+    const size_t units = GetU16(p + 8);
     if (size != sizeof kDevsimMagic + 10 + 2 * units) return false;
     info.productString.clear();
-    for (size_t k = 0; k < units; ++k) info.productString.push_back(char16_t(get16(p + 10 + 2 * k)));
+    for (size_t k = 0; k < units; ++k) info.productString.push_back(char16_t(GetU16(p + 10 + 2 * k)));
     return true;
 }
 
@@ -229,4 +230,4 @@ std::unique_ptr<HidDevice> OpenDevsim(const std::string& socketPath, HidAccess a
 }
 
 }  // namespace detail
-}  // namespace qzhid
+}  // namespace qzplatform

@@ -2,7 +2,7 @@
 // The simulator's HID socket as a HidDevice (internal to the HID layer).
 #include "HidPlatform.h"
 
-namespace qzhid::detail {
+namespace qzplatform::detail {
 
 constexpr const char* kDevsimPrefix = "devsim:";
 
@@ -15,4 +15,4 @@ std::vector<HidInterfaceInfo> EnumerateHidraw();
 bool ReadHidrawProductString(const std::string& path, std::u16string& product);
 std::unique_ptr<HidDevice> OpenHidraw(const std::string& path, HidAccess access, int* osError);
 
-}  // namespace qzhid::detail
+}  // namespace qzplatform::detail

@@ -20,10 +20,10 @@ bool PrivateFolder(const std::string& folder, std::string* error)
         if (error) *error = folder + ": " + std::strerror(errno);
         return false;
     }
-    const char* fault = !S_ISDIR(st.st_mode)           ? "is no folder"
-                        : st.st_uid != ::geteuid()     ? "belongs to another user"
-                        : (st.st_mode & 022) != 0      ? "can be written by other users"
-                                                       : nullptr;
+    const char* fault = !S_ISDIR(st.st_mode)       ? "is no folder"
+                        : st.st_uid != ::geteuid() ? "belongs to another user"
+                        : (st.st_mode & 022) != 0  ? "can be written by other users"
+                                                   : nullptr;
     if (fault && error) *error = folder + ": " + fault;
     return fault == nullptr;
 }
@@ -65,7 +65,8 @@ void InstanceLock::Release()
 
 std::string InstanceLockPath(const std::string& name)
 {
-    if (const char* dir = std::getenv("QZ_INSTANCE_LOCK_DIR"); dir && *dir) return std::string(dir) + "/" + name + ".lock";
+    if (const char* dir = std::getenv("QZ_INSTANCE_LOCK_DIR"); dir && *dir)
+        return std::string(dir) + "/" + name + ".lock";
     if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return std::string(dir) + "/" + name + ".lock";
     // A folder of this user's own in /tmp; created private when missing (Acquire refuses one
     // that is not).

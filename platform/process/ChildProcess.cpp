@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace qzplat {
+namespace qzplatform {
 namespace {
 
 class PosixChild : public ChildProcess {
@@ -198,4 +198,4 @@ ProcessLauncher* SetProcessLauncher(ProcessLauncher* launcher)
     return previous;
 }
 
-}  // namespace qzplat
+}  // namespace qzplatform

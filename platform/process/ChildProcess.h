@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-namespace qzplat {
+namespace qzplatform {
 
 // How a child ended.
 struct ExitStatus {
-    bool exited = false;   // ended by itself: code holds its exit code
+    bool exited = false;  // ended by itself: code holds its exit code
     int code = 0;
-    int signal = 0;        // killed by this signal (exited false)
-    int error = 0;         // errno when the status could not be read (exited false, signal 0)
+    int signal = 0;  // killed by this signal (exited false)
+    int error = 0;   // errno when the status could not be read (exited false, signal 0)
 };
 
 class ChildProcess {
@@ -60,4 +60,4 @@ ProcessLauncher& GetProcessLauncher();
 // Installs `launcher` (not owned; nullptr restores the POSIX one) and returns the previous one.
 ProcessLauncher* SetProcessLauncher(ProcessLauncher* launcher);
 
-}  // namespace qzplat
+}  // namespace qzplatform

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace qzplat {
+namespace qzplatform {
 namespace {
 
 class FakeChild : public ChildProcess {
@@ -74,4 +74,4 @@ std::unique_ptr<ChildProcess> FakeLauncher::Start(const std::string& program, co
     return std::make_unique<FakeChild>(*this, starts_.size() - 1, script);
 }
 
-}  // namespace qzplat
+}  // namespace qzplatform

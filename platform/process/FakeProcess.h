@@ -8,18 +8,18 @@
 
 #include "ChildProcess.h"
 
-namespace qzplat {
+namespace qzplatform {
 
 struct FakeChildScript {
-    int startError = 0;        // nonzero: the start fails with this errno
-    std::string output;        // what the child writes before it ends
+    int startError = 0;  // nonzero: the start fails with this errno
+    std::string output;  // what the child writes before it ends
     ExitStatus status{true, 0, 0, 0};
 };
 
 struct FakeStart {
     std::string program;
     std::vector<std::string> args;
-    std::string input;         // bytes written to the child
+    std::string input;  // bytes written to the child
     bool inputClosed = false;
 };
 
@@ -37,4 +37,4 @@ private:
     std::vector<FakeStart> starts_;
 };
 
-}  // namespace qzplat
+}  // namespace qzplatform

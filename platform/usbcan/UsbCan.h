@@ -11,10 +11,10 @@
 #pragma pack(push, 1)
 // One frame as the library hands it over.
 struct UsbCanFrame {
-  uint32_t id;       // standard identifier in bits 0 to 10, extended in bits 0 to 28
-  uint8_t type;      // 0 standard data frame; bit 0 remote, bit 1 extended identifier
-  uint8_t length;    // number of data bytes
-  uint8_t data[8];
+    uint32_t id;     // standard identifier in bits 0 to 10, extended in bits 0 to 28
+    uint8_t type;    // 0 standard data frame; bit 0 remote, bit 1 extended identifier
+    uint8_t length;  // number of data bytes
+    uint8_t data[8];
 };
 #pragma pack(pop)
 static_assert(sizeof(UsbCanFrame) == 14, "the frame record is 14 bytes");

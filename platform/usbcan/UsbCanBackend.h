@@ -6,14 +6,14 @@
 
 #include "UsbCan.h"
 
-namespace qz::usbcan {
+namespace qzplatform::usbcan {
 
 class Backend {
- public:
-  virtual ~Backend() = default;
-  virtual uint32_t Read(UsbCanFrame& frame) = 0;
-  virtual uint32_t Write(const UsbCanFrame& frame) = 0;
-  virtual uint32_t Status() = 0;
+public:
+    virtual ~Backend() = default;
+    virtual uint32_t Read(UsbCanFrame& frame) = 0;
+    virtual uint32_t Write(const UsbCanFrame& frame) = 0;
+    virtual uint32_t Status() = 0;
 };
 
 // Bit rate in bit/s of a bus-timing word for a 16 MHz controller clock.
@@ -23,4 +23,4 @@ uint32_t BitRateOfTiming(uint16_t timing);
 std::unique_ptr<Backend> OpenSimulatedBus(const char* socketPath, uint32_t bitRate);
 std::unique_ptr<Backend> OpenSocketCan(const char* interfaceName);
 
-}  // namespace qz::usbcan
+}  // namespace qzplatform::usbcan

@@ -42,7 +42,7 @@ bool CopyFileAtomically(const std::string& source, const std::string& target)
 
 std::string FindExisting(const std::string& path)
 {
-    const std::string found = qz::platform::FindCaseFree(path);
+    const std::string found = qzplatform::FindCaseFree(path);
     return found.empty() ? path : found;
 }
 

@@ -190,7 +190,7 @@ void M_CreateCloneClick()
         if (!ReadFlashConfig("V:0")) {
             Fail(50);
         } else {
-            appendedPath = qz::platform::FindCaseFree(AppFolder + "QZ9_Clones/FlashConfig.bin");
+            appendedPath = qzplatform::FindCaseFree(AppFolder + "QZ9_Clones/FlashConfig.bin");
             if (appendedPath.empty()) appendedPath = AppFolder + "QZ9_Clones/FlashConfig.bin";
             if (!AppendFile(clone, appendedPath, kFlashConfigSize)) Fail(52);
         }

@@ -207,7 +207,7 @@ bool DownloadCloneFirmware(const std::string& clonePath)
 {
     const LoaderCommand command = CloneFirmwareRunCommand(clonePath);
     for (;;) {
-        qzplat::ExitStatus status;
+        qzplatform::ExitStatus status;
         ProcessMessages();
         if (!RunLoaderOnce(command, status)) return false;
         std::u16string question;

@@ -10,7 +10,7 @@
 #include "function/UDlg_PrgFunction.h"
 #include "link/DeviceIdentity.h"
 #include "link/MessageQueue.h"
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/FunctionCommand.h"
 
 namespace {
@@ -28,7 +28,7 @@ DeviceMessage CommandFor(const FunctionRecord& record, uint8_t subCommand)
     uint8_t bytes[sizeof record];
     std::memcpy(bytes, &record, sizeof bytes);
     BuildFunctionCommandFrom(bytes, subCommand, m.bytes, FamilyFlag10 != 0);
-    qzbytes::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
+    qzplatform::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
     return m;
 }
 

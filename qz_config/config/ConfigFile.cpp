@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
 #include "config/FamilyState.h"
@@ -80,7 +81,7 @@ bool NewerContentEmpty()
         const int surplus = std::min(count - HEADER_SETTING_COUNT, HEADER_RESERVED_COUNT);
         uint8_t bytes[HEADER_RESERVED_COUNT * 4];
         for (int i = 0; i < HEADER_RESERVED_COUNT; ++i)
-            WriteLe32(bytes + 4 * i, static_cast<uint32_t>(CurrentImage.Header.Reserved[i]));
+            qzplatform::PutU32(bytes + 4 * i, static_cast<uint32_t>(CurrentImage.Header.Reserved[i]));
         if (!IsZeroFilled(bytes, static_cast<uint16_t>(surplus * 4))) return false;
     }
     return AreLinksEmpty(CurrentImage) != 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ByteOrder.h"
+
 ConfigImage CurrentImage{};
 ConfigImage SavedImage{};
 ConfigImage PrintImage{};
@@ -112,24 +114,11 @@ void ForEachRecordInt(FunctionRecord& r, F&& f)
 void RecordToBytes(const FunctionRecord& r, uint8_t* p)
 {
     ForEachRecordInt(const_cast<FunctionRecord&>(r),
-                     [p](size_t off, int32_t* field) { WriteLe32(p + off, static_cast<uint32_t>(*field)); });
+                     [p](size_t off, int32_t* field) { qzplatform::PutU32(p + off, static_cast<uint32_t>(*field)); });
     std::memcpy(p + 4, r.ToolName, TOOL_NAME_SIZE);
 }
 
 }  // namespace
-
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void WriteLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 int32_t GetHeaderSetting(const ConfigHeader& header, size_t offset)
 {
@@ -178,11 +167,11 @@ int32_t DefaultOutFunktion(const ConfigHeader& header, int k)
 
 void ImageToBytes(const ConfigImage& image, uint8_t* bytes)
 {
-    WriteLe32(bytes, image.Header.Version);
+    qzplatform::PutU32(bytes, image.Header.Version);
     for (size_t off = HEADER_SETTINGS_OFFSET; off <= HEADER_LAST_SETTING_OFFSET; off += 4)
-        WriteLe32(bytes + off, static_cast<uint32_t>(GetHeaderSetting(image.Header, off)));
+        qzplatform::PutU32(bytes + off, static_cast<uint32_t>(GetHeaderSetting(image.Header, off)));
     for (int i = 0; i < HEADER_RESERVED_COUNT; ++i)
-        WriteLe32(bytes + HEADER_RESERVED_OFFSET + 4 * i, static_cast<uint32_t>(image.Header.Reserved[i]));
+        qzplatform::PutU32(bytes + HEADER_RESERVED_OFFSET + 4 * i, static_cast<uint32_t>(image.Header.Reserved[i]));
     for (int n = 0; n < FUNCTION_RECORD_COUNT; ++n)
         RecordToBytes(image.Functions[n], bytes + CONFIG_HEADER_SIZE + FUNCTION_RECORD_SIZE * n);
 }
@@ -191,19 +180,19 @@ void ImageFromBytes(ConfigImage& image, const uint8_t* bytes, size_t length)
 {
     if (length > CONFIG_IMAGE_SIZE) length = CONFIG_IMAGE_SIZE;
     auto fits = [length](size_t off, size_t size) { return off + size <= length; };
-    if (fits(0, 4)) image.Header.Version = ReadLe32(bytes);
+    if (fits(0, 4)) image.Header.Version = qzplatform::GetU32(bytes);
     for (size_t off = HEADER_SETTINGS_OFFSET; off <= HEADER_LAST_SETTING_OFFSET; off += 4)
-        if (fits(off, 4)) SetHeaderSetting(image.Header, off, static_cast<int32_t>(ReadLe32(bytes + off)));
+        if (fits(off, 4)) SetHeaderSetting(image.Header, off, static_cast<int32_t>(qzplatform::GetU32(bytes + off)));
     for (int i = 0; i < HEADER_RESERVED_COUNT; ++i) {
         const size_t off = HEADER_RESERVED_OFFSET + 4 * i;
-        if (fits(off, 4)) image.Header.Reserved[i] = static_cast<int32_t>(ReadLe32(bytes + off));
+        if (fits(off, 4)) image.Header.Reserved[i] = static_cast<int32_t>(qzplatform::GetU32(bytes + off));
     }
     for (int n = 0; n < FUNCTION_RECORD_COUNT; ++n) {
         const size_t base = CONFIG_HEADER_SIZE + FUNCTION_RECORD_SIZE * n;
         if (!fits(base, 4)) break;
         FunctionRecord& r = image.Functions[n];
         ForEachRecordInt(r, [&](size_t off, int32_t* field) {
-            if (fits(base + off, 4)) *field = static_cast<int32_t>(ReadLe32(bytes + base + off));
+            if (fits(base + off, 4)) *field = static_cast<int32_t>(qzplatform::GetU32(bytes + base + off));
         });
         if (fits(base + 4, TOOL_NAME_SIZE)) std::memcpy(r.ToolName, bytes + base + 4, TOOL_NAME_SIZE);
     }

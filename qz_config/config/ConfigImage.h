@@ -181,8 +181,6 @@ void ImageToBytes(const ConfigImage& image, uint8_t* bytes);
 // Fills the image from the first `length` bytes (at most CONFIG_IMAGE_SIZE); fields
 // that the bytes do not reach keep their values. A field cut by `length` is not read.
 void ImageFromBytes(ConfigImage& image, const uint8_t* bytes, size_t length);
-uint32_t ReadLe32(const uint8_t* p);
-void WriteLe32(uint8_t* p, uint32_t v);
 
 // Default input-function codes, entry k - 1 for input k (inputs 1 and 3 are configurable).
 extern const uint8_t InputFunctionDefaults[4];

@@ -13,7 +13,7 @@
 #include "editors/UDlg_Program.h"
 #include "link/DeviceIdentity.h"
 #include "link/MessageQueue.h"
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/FunctionCommand.h"
 #include "transfer/Transfer.h"
 #include "texts/ui/TRadioGroup.h"
@@ -78,7 +78,7 @@ void QueueBasicRow(TDlg_Program* d, int row, uint8_t subCommand)
     DeviceMessage m{};
     BuildFunctionCommand(n, MCMD_START, m.bytes);
     m.bytes[MCMD_OFS_SUBCOMMAND] = subCommand;
-    qzbytes::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
+    qzplatform::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
     ReplaceQueuedMessages(&m, 1);
     RebuildFunctionRows();
 }

@@ -202,8 +202,8 @@ QWidget* OpenSetupWizard(TSetupWizard* wizard)
 
 // The loader's console with a loader that has written a few lines and waits for a key.
 struct LoaderConsoleCase {
-    qzplat::FakeLauncher launcher;
-    std::unique_ptr<qzplat::ChildProcess> child;
+    qzplatform::FakeLauncher launcher;
+    std::unique_ptr<qzplatform::ChildProcess> child;
     std::unique_ptr<TFrm_LoaderConsole> console;
 };
 LoaderConsoleCase* OpenLoaderConsole = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "link/DeviceCommands.h"
 #include "link/DeviceMessage.h"
 
@@ -27,11 +28,8 @@ namespace {
 
 const char* const kNotReported = "-----";
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using qzplatform::GetU16;
+using qzplatform::GetU32;
 
 int RequestBlock(uint8_t block, uint8_t answer[kDeviceMessageSize], ErrorInfo* error)
 {
@@ -109,16 +107,16 @@ int ReadDeviceIdentity(ErrorInfo* error)
     DeviceFirmwareVersion.major = a[5];
     DeviceFirmwareVersion.minor = a[6];
     DeviceFirmwareVersion.patch = a[7];
-    DeviceFirmwareVersion.build = Get16(a + 8);
+    DeviceFirmwareVersion.build = GetU16(a + 8);
     DeviceFirmwareVersion.day = a[10];
     DeviceFirmwareVersion.month = a[11];
-    DeviceFirmwareVersion.year = Get16(a + 12);
+    DeviceFirmwareVersion.year = GetU16(a + 12);
     DeviceHwRevision[0] = a[17];
     DeviceHwRevision[1] = a[18];
-    DeviceArticleCode = a[3] >= 18 ? Get32(a + 19) : kDefaultArticleCode;
+    DeviceArticleCode = a[3] >= 18 ? GetU32(a + 19) : kDefaultArticleCode;
 
     // Hardware code.
-    DeviceHwCode = RequestBlock(15, a, error) ? Get16(a + 5) : kUnknownHwCode;
+    DeviceHwCode = RequestBlock(15, a, error) ? GetU16(a + 5) : kUnknownHwCode;
 
     // Device name.
     DeviceName = RequestBlock(19, a, error) ? FieldText(a + 7, kDeviceNameLength) : kNotReported;
@@ -147,7 +145,7 @@ int ReadDeviceIdentity(ErrorInfo* error)
             }
             break;
         }
-        const uint32_t v = Get32(value);
+        const uint32_t v = GetU32(value);
         *texts[k] = (k % 2 == 0) ? FormatArticle(v) : FormatIdNumber(v);
     }
 
@@ -162,7 +160,7 @@ int ReadDeviceIdentity(ErrorInfo* error)
     DeviceLoaderVersion.patch = a[7];
     DeviceLoaderVersion.day = a[10];
     DeviceLoaderVersion.month = a[11];
-    DeviceLoaderVersion.year = Get16(a + 12);
+    DeviceLoaderVersion.year = GetU16(a + 12);
     DeviceLoaderVersion.build = 0;
 
     DeviceIdentified = 1;

@@ -1,42 +1,34 @@
 #include "link/DeviceStatusRecord.h"
 
-namespace {
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-int32_t Le32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(u >> (8 * i));
-}
-}  // namespace
+#include "ByteOrder.h"
+
+using qzplatform::GetI32;
+using qzplatform::GetU16;
+using qzplatform::PutI32;
+using qzplatform::PutU16;
 
 DeviceStatusRecord DeviceStatusRecord::Decode(const uint8_t* b)
 {
     DeviceStatusRecord r;
     r.StateBits = b[0];
     r.ErrorBits = b[1];
-    r.CurrentAngle = Le32(b + 2);
-    r.ObjectAngle = Le32(b + 6);
-    r.SelectedFunction = Le16(b + 10);
-    r.RunningFunction = Le16(b + 12);
-    r.ResultFunction = Le16(b + 14);
-    r.ResultObjectValue = Le32(b + 16);
-    r.ResultCounter = Le32(b + 20);
-    r.InputBits = Le16(b + 24);
+    r.CurrentAngle = GetI32(b + 2);
+    r.ObjectAngle = GetI32(b + 6);
+    r.SelectedFunction = GetU16(b + 10);
+    r.RunningFunction = GetU16(b + 12);
+    r.ResultFunction = GetU16(b + 14);
+    r.ResultObjectValue = GetI32(b + 16);
+    r.ResultCounter = GetI32(b + 20);
+    r.InputBits = GetU16(b + 24);
     r.OutputBits = b[26];
     r.DipSwitches = b[27];
-    r.HexSwitches = Le16(b + 28);
-    r.CurrentValue = Le32(b + 30);
-    r.ObjectValue = Le32(b + 34);
-    r.ModuleFlags = Le16(b + 38);
-    r.StatusFlags = Le16(b + 40);
-    r.SecondObjectValue = Le32(b + 42);
-    r.TraceFunction = Le16(b + 46);
+    r.HexSwitches = GetU16(b + 28);
+    r.CurrentValue = GetI32(b + 30);
+    r.ObjectValue = GetI32(b + 34);
+    r.ModuleFlags = GetU16(b + 38);
+    r.StatusFlags = GetU16(b + 40);
+    r.SecondObjectValue = GetI32(b + 42);
+    r.TraceFunction = GetU16(b + 46);
     r.TraceState = b[48];
     r.Reserved = b[49];
     return r;
@@ -46,23 +38,23 @@ void DeviceStatusRecord::Encode(uint8_t* b) const
 {
     b[0] = StateBits;
     b[1] = ErrorBits;
-    Put32(b + 2, CurrentAngle);
-    Put32(b + 6, ObjectAngle);
-    Put16(b + 10, SelectedFunction);
-    Put16(b + 12, RunningFunction);
-    Put16(b + 14, ResultFunction);
-    Put32(b + 16, ResultObjectValue);
-    Put32(b + 20, ResultCounter);
-    Put16(b + 24, InputBits);
+    PutI32(b + 2, CurrentAngle);
+    PutI32(b + 6, ObjectAngle);
+    PutU16(b + 10, SelectedFunction);
+    PutU16(b + 12, RunningFunction);
+    PutU16(b + 14, ResultFunction);
+    PutI32(b + 16, ResultObjectValue);
+    PutI32(b + 20, ResultCounter);
+    PutU16(b + 24, InputBits);
     b[26] = OutputBits;
     b[27] = DipSwitches;
-    Put16(b + 28, HexSwitches);
-    Put32(b + 30, CurrentValue);
-    Put32(b + 34, ObjectValue);
-    Put16(b + 38, ModuleFlags);
-    Put16(b + 40, StatusFlags);
-    Put32(b + 42, SecondObjectValue);
-    Put16(b + 46, TraceFunction);
+    PutU16(b + 28, HexSwitches);
+    PutI32(b + 30, CurrentValue);
+    PutI32(b + 34, ObjectValue);
+    PutU16(b + 38, ModuleFlags);
+    PutU16(b + 40, StatusFlags);
+    PutI32(b + 42, SecondObjectValue);
+    PutU16(b + 46, TraceFunction);
     b[48] = TraceState;
     b[49] = Reserved;
 }

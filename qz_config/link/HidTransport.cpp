@@ -20,7 +20,7 @@ std::atomic<uint64_t> HidReportsReceived{0};
 
 namespace {
 
-using DevicePtr = std::shared_ptr<qzhid::HidDevice>;
+using DevicePtr = std::shared_ptr<qzplatform::HidDevice>;
 
 // Device table, handles and report lengths: written by the GUI thread (open, close) and by the
 // receive thread (recovery).
@@ -86,9 +86,9 @@ int HidEnumerate()
 {
     // The enumeration itself runs without the lock (it opens devices and may take a while);
     // only the table is written under it.
-    const std::vector<qzhid::HidInterfaceInfo> found = qzhid::EnumerateHidInterfaces();
+    const std::vector<qzplatform::HidInterfaceInfo> found = qzplatform::EnumerateHidInterfaces();
     std::lock_guard<std::recursive_mutex> lock(LinkMutex);
-    for (const qzhid::HidInterfaceInfo& info : found) {
+    for (const qzplatform::HidInterfaceInfo& info : found) {
         if (HidDeviceTable.count >= kHidMaxDevices) break;
         if (info.usagePage != 0xFF00 || info.usage != 1) continue;
         // A report must hold the report id and the length byte, and fit our buffers.
@@ -114,7 +114,7 @@ int HidGetProductString(int index, char* text, int size)
         path = HidDeviceTable.entries[index].path;
     }
     std::u16string product;
-    if (!qzhid::ReadHidProductString(path, product)) return 0;
+    if (!qzplatform::ReadHidProductString(path, product)) return 0;
     // The low 8 bits of each unit, up to and including the first zero unit, at most size bytes;
     // always terminated.
     int k = 0;
@@ -136,9 +136,9 @@ int HidOpenDevice(int index, DevicePtr* read, DevicePtr* write)
         path = HidDeviceTable.entries[index].path;
     }
     int err = 0;
-    std::unique_ptr<qzhid::HidDevice> r = qzhid::OpenHidDevice(path, qzhid::HidAccess::Read, &err);
+    std::unique_ptr<qzplatform::HidDevice> r = qzplatform::OpenHidDevice(path, qzplatform::HidAccess::Read, &err);
     if (!r) return 0;
-    std::unique_ptr<qzhid::HidDevice> w = qzhid::OpenHidDevice(path, qzhid::HidAccess::Write, &err);
+    std::unique_ptr<qzplatform::HidDevice> w = qzplatform::OpenHidDevice(path, qzplatform::HidAccess::Write, &err);
     if (!w) return 0;  // the read handle closes with r
     *read = std::move(r);
     *write = std::move(w);
@@ -392,7 +392,7 @@ void HidReceiveLoop(const std::atomic<bool>& stop)
         size_t got = 0;
         int os = 0;
         switch (r->Read(buffer, len, -1, &got, &os)) {
-        case qzhid::HidReadResult::Report: {
+        case qzplatform::HidReadResult::Report: {
             {
                 // The whole report enters the slot at once; a newer one replaces one not fetched.
                 std::lock_guard<std::mutex> lock(SlotMutex);
@@ -404,12 +404,12 @@ void HidReceiveLoop(const std::atomic<bool>& stop)
             SlotChanged.notify_all();
             break;
         }
-        case qzhid::HidReadResult::Timeout: break;
-        case qzhid::HidReadResult::Interrupted:
+        case qzplatform::HidReadResult::Timeout: break;
+        case qzplatform::HidReadResult::Interrupted:
             if (!stop) PauseReceiveLoop(10, stop);
             break;
-        case qzhid::HidReadResult::Lost: Recover(os, stop); break;
-        case qzhid::HidReadResult::Error:
+        case qzplatform::HidReadResult::Lost: Recover(os, stop); break;
+        case qzplatform::HidReadResult::Error:
             SetReceiveStatus(HID_ERR_READ, HID_DETAIL_COMPLETION, os);
             PauseReceiveLoop(10, stop);  // a persistent failure must not spin a core
             break;

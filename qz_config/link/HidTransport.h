@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace qzhid {
+namespace qzplatform {
 class HidDevice;
 }
 
@@ -63,7 +63,7 @@ int HidReceiveErrorNow();                   // HidReceiveError (an OS error code
 void HidResetDeviceTable();
 int HidEnumerate();
 int HidGetProductString(int index, char* text, int size);
-int HidOpenDevice(int index, std::shared_ptr<qzhid::HidDevice>* read, std::shared_ptr<qzhid::HidDevice>* write);
+int HidOpenDevice(int index, std::shared_ptr<qzplatform::HidDevice>* read, std::shared_ptr<qzplatform::HidDevice>* write);
 void HidCloseHandles();
 int HidFindAndOpen(int* error);
 int HidClose();

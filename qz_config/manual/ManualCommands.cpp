@@ -7,7 +7,7 @@
 #include "config/ConfigState.h"
 #include "link/MessageQueue.h"
 #include "texts/Conversions.h"
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/FunctionCommand.h"
 #include "transfer/IntensityCodes.h"
 #include "transfer/Transfer.h"
@@ -20,7 +20,7 @@ DeviceMessage DefaultFunctionCommand(uint8_t subCommand)
     DeviceMessage m;
     BuildManualCommand(m.bytes);
     m[MCMD_OFS_SUBCOMMAND] = subCommand;
-    qzbytes::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
+    qzplatform::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
     return m;
 }
 
@@ -32,10 +32,10 @@ DeviceMessage BuildSingleScanCommand(const TSingleScan& scan)
 {
     DeviceMessage m = DefaultFunctionCommand(MCMD_START);
     if (scan.ModeIndex >= 0) m[MCMD_OFS_MODE] = uint8_t(scan.ModeIndex);
-    qzbytes::PutU16(m.bytes + MCMD_OFS_RETURN_ANGLE, 0);
-    qzbytes::PutU32(m.bytes + MCMD_OFS_OBJECT_ANGLE, uint32_t(DoubleToHundredths(scan.ObjectAngle)));
-    qzbytes::PutU16(m.bytes + MCMD_OFS_TEACH_ANGLE, uint16_t(DoubleToHundredths(scan.TeachAngle)));
-    qzbytes::PutU16(m.bytes + MCMD_OFS_TOLERANCE, uint16_t(DoubleToHundredths(scan.Tolerance)));
+    qzplatform::PutU16(m.bytes + MCMD_OFS_RETURN_ANGLE, 0);
+    qzplatform::PutU32(m.bytes + MCMD_OFS_OBJECT_ANGLE, uint32_t(DoubleToHundredths(scan.ObjectAngle)));
+    qzplatform::PutU16(m.bytes + MCMD_OFS_TEACH_ANGLE, uint16_t(DoubleToHundredths(scan.TeachAngle)));
+    qzplatform::PutU16(m.bytes + MCMD_OFS_TOLERANCE, uint16_t(DoubleToHundredths(scan.Tolerance)));
     m[MCMD_OFS_INTENSITY] = IntensityToDevice(scan.IntensityIndex);
     return m;
 }
@@ -54,7 +54,7 @@ void QueueGoPosition(const TSingleScan& scan, double angle, uint8_t mode)
 {
     DeviceMessage m = BuildSingleScanCommand(scan);
     m[MCMD_OFS_MODE] = mode;
-    qzbytes::PutU32(m.bytes + MCMD_OFS_OBJECT_ANGLE, uint32_t(DoubleToHundredths(angle)));
+    qzplatform::PutU32(m.bytes + MCMD_OFS_OBJECT_ANGLE, uint32_t(DoubleToHundredths(angle)));
     ReplaceQueueBy(m);
 }
 
@@ -70,7 +70,7 @@ int BuildStepCommand(double stepSpeed, int32_t direction, uint8_t* message)
     // A speed outside the field's range (NaN included) is brought to the nearest limit.
     double t = std::isnan(stepSpeed) ? double(kStepSpeedMin) : std::trunc(stepSpeed);
     t = std::clamp(t, double(kStepSpeedMin), double(kStepSpeedMax));
-    qzbytes::PutU16(message + MCMD_OFS_NUMBER, uint16_t(t));
+    qzplatform::PutU16(message + MCMD_OFS_NUMBER, uint16_t(t));
     return 1;
 }
 

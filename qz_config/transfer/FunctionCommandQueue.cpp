@@ -2,7 +2,7 @@
 // for the members of a cluster.
 #include <cstring>
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/FunctionCommand.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
@@ -35,7 +35,7 @@ int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCom
         uint8_t* m = messages[k].bytes;
         BuildFunctionCommand(numbers[k], MCMD_START, m);
         m[MCMD_OFS_SUBCOMMAND] = subCommand;
-        qzbytes::PutU16(m + MCMD_OFS_NUMBER, sender == FunctionCommandSender::ManualMode
+        qzplatform::PutU16(m + MCMD_OFS_NUMBER, sender == FunctionCommandSender::ManualMode
                                                    ? static_cast<uint16_t>(numbers[k]) : MCMD_NO_FUNCTION);
         // The settings dialog marks the start of the cluster at function 0.
         if (count == 3 && base == 0 && sender == FunctionCommandSender::SettingsDialog) m[MCMD_OFS_FLAGS] |= 0x10;
@@ -50,6 +50,6 @@ void QueueStopCommand()
     std::memset(m.bytes, 0, sizeof m.bytes);
     BuildManualCommand(m.bytes);
     m.bytes[MCMD_OFS_SUBCOMMAND] = MCMD_STOP;
-    qzbytes::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
+    qzplatform::PutU16(m.bytes + MCMD_OFS_NUMBER, MCMD_NO_FUNCTION);
     ReplaceQueuedMessages(&m, 1);
 }

@@ -1,9 +1,9 @@
 #include "transfer/HeaderParams.h"
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/IntensityCodes.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 const std::array<uint8_t, HEADER_PARAM_COUNT> HeaderParamIds = {
     11, 4,  12, 6,  1,  2,  32, 33, 14, 13, 34, 35, 36, 3,  37, 38, 39, 40, 5,  0,  41, 42, 43, 44,

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/IntensityCodes.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 namespace {
 

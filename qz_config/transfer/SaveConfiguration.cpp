@@ -1,7 +1,7 @@
 // Saving CurrentImage: into the connected device, or into a configuration file.
 #include <cstring>
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/Download.h"
 #include "transfer/FunctionCommand.h"
 #include "transfer/HeaderParams.h"
@@ -11,7 +11,7 @@
 #include "transfer/Transfer.h"
 #include "update/SystemCommands.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 namespace {
 

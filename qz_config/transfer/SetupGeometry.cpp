@@ -1,5 +1,5 @@
 // Reading the reference geometry back from the device after a setup.
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/HeaderParams.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/Transfer.h"
@@ -14,7 +14,7 @@ int32_t ReadSetupGeometry(ErrorInfo* err, int readFlag)
     for (int16_t i = 28; i <= 33 && err->code == 0; ++i) {
         uint8_t value[4] = {};
         if (ReadDeviceParameter(HeaderParamIds[i], 4, value, err))
-            StoreHeaderParam(i, qzbytes::GetI32(value), &CurrentImage.Header);
+            StoreHeaderParam(i, qzplatform::GetI32(value), &CurrentImage.Header);
     }
     if (err->code != 0) {
         ShowError(*err);

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "config/ConfigState.h"
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/HeaderParams.h"
 #include "transfer/LinkAccess.h"
 #include "transfer/ProgressWindow.h"
 #include "transfer/Transfer.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 namespace {
 

@@ -20,7 +20,7 @@ TDeviceReturnNote DeviceReturnNote;
 
 namespace {
 
-qzplat::ExitStatus RunWithoutWindow(qzplat::ChildProcess& child)
+qzplatform::ExitStatus RunWithoutWindow(qzplatform::ChildProcess& child)
 {
     child.CloseInput();
     char buffer[4096];
@@ -169,10 +169,10 @@ void SetLoaderConsoleRunner(LoaderConsoleRunner runner)
     consoleRunner = runner ? std::move(runner) : LoaderConsoleRunner(RunWithoutWindow);
 }
 
-bool RunLoaderOnce(const LoaderCommand& command, qzplat::ExitStatus& status)
+bool RunLoaderOnce(const LoaderCommand& command, qzplatform::ExitStatus& status)
 {
     int error = 0;
-    auto child = qzplat::GetProcessLauncher().Start(command.program, command.args, &error);
+    auto child = qzplatform::GetProcessLauncher().Start(command.program, command.args, &error);
     if (!child) {
         ShowErrorEx(15, KIND_ERROR, ERR_HOST, 0, 0, 0);
         return false;
@@ -190,7 +190,7 @@ bool RunLoader(const LoaderCommand& command, bool allowRetry, int16_t noExitCode
         return false;
     }
     for (;;) {
-        qzplat::ExitStatus status;
+        qzplatform::ExitStatus status;
         if (!RunLoaderOnce(command, status)) return false;
         std::u16string message;
         if (status.exited && status.code == 0) return true;

@@ -51,7 +51,7 @@ int CheckLoaderCommand(const LoaderCommand& command, std::string* offending);
 // Shows the loader while it runs (its output, a key passed on, the input ended when it is
 // closed) and returns how it ended. The default runs without a window: the input is closed at
 // once and the output read to its end.
-using LoaderConsoleRunner = std::function<qzplat::ExitStatus(qzplat::ChildProcess&)>;
+using LoaderConsoleRunner = std::function<qzplatform::ExitStatus(qzplatform::ChildProcess&)>;
 void SetLoaderConsoleRunner(LoaderConsoleRunner runner);
 
 // One run with retries as the user chooses: true when the last attempt ended with exit code 0.
@@ -63,7 +63,7 @@ bool RunLoader(const LoaderCommand& command, bool allowRetry, int16_t noExitCode
 
 // One start of the loader, waited for to its end: false (after the ERR_HOST 15 box) when it
 // cannot be started, else true with how it ended. The command is not checked here.
-bool RunLoaderOnce(const LoaderCommand& command, qzplat::ExitStatus& status);
+bool RunLoaderOnce(const LoaderCommand& command, qzplatform::ExitStatus& status);
 
 // Drops the reports that wait in the link's input slot: the loader's frames, which reach every
 // connection, and the late answer of an attempt that gave up. A transaction takes the first

@@ -15,7 +15,7 @@
 #include "update/FirmwareUpdate.h"
 #include "update/LoaderRuns.h"
 
-TFrm_LoaderConsole::TFrm_LoaderConsole(qzplat::ChildProcess& child, QWidget* owner) : QDialog(owner), child_(child)
+TFrm_LoaderConsole::TFrm_LoaderConsole(qzplatform::ChildProcess& child, QWidget* owner) : QDialog(owner), child_(child)
 {
     setObjectName("Frm_LoaderConsole");
     setWindowTitle(QStringLiteral("fwldr32"));
@@ -134,7 +134,7 @@ void TFrm_LoaderConsole::reject()
     if (ended_) QDialog::reject();
 }
 
-qzplat::ExitStatus RunLoaderConsole(qzplat::ChildProcess& child)
+qzplatform::ExitStatus RunLoaderConsole(qzplatform::ChildProcess& child)
 {
     const bool ticking = Frm_Main && Frm_Main->Timer1.isActive();
     if (ticking) Frm_Main->Timer1.stop();
@@ -143,7 +143,7 @@ qzplat::ExitStatus RunLoaderConsole(qzplat::ChildProcess& child)
     if (!console.Ended()) console.exec();
     // A window closed by other means than the loader's end still waits for it.
     child.CloseInput();
-    qzplat::ExitStatus status = console.Ended() ? console.Status() : child.Wait();
+    qzplatform::ExitStatus status = console.Ended() ? console.Status() : child.Wait();
     if (ticking && Frm_Main) Frm_Main->Timer1.start();
     return status;
 }

@@ -15,12 +15,12 @@ class QSocketNotifier;
 class TFrm_LoaderConsole : public QDialog {
     Q_OBJECT
 public:
-    TFrm_LoaderConsole(qzplat::ChildProcess& child, QWidget* owner = nullptr);
+    TFrm_LoaderConsole(qzplatform::ChildProcess& child, QWidget* owner = nullptr);
 
     QPlainTextEdit* M_Output;
 
     // How the loader ended (valid once the window has closed by itself).
-    qzplat::ExitStatus Status() const { return status_; }
+    qzplatform::ExitStatus Status() const { return status_; }
     bool Ended() const { return ended_; }
     // Writes output bytes into the window as a console would.
     void TakeOutput(const char* data, size_t size);
@@ -35,18 +35,18 @@ private:
     void CheckEnd();
     void ShowLine();
 
-    qzplat::ChildProcess& child_;
+    qzplatform::ChildProcess& child_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer endTimer_;
     QString line_;
     int column_ = 0;
     bool ended_ = false;
-    qzplat::ExitStatus status_;
+    qzplatform::ExitStatus status_;
 };
 
 // Runs the loader behind a TFrm_LoaderConsole owned by the main window, with the main timer
 // stopped meanwhile, so that the program never polls the device that the loader uses.
-qzplat::ExitStatus RunLoaderConsole(qzplat::ChildProcess& child);
+qzplatform::ExitStatus RunLoaderConsole(qzplatform::ChildProcess& child);
 
 // Binds the firmware update into the program: the menu command, the loader's window and the
 // wait note. Called before the main window is created.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace devsim {
+namespace qzsim {
 namespace {
 
 bool Number(const std::string& text, unsigned long max, unsigned long* value) {
@@ -66,4 +66,4 @@ std::string BootFaultHelp() {
          "  settings: index=OBJECT (frames of that object count, default all), after=N frames pass first\n";
 }
 
-}  // namespace devsim
+}  // namespace qzsim

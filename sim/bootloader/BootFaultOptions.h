@@ -7,9 +7,9 @@
 
 #include "BootLoaderServer.h"
 
-namespace devsim {
+namespace qzsim {
 
 bool ParseBootFault(const std::string& text, BootFaultPlan& plan, std::string* error);
 std::string BootFaultHelp();
 
-}  // namespace devsim
+}  // namespace qzsim

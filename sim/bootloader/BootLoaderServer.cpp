@@ -5,7 +5,7 @@
 
 #include "RecordLimit.h"
 
-namespace devsim {
+namespace qzsim {
 namespace {
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -345,4 +345,4 @@ uint8_t BootLoaderServer::ApplyHexDomain(const std::vector<uint8_t>& d) {
   return 0;
 }
 
-}  // namespace devsim
+}  // namespace qzsim

@@ -11,7 +11,7 @@
 
 #include "MemorySpace.h"
 
-namespace devsim {
+namespace qzsim {
 
 // Reasons the boot loader gives in the low byte of its abort codes.
 enum BootAbortReason : uint8_t {
@@ -145,4 +145,4 @@ class BootLoaderServer {
   size_t uploadPosition_ = 0;
 };
 
-}  // namespace devsim
+}  // namespace qzsim

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace devsim {
+namespace qzsim {
 
 void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
                       const DevsimBootOptions& options) {
@@ -50,4 +50,4 @@ void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServ
   model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
 }
 
-}  // namespace devsim
+}  // namespace qzsim

@@ -10,7 +10,7 @@
 #include "BootLoaderServer.h"
 #include "DeviceModel.h"
 
-namespace devsim {
+namespace qzsim {
 
 struct DevsimBootOptions {
   std::chrono::milliseconds restartAway{300};
@@ -27,4 +27,4 @@ void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServe
 void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
                        const DevsimBootOptions& options = {});
 
-}  // namespace devsim
+}  // namespace qzsim

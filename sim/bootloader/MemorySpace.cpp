@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace devsim {
+namespace qzsim {
 
 void MemorySpace::Write(uint32_t address, const uint8_t* data, size_t length) {
   bytesWritten_ += length;
@@ -54,4 +54,4 @@ void MemorySpace::Erase() {
   bytesWritten_ = 0;
 }
 
-}  // namespace devsim
+}  // namespace qzsim

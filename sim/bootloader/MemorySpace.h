@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace devsim {
+namespace qzsim {
 
 class MemorySpace {
  public:
@@ -27,4 +27,4 @@ class MemorySpace {
   uint64_t bytesWritten_ = 0;
 };
 
-}  // namespace devsim
+}  // namespace qzsim

@@ -30,7 +30,7 @@ struct Object {
   uint16_t id = 0;
   bool unread = false;
   uint8_t len = 0;
-  uint8_t data[qz::sim::kCanBusDataBytes] = {};
+  uint8_t data[qzsim::kCanBusDataBytes] = {};
 };
 
 int g_socket = -1;
@@ -44,14 +44,14 @@ void Fetch() {
   for (;;) {
     const ssize_t n = recv(g_socket, p, sizeof p, MSG_DONTWAIT);
     if (n <= 0) return;
-    const auto frame = qz::sim::DecodeFrame(p, static_cast<size_t>(n));
+    const auto frame = qzsim::DecodeFrame(p, static_cast<size_t>(n));
     if (!frame || !frame->IsStandardData()) continue;
     const uint32_t id = frame->id;
     for (int h = 1; h < kSendObject; ++h) {
       Object& o = g_objects[h];
       if (!o.open || o.id != id) continue;
       o.len = frame->length;
-      std::memcpy(o.data, frame->data, qz::sim::kCanBusDataBytes);
+      std::memcpy(o.data, frame->data, qzsim::kCanBusDataBytes);
       o.unread = true;
     }
   }
@@ -83,9 +83,9 @@ uint8_t CANOpenDevice(int16_t baudIndex, int16_t, uint16_t) {
   return 0;
 #else
   if (g_socket >= 0 || baudIndex < 0 || baudIndex > 8) return 0;
-  const char* path = std::getenv(qz::sim::kCanBusSocketVariable);
+  const char* path = std::getenv(qzsim::kCanBusSocketVariable);
   if (!path || !*path) return 0;
-  const int fd = qz::sim::ConnectCanBus(path, 0);  // on the bus at any rate
+  const int fd = qzsim::ConnectCanBus(path, 0);  // on the bus at any rate
   if (fd < 0) return 0;
   g_socket = fd;
   g_error = 0;
@@ -154,12 +154,12 @@ uint8_t CANWrMsg(int16_t handle, const uint8_t* data, uint8_t length, uint16_t i
   return 0;
 #else
   if (handle != kSendObject || !g_objects[kSendObject].open || g_socket < 0 || length > 8) return 0;
-  qz::sim::CanBusFrame frame;
+  qzsim::CanBusFrame frame;
   frame.id = identifier;
   frame.length = length;
   std::memcpy(frame.data, data, length);
-  uint8_t p[qz::sim::kCanBusPacketSize];
-  qz::sim::EncodeFrame(frame, p);
+  uint8_t p[qzsim::kCanBusPacketSize];
+  qzsim::EncodeFrame(frame, p);
   if (send(g_socket, p, sizeof p, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof p)) {
     g_error = 1;
     return 0;

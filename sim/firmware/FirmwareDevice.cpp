@@ -9,7 +9,7 @@
 namespace qzsim {
 namespace {
 
-bool MarkIs(const devsim::MemorySpace& ram, uint32_t address, std::string_view text)
+bool MarkIs(const qzsim::MemorySpace& ram, uint32_t address, std::string_view text)
 {
     const auto bytes = ram.Read(address, fwmap::kMarkSize);
     std::vector<uint8_t> want(fwmap::kMarkSize, 0);
@@ -17,7 +17,7 @@ bool MarkIs(const devsim::MemorySpace& ram, uint32_t address, std::string_view t
     return bytes == want;
 }
 
-void ClearMarks(devsim::MemorySpace& ram)
+void ClearMarks(qzsim::MemorySpace& ram)
 {
     const std::vector<uint8_t> zero(fwmap::kMarkSize, 0);
     for (uint32_t a : {fwmap::kIntHookMark, fwmap::kJmpHookMark, fwmap::kPrgFldMark, fwmap::kIspProgMark})
@@ -27,10 +27,10 @@ void ClearMarks(devsim::MemorySpace& ram)
 }  // namespace
 
 FirmwareDevice::FirmwareDevice(DeviceModel& model, const FirmwareDeviceOptions& options)
-    : options_(options), server_(std::make_shared<devsim::BootLoaderServer>())
+    : options_(options), server_(std::make_shared<qzsim::BootLoaderServer>())
 {
     const DeviceProfile& p = model.profile();
-    devsim::MemorySpace& flash = server_->flash;
+    qzsim::MemorySpace& flash = server_->flash;
     fwmap::Version loader{p.loader.major, p.loader.minor, p.loader.patch, 0, p.loader.day, p.loader.month, p.loader.year};
     const auto boot = fwmap::MakeBootImage(loader);
     flash.Write(fwmap::kBootRegion, boot.data(), boot.size());
@@ -53,7 +53,7 @@ std::shared_ptr<FirmwareDevice> FirmwareDevice::Install(DeviceModel& model, cons
         auto device = std::make_shared<FirmwareDevice>(m, options);
         std::weak_ptr<FirmwareDevice> weak = device;
         FirmwareDevice* raw = device.get();
-        raw->server_->onStored = [raw, &m](const devsim::BootLoaderServer::Stored& s) { return raw->Stored(m, s); };
+        raw->server_->onStored = [raw, &m](const qzsim::BootLoaderServer::Stored& s) { return raw->Stored(m, s); };
         raw->server_->onParams = [raw](uint16_t index, uint8_t sub, const uint8_t params[4]) {
             raw->Params(index, sub, params);
         };
@@ -111,7 +111,7 @@ void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, R
     const auto frames = server_->OnFrame(report + 1, n);
     const auto leave = server_->TakeLeave();
     // The answer before a restart leaves at once: the device is off the bus right after it.
-    const auto delay = leave == devsim::BootLoaderServer::Leave::None ? options_.answerDelay : std::chrono::milliseconds(0);
+    const auto delay = leave == qzsim::BootLoaderServer::Leave::None ? options_.answerDelay : std::chrono::milliseconds(0);
     for (const auto& frame : frames) {
         if (frame.size() + 1 > reportData) continue;
         std::vector<uint8_t> in(reportData, 0);
@@ -120,14 +120,14 @@ void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, R
         reply.Report(std::move(in), delay);
     }
     switch (leave) {
-    case devsim::BootLoaderServer::Leave::Restart:
+    case qzsim::BootLoaderServer::Leave::Restart:
         reply.linkAction() = Leave(m, server_->ApplicationRunning());
         break;
-    case devsim::BootLoaderServer::Leave::Unplug:
+    case qzsim::BootLoaderServer::Leave::Unplug:
         reply.linkAction().unplug = true;
         reply.linkAction().replugAfter = std::chrono::milliseconds(0);
         break;
-    case devsim::BootLoaderServer::Leave::None:
+    case qzsim::BootLoaderServer::Leave::None:
         break;
     }
 }
@@ -153,7 +153,7 @@ DeviceReadBack FirmwareDevice::ReadBack(DeviceModel& m)
 {
     DeviceReadBack r;
     r.memoryArea3 = m.memoryArea(3);
-    const devsim::MemorySpace& flash = server_->flash;
+    const qzsim::MemorySpace& flash = server_->flash;
     r.flashConfig = flash.Read(fwmap::kFlashConfig, fwmap::kFlashConfigSize);
     r.bootLoader = flash.Read(fwmap::kBootRegion, fwmap::kBootImageSize);
     r.firmware = flash.Read(fwmap::kFirmwareRegion, fwmap::kFlashConfig - fwmap::kFirmwareRegion);
@@ -175,17 +175,17 @@ void FirmwareDevice::Params(uint16_t index, uint8_t sub, const uint8_t params[4]
     for (unsigned s = first; s <= last; ++s) server_->flash.Write(s * fwmap::kSectorSize, erased.data(), erased.size());
 }
 
-uint8_t FirmwareDevice::Stored(DeviceModel& m, const devsim::BootLoaderServer::Stored& s)
+uint8_t FirmwareDevice::Stored(DeviceModel& m, const qzsim::BootLoaderServer::Stored& s)
 {
     if (!s.hex || !s.ram) return 0;
-    devsim::MemorySpace& ram = server_->ram;
+    qzsim::MemorySpace& ram = server_->ram;
     if (MarkIs(ram, fwmap::kPrgFldMark, fwmap::kPrgFldText)) {
         const auto image = ram.Read(fwmap::kBootImageStaging, fwmap::kBootImageSize);
         const bool ready = MarkIs(ram, fwmap::kIntHookMark, fwmap::kIntHookText) &&
                            MarkIs(ram, fwmap::kJmpHookMark, fwmap::kJmpHookText) &&
                            fwmap::ReadBootImage(image.data(), image.size(), nullptr);
         ClearMarks(ram);
-        if (!ready) return devsim::kReasonParameters;
+        if (!ready) return qzsim::kReasonParameters;
         server_->flash.Write(fwmap::kBootRegion, image.data(), image.size());
         TakeIdentity(m);
         server_->StartApplication();  // the new boot loader starts
@@ -197,7 +197,7 @@ uint8_t FirmwareDevice::Stored(DeviceModel& m, const devsim::BootLoaderServer::S
         const bool valid = fwmap::ReadLogicData(data.data(), data.size(), &type, &major, &minor, nullptr) &&
                            type == uint8_t(m.parameters()[28]);
         ClearMarks(ram);
-        if (!valid) return devsim::kReasonParameters;
+        if (!valid) return qzsim::kReasonParameters;
         m.profile().logicMajor = major;
         m.profile().logicMinorTenths = minor;
         m.RefreshVersionBlocks();

@@ -44,7 +44,7 @@ public:
     // Gives `model` this device; flash is filled from the model's profile.
     static std::shared_ptr<FirmwareDevice> Install(DeviceModel& model, const FirmwareDeviceOptions& options = {});
 
-    devsim::BootLoaderServer& bootLoader() { return *server_; }
+    qzsim::BootLoaderServer& bootLoader() { return *server_; }
     // The device restarts (a program told it to). Call with the model locked; the caller's link
     // action takes the device off the bus for the restart.
     LinkAction Restart(DeviceModel& model);
@@ -59,12 +59,12 @@ public:
 private:
     void Serve(DeviceModel& model, const uint8_t* report, size_t size, Reply& reply);
     LinkAction Leave(DeviceModel& model, bool toApplication);
-    uint8_t Stored(DeviceModel& model, const devsim::BootLoaderServer::Stored& stored);
+    uint8_t Stored(DeviceModel& model, const qzsim::BootLoaderServer::Stored& stored);
     void Params(uint16_t index, uint8_t sub, const uint8_t params[4]);
     void TakeIdentity(DeviceModel& model);
 
     FirmwareDeviceOptions options_;
-    std::shared_ptr<devsim::BootLoaderServer> server_;
+    std::shared_ptr<qzsim::BootLoaderServer> server_;
     unsigned restarts_ = 0;
 };
 

@@ -3,20 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteOrder.h"
+
 namespace qzsim::fwmap {
 namespace {
 
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+using qzplatform::GetU16;
+using qzplatform::GetU32;
+using qzplatform::PutU16;
+using qzplatform::PutU32;
 
 uint8_t Sum(const uint8_t* p, size_t n)
 {
@@ -75,11 +70,11 @@ std::vector<uint8_t> MakeFirmwareRecord(const Version& v, uint32_t article)
     d[8] = v.major;
     d[9] = v.minor;
     d[10] = v.patch;
-    Put16(&d[12], v.build);
+    PutU16(&d[12], v.build);
     d[14] = v.day;
     d[15] = v.month;
-    Put16(&d[16], v.year);
-    Put32(&d[18], article);
+    PutU16(&d[16], v.year);
+    PutU32(&d[18], article);
     std::memcpy(&d[24], kTestImageText.data(), kTestImageText.size());
     Balance(d);
     return d;
@@ -93,12 +88,12 @@ bool ReadFirmwareRecord(const uint8_t* p, size_t size, Version* v, uint32_t* art
     r.major = p[8];
     r.minor = p[9];
     r.patch = p[10];
-    r.build = Get16(p + 12);
+    r.build = GetU16(p + 12);
     r.day = p[14];
     r.month = p[15];
-    r.year = Get16(p + 16);
+    r.year = GetU16(p + 16);
     if (v) *v = r;
-    if (article) *article = Get32(p + 18);
+    if (article) *article = GetU32(p + 18);
     return true;
 }
 
@@ -112,7 +107,7 @@ std::vector<uint8_t> MakeLogicData(uint8_t typeCode, uint8_t major, uint8_t mino
     d[9] = major;
     d[10] = minorTenths;
     d[11] = 0;
-    Put32(&d[12], uint32_t(length));
+    PutU32(&d[12], uint32_t(length));
     std::memcpy(&d[16], kTestImageText.data(), kTestImageText.size());
     Balance(d);
     return d;
@@ -122,7 +117,7 @@ bool ReadLogicData(const uint8_t* p, size_t size, uint8_t* typeCode, uint8_t* ma
                    uint32_t* length)
 {
     if (size < 48 || std::memcmp(p, "QZ9LOGIC", 8) != 0) return false;
-    const uint32_t n = Get32(p + 12);
+    const uint32_t n = GetU32(p + 12);
     if (n < 48 || n > size || Sum(p, n) != 0) return false;
     if (typeCode) *typeCode = p[8];
     if (major) *major = p[9];

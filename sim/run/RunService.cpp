@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ByteOrder.h"
+
 namespace qzsim {
 
 namespace {
+
+using qzplatform::GetI32;
+using qzplatform::GetU16;
+
 constexpr uint8_t kCmdDirect = 0x02;
 constexpr uint8_t kCmdStatus = 0x21;
 constexpr size_t kPayload = 55;
@@ -17,12 +23,6 @@ constexpr uint8_t kStateZero = 0x01, kStateScanning = 0x02, kStateOk = 0x08, kSt
 constexpr uint16_t kModuleClusterTeach = 0x04, kModuleIo = 0x10, kModuleToggle = 0x40;
 
 constexpr uint8_t kModeGoPos = 2, kModeGoBack = 3;
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-int32_t Get32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-}
 
 bool Within(int32_t measured, int32_t object, uint16_t tolerance)
 {
@@ -87,10 +87,10 @@ void RunService::DirectCommand(DeviceModel& m, const SimMessage& request, Reply&
     case kSubTeach: {
         ClearResult(m);
         Carried c;
-        c.function = Get16(payload.data() + 1);
+        c.function = GetU16(payload.data() + 1);
         c.mode = payload[16];
-        c.objectAngle = Get32(payload.data() + 23);
-        c.tolerance = Get16(payload.data() + 29);
+        c.objectAngle = GetI32(payload.data() + 23);
+        c.tolerance = GetU16(payload.data() + 29);
         switch (payload[20] & 0x0E) {
         case 0x02: c.kind = Kind::Base; break;
         case 0x06: c.kind = Kind::R; break;

@@ -41,15 +41,15 @@ TEST(DevsimServer, TwoClientsEachReceiveEveryInputReport)
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     ::setenv("QZ_DEVSIM", server.path().c_str(), 1);
-    auto list = qzhid::EnumerateHidInterfaces();
+    auto list = qzplatform::EnumerateHidInterfaces();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].productString, u"QZ Talvo 9");
     EXPECT_EQ(list[0].usagePage, 0xFF00);
     EXPECT_EQ(list[0].inputReportLength, 65);
 
     int err = 0;
-    auto a = qzhid::OpenHidDevice(list[0].path, qzhid::HidAccess::ReadWrite, &err);
-    auto b = qzhid::OpenHidDevice(list[0].path, qzhid::HidAccess::Read, &err);
+    auto a = qzplatform::OpenHidDevice(list[0].path, qzplatform::HidAccess::ReadWrite, &err);
+    auto b = qzplatform::OpenHidDevice(list[0].path, qzplatform::HidAccess::Read, &err);
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(Eventually([&] { return server.ClientCount() == 2; }));
 
@@ -58,7 +58,7 @@ TEST(DevsimServer, TwoClientsEachReceiveEveryInputReport)
     for (auto* dev : {a.get(), b.get()}) {
         uint8_t buf[65];
         size_t got = 0;
-        ASSERT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Report);
+        ASSERT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzplatform::HidReadResult::Report);
         EXPECT_EQ(got, 65u);
         EXPECT_EQ(buf[1], 54);   // message length
         EXPECT_EQ(buf[4], 0x21);
@@ -67,10 +67,10 @@ TEST(DevsimServer, TwoClientsEachReceiveEveryInputReport)
     server.Unplug();
     uint8_t buf[65];
     size_t got = 0;
-    EXPECT_EQ(a->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Lost);
-    EXPECT_TRUE(qzhid::EnumerateHidInterfaces().empty());
+    EXPECT_EQ(a->Read(buf, sizeof buf, 2000, &got, &err), qzplatform::HidReadResult::Lost);
+    EXPECT_TRUE(qzplatform::EnumerateHidInterfaces().empty());
     server.Replug();
-    ASSERT_TRUE(Eventually([] { return qzhid::EnumerateHidInterfaces().size() == 1; }));
+    ASSERT_TRUE(Eventually([] { return qzplatform::EnumerateHidInterfaces().size() == 1; }));
     server.Stop();
     ::unsetenv("QZ_DEVSIM");
 }
@@ -89,19 +89,19 @@ TEST(DevsimServer, LateAnswersComeAfterTheirDelayAndUnplugFaultsReplug)
     DevsimServer server(model, DevsimServer::DefaultSocketPath());
     ASSERT_TRUE(server.Start(nullptr));
     int err = 0;
-    auto dev = qzhid::OpenHidDevice("devsim:" + server.path(), qzhid::HidAccess::ReadWrite, &err);
+    auto dev = qzplatform::OpenHidDevice("devsim:" + server.path(), qzplatform::HidAccess::ReadWrite, &err);
     ASSERT_TRUE(dev);
     auto req = StatusRequest();
     dev->Write(req.data(), req.size(), &err);
     uint8_t buf[65];
     size_t got = 0;
-    EXPECT_EQ(dev->Read(buf, sizeof buf, 50, &got, &err), qzhid::HidReadResult::Timeout);
-    EXPECT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Report);
+    EXPECT_EQ(dev->Read(buf, sizeof buf, 50, &got, &err), qzplatform::HidReadResult::Timeout);
+    EXPECT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzplatform::HidReadResult::Report);
 
     dev->Write(req.data(), req.size(), &err);  // the unplug fault
-    EXPECT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzhid::HidReadResult::Lost);
+    EXPECT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzplatform::HidReadResult::Lost);
     EXPECT_FALSE(server.Plugged());
     ASSERT_TRUE(Eventually([&] { return server.Plugged(); }));
-    auto again = qzhid::OpenHidDevice("devsim:" + server.path(), qzhid::HidAccess::ReadWrite, &err);
+    auto again = qzplatform::OpenHidDevice("devsim:" + server.path(), qzplatform::HidAccess::ReadWrite, &err);
     EXPECT_TRUE(again);
 }

@@ -15,12 +15,12 @@
 #include "PortModelServer.h"
 #include "PtyServer.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 
-devsim::BootLoaderServer::Options DeviceOptions(bool largeForm, uint16_t blockSize, bool running) {
-  devsim::BootLoaderServer::Options o;
+qzsim::BootLoaderServer::Options DeviceOptions(bool largeForm, uint16_t blockSize, bool running) {
+  qzsim::BootLoaderServer::Options o;
   o.applicationRunning = running;
   o.largeForm = largeForm;
   o.blockSize = blockSize;
@@ -230,4 +230,4 @@ void BootServe::Stop() {
   if (impl_->portio) impl_->portio->Stop();
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -13,7 +13,7 @@
 #include "IsaCardModel.h"
 #include "LptDongleModel.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 struct BootServeOptions {
   std::string serial;        // "normal" or "fast"; empty = no serial port
@@ -50,4 +50,4 @@ class BootServe {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

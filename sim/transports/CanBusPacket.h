@@ -23,7 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 // The simulated bus's socket: the environment variable that names it.
 constexpr const char* kCanBusSocketVariable = "QZ_DEVSIM_CAN";
@@ -120,4 +120,4 @@ inline int ConnectCanBus(const std::string& path, uint32_t bitRate) {
   return fd;
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

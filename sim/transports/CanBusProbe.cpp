@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 CanBusProbe::~CanBusProbe() {
   if (fd_ >= 0) close(fd_);
@@ -69,4 +69,4 @@ const std::vector<CanBusFrame>& CanBusProbe::Log() {
   return log_;
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

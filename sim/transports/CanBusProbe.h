@@ -10,7 +10,7 @@
 
 #include "CanBusPacket.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class CanBusProbe {
  public:
@@ -36,4 +36,4 @@ class CanBusProbe {
   size_t handedOut_ = 0;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -11,7 +11,7 @@
 
 #include "RecordLimit.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 CanBusServer::CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler)
     : path_(std::move(socketPath)),
@@ -171,4 +171,4 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
   }
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

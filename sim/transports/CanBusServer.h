@@ -19,7 +19,7 @@
 #include "FrameHandler.h"
 #include "ServerThread.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class CanBusServer {
  public:
@@ -87,4 +87,4 @@ class CanBusServer {
   std::atomic<size_t> messages_{0};
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

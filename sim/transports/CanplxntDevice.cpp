@@ -10,7 +10,7 @@
 
 #include "RecordLimit.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 
@@ -310,4 +310,4 @@ CanplxntDevice::Answer CanplxntDevice::Serve(uint32_t function, const std::vecto
   return {kRefused, {}};  // 10 and anything else are not offered
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

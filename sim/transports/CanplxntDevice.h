@@ -13,7 +13,7 @@
 
 #include "CanBusPacket.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class CanplxntDevice {
  public:
@@ -85,4 +85,4 @@ class CanplxntDevice {
   std::vector<Call> calls_;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPath)), server_(path_) {}
 
@@ -151,4 +151,4 @@ void DriverStandin::Run() {
   for (const Client& c : clients) close(c.fd);
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -13,7 +13,7 @@
 #include "CanplxntDevice.h"
 #include "ServerThread.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class DriverStandin {
  public:
@@ -61,4 +61,4 @@ class DriverStandin {
   CanplxntDevice dongle_;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

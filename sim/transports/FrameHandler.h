@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-namespace qz::sim {
+namespace qzsim {
 
 using Frame = std::vector<uint8_t>;
 using FrameHandler = std::function<Frame(const Frame& request)>;
 
-}  // namespace qz::sim
+}  // namespace qzsim

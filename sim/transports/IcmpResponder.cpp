@@ -5,7 +5,7 @@
 
 #include <arpa/inet.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 constexpr size_t kMaxDatagram = 65535;
@@ -124,4 +124,4 @@ void IcmpResponder::Reply(uint32_t toNet, uint16_t idRaw, uint16_t seqNet, const
   socket_.SendTo(msg.data(), msg.size(), toNet);
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -14,7 +14,7 @@
 #include "FrameHandler.h"
 #include "IcmpSocket.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class IcmpResponder {
  public:
@@ -44,7 +44,7 @@ class IcmpResponder {
 
   const uint32_t address_;
   FrameHandler handler_;
-  platform::IcmpSocket socket_;
+  qzplatform::IcmpSocket socket_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex faultMutex_;
@@ -62,4 +62,4 @@ class IcmpResponder {
 // The Internet checksum (RFC 1071) of a byte string, in memory order.
 uint16_t InternetChecksum(const uint8_t* data, size_t len);
 
-}  // namespace qz::sim
+}  // namespace qzsim

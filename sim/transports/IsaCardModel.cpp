@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 uint32_t IsaBitRate(uint8_t timing0, uint8_t timing1) {
   struct Pair {
@@ -112,4 +112,4 @@ void IsaCardModel::Service() {
       });
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -19,7 +19,7 @@
 #include "CanBusPacket.h"
 #include "PortModelServer.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 struct IsaCardFaults {
   unsigned busyPolls = 0;  // a transmit request stays set for this many reads of its register (0: sent at once)
@@ -58,4 +58,4 @@ class IsaCardModel : public PortDevice {
 // Bit rate in bit/s of the card's two timing registers (0x00, 0x03); 0 for a pair it does not know.
 uint32_t IsaBitRate(uint8_t timing0, uint8_t timing1);
 
-}  // namespace qz::sim
+}  // namespace qzsim

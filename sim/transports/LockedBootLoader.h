@@ -8,11 +8,11 @@
 #include "BootLoaderServer.h"
 #include "FrameHandler.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class LockedBootLoader {
  public:
-  explicit LockedBootLoader(const devsim::BootLoaderServer::Options& options) : server_(options) {}
+  explicit LockedBootLoader(const qzsim::BootLoaderServer::Options& options) : server_(options) {}
 
   // The frame handler for a transport: the first answer of the boot loader.
   FrameHandler Handler() {
@@ -23,14 +23,14 @@ class LockedBootLoader {
       return answers.empty() ? Frame{} : answers.front();
     };
   }
-  void With(const std::function<void(devsim::BootLoaderServer&)>& fn) {
+  void With(const std::function<void(qzsim::BootLoaderServer&)>& fn) {
     std::lock_guard<std::mutex> lock(mutex_);
     fn(server_);
   }
 
  private:
   std::mutex mutex_;
-  devsim::BootLoaderServer server_;
+  qzsim::BootLoaderServer server_;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -5,7 +5,7 @@
 
 #include "../RecordLimit.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 constexpr size_t kRegisterLogLimit = 1 << 16;
@@ -210,4 +210,4 @@ void LptDongleModel::Service() {
       });
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -27,7 +27,7 @@
 #include "CanBusPacket.h"
 #include "PortModelServer.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 // Faults of the dongle model.
 struct LptDongleFaults {
@@ -105,4 +105,4 @@ class LptDongleModel : public PortDevice {
 // Bit rate in bit/s of the two bus-timing registers of a controller with a 16 MHz clock.
 uint32_t BitRateOfBusTiming(uint8_t btr0, uint8_t btr1);
 
-}  // namespace qz::sim
+}  // namespace qzsim

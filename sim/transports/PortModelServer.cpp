@@ -9,7 +9,7 @@
 #include "../RecordLimit.h"
 #include "PortIo.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 constexpr size_t kAccessLogLimit = 1 << 16;
@@ -63,20 +63,20 @@ void PortModelServer::Run() {
 }
 
 void PortModelServer::Serve(int fd, const uint8_t* p, size_t len) {
-  if (len != platform::kPortIoPacketSize) return;
+  if (len != qzplatform::kPortIoPacketSize) return;
   const uint16_t port = static_cast<uint16_t>(p[1] | (p[2] << 8));
   std::lock_guard lock(mutex_);
   for (auto& d : devices_) d->Service();
   auto owner = std::find_if(devices_.begin(), devices_.end(), [port](const auto& d) { return d->Claims(port); });
-  if (p[0] == platform::kPortIoWrite) {
+  if (p[0] == qzplatform::kPortIoWrite) {
     if (owner != devices_.end()) (*owner)->Out(port, p[3]);
     qzsim::AppendBounded(accesses_, Access{true, port, p[3]}, kAccessLogLimit);
     send(fd, &p[3], 1, MSG_NOSIGNAL);
-  } else if (p[0] == platform::kPortIoRead) {
+  } else if (p[0] == qzplatform::kPortIoRead) {
     const uint8_t value = owner != devices_.end() ? (*owner)->In(port) : 0xFF;
     qzsim::AppendBounded(accesses_, Access{false, port, value}, kAccessLogLimit);
     send(fd, &value, 1, MSG_NOSIGNAL);
   }
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

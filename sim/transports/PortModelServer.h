@@ -13,7 +13,7 @@
 
 #include "ServerThread.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 // A device model on the port space. The server calls it with its lock held, from its thread.
 class PortDevice {
@@ -64,4 +64,4 @@ class PortModelServer {
   std::vector<Access> accesses_;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string EnterPrivateNetwork(const char* deviceAddress) {
   return {};
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace qz::sim {
+namespace qzsim {
 
 // Empty on success, else why it cannot be done here (no root, namespaces not allowed ...).
 std::string EnterPrivateNetwork(const char* deviceAddress);
 
-}  // namespace qz::sim
+}  // namespace qzsim

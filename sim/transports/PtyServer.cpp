@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 namespace {
 
@@ -188,4 +188,4 @@ void PtyServer::WriteAll(const Frame& bytes) {
   }
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

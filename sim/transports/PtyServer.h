@@ -14,7 +14,7 @@
 #include "FrameHandler.h"
 #include "ServerThread.h"
 
-namespace qz::sim {
+namespace qzsim {
 
 class PtyServer {
  public:
@@ -65,4 +65,4 @@ class PtyServer {
   size_t expected_ = 0;  // whole frame length once known
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

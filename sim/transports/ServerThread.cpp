@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace qz::sim {
+namespace qzsim {
 
 int ListenOnUnixSocket(const std::string& path, int type) {
   sockaddr_un sa {};
@@ -72,4 +72,4 @@ void UnixSocketServer::Stop() {
   if (!path_.empty()) unlink(path_.c_str());
 }
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace qz::sim {
+namespace qzsim {
 
 // Listens on a Unix socket of the given type (SOCK_STREAM, SOCK_SEQPACKET) at path, replacing
 // a stale one; only this user may connect. The socket, or -errno (nothing is left behind).
@@ -56,4 +56,4 @@ class UnixSocketServer {
   ServerThread thread_;
 };
 
-}  // namespace qz::sim
+}  // namespace qzsim

@@ -130,7 +130,8 @@ void ReadSource(const fs::path& file, unsigned width, std::map<int, Row>& rows)
             continue;
         }
         const std::string& num = cells[0];
-        if (num.empty() || num.size() > 5 || !std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        if (num.empty() || num.size() > 5 ||
+            !std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
             std::stoi(num) > 32767) {
             Error(at, "\"" + num + "\" is not a text number from 0 to 32767");
             continue;

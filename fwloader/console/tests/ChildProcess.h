@@ -9,16 +9,16 @@
 namespace fwldr::test {
 
 struct ChildResult {
-  int exitCode = -1;     // -1 when the child did not end by itself
-  bool timedOut = false;
-  std::string output;    // standard output and standard error together
+    int exitCode = -1;  // -1 when the child did not end by itself
+    bool timedOut = false;
+    std::string output;  // standard output and standard error together
 };
 
 struct ChildOptions {
-  // Standard input: the text (then end of input); nullopt closes it.
-  std::optional<std::string> input;
-  std::vector<std::string> extraEnv;  // NAME=value added to the test's environment
-  int timeoutMs = 30000;
+    // Standard input: the text (then end of input); nullopt closes it.
+    std::optional<std::string> input;
+    std::vector<std::string> extraEnv;  // NAME=value added to the test's environment
+    int timeoutMs = 30000;
 };
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options);
@@ -26,20 +26,20 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 // Starts a program in the background with its output going to a pipe; used for
 // servers that print one line before they serve.
 class BackgroundChild {
- public:
-  BackgroundChild(const std::string& program, const std::vector<std::string>& args);
-  ~BackgroundChild();
-  BackgroundChild(const BackgroundChild&) = delete;
-  BackgroundChild& operator=(const BackgroundChild&) = delete;
+public:
+    BackgroundChild(const std::string& program, const std::vector<std::string>& args);
+    ~BackgroundChild();
+    BackgroundChild(const BackgroundChild&) = delete;
+    BackgroundChild& operator=(const BackgroundChild&) = delete;
 
-  // The first line of output (without its line end); empty on failure.
-  std::string ReadLine(int timeoutMs);
-  bool Running() const { return pid_ > 0; }
+    // The first line of output (without its line end); empty on failure.
+    std::string ReadLine(int timeoutMs);
+    bool Running() const { return pid_ > 0; }
 
- private:
-  int pid_ = -1;
-  int out_ = -1;
-  std::string pending_;
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
 };
 
 }  // namespace fwldr::test

@@ -7,25 +7,27 @@ namespace fwldr {
 namespace {
 
 struct TextCase {
-  uint16_t code;
-  const char* english;
-  const char* german;
+    uint16_t code;
+    const char* english;
+    const char* german;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << std::hex << c.code; }
 
 class ErrorTextTable : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ErrorTextTable, PrintsHeadingAndNumberText) {
-  const TextCase& c = GetParam();
-  EXPECT_EQ(ErrorText(c.code, true), c.english);
-  EXPECT_EQ(ErrorText(c.code, false), c.german);
+TEST_P(ErrorTextTable, PrintsHeadingAndNumberText)
+{
+    const TextCase& c = GetParam();
+    EXPECT_EQ(ErrorText(c.code, true), c.english);
+    EXPECT_EQ(ErrorText(c.code, false), c.german);
 }
 
 const TextCase kTextCases[] = {
     {0x0001, "ERROR: USB Download needs Windows2000 / XP!\n", "FEHLER: USB Download benoetigt Windows2000 / XP!\n"},
     {0x0002, "General Error ErrorClass 0, Fehlercode: 2\n", "Allgemeiner Fehler ErrorClass 0, Fehlercode: 2\n"},
-    {0x1001, "Error module CSndHex. Error: Selected file not found\n", "Fehler Modul CSndHex. Angegebene Datei nicht gefunden\n"},
+    {0x1001, "Error module CSndHex. Error: Selected file not found\n",
+     "Fehler Modul CSndHex. Angegebene Datei nicht gefunden\n"},
     {0x1002, "Error module CSndHex. Error opening file\n", "Fehler Modul CSndHex. Fehler beim Oeffnen der Datei\n"},
     {0x1003, "Error module CSndHex. Timeout! No answer from module!\n",
      "Fehler Modul CSndHex. Timeout! Modul antwortet nicht mehr!\n"},
@@ -50,9 +52,11 @@ const TextCase kTextCases[] = {
     {0xA003, "ERROR CAN-Class! ERROR: Driver DLL not found!\n", "Fehler CAN-Klasse! Treiber DLL nicht gefunden!\n"},
     {0xA007, "ERROR CAN-Class! ERROR: Peak Dongel don\xC2\xB4t work on Windows 9x!!!\n",
      "Fehler CAN-Klasse! FEHLER: Peak Dongel laeuft nicht unter Windows 9x!!!\n"},
-    {0xB006, "ERROR Ethernet-driver! No winsocket available!\n", "Fehler Ethernet-Treiber! Kein Winsocket verfuegbar!\n"},
+    {0xB006, "ERROR Ethernet-driver! No winsocket available!\n",
+     "Fehler Ethernet-Treiber! Kein Winsocket verfuegbar!\n"},
     {0xB008, "ERROR Ethernet-driver! Errorcode 8\n", "Fehler Ethernet-Treiber! Fehlercode 8\n"},
-    {0xC001, "Error V24-Treiber! V24 interface not exists!\n", "Fehler V24-Treiber! V24 Schnittstelle nicht vorhanden!\n"},
+    {0xC001, "Error V24-Treiber! V24 interface not exists!\n",
+     "Fehler V24-Treiber! V24 Schnittstelle nicht vorhanden!\n"},
     {0xC007, "Error V24-Treiber! Errorcode 7\n", "Fehler V24-Treiber! Fehlercode 7\n"},
     {0xD00A, "Error USB! Device at USB not recognized! USB cable connected?\n",
      "Fehler USB! Device wurde am USB nicht gefunden! USB gesteckt?\n"},
@@ -67,35 +71,37 @@ const TextCase kTextCases[] = {
     {0x7FFF, "Unknown Errorcode 7fff\n", "Unbekannter Fehlercode 7fff\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, ErrorTextTable, ::testing::ValuesIn(kTextCases),
-                         [](const auto& info) {
-                           char name[8];
-                           std::snprintf(name, sizeof name, "x%04X", info.param.code);
-                           return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Codes, ErrorTextTable, ::testing::ValuesIn(kTextCases), [](const auto& info) {
+    char name[8];
+    std::snprintf(name, sizeof name, "x%04X", info.param.code);
+    return std::string(name);
+});
 
-TEST(ErrorReport, DamagedHexFileNamesItsLine) {
-  EXPECT_EQ(ErrorText(0x1004, true, 17),
-            "Error module CSndHex. Error: HEX file damaged in line 17! Nothing was sent to the module.\n");
-  EXPECT_EQ(ErrorText(0x1004, false, 3),
-            "Fehler Modul CSndHex. Fehler: HEX-Datei in Zeile 3 beschaedigt! Es wurde nichts zum Modul gesendet.\n");
+TEST(ErrorReport, DamagedHexFileNamesItsLine)
+{
+    EXPECT_EQ(ErrorText(0x1004, true, 17),
+              "Error module CSndHex. Error: HEX file damaged in line 17! Nothing was sent to the module.\n");
+    EXPECT_EQ(ErrorText(0x1004, false, 3),
+              "Fehler Modul CSndHex. Fehler: HEX-Datei in Zeile 3 beschaedigt! Es wurde nichts zum Modul gesendet.\n");
 }
 
-TEST(ErrorReport, LineEndTextAndKeyPrompt) {
-  EXPECT_EQ(ErrorReportText(0x1001, true),
-            "\nError module CSndHex. Error: Selected file not found\nPlease press any key!\n");
-  EXPECT_EQ(ErrorReportText(0xF005, false),
-            "\nFehler Anwendungs-Modul! Konfigurationsdatei nicht gefunden!\nBitte Taste druecken\n");
+TEST(ErrorReport, LineEndTextAndKeyPrompt)
+{
+    EXPECT_EQ(ErrorReportText(0x1001, true),
+              "\nError module CSndHex. Error: Selected file not found\nPlease press any key!\n");
+    EXPECT_EQ(ErrorReportText(0xF005, false),
+              "\nFehler Anwendungs-Modul! Konfigurationsdatei nicht gefunden!\nBitte Taste druecken\n");
 }
 
-TEST(ErrorReport, EveryCodeEndsItsLine) {
-  for (uint32_t code = 1; code <= 0xFFFF; ++code) {
-    for (bool english : {true, false}) {
-      const std::string text = ErrorText(static_cast<uint16_t>(code), english);
-      ASSERT_FALSE(text.empty()) << code;
-      ASSERT_EQ(text.back(), '\n') << code;
+TEST(ErrorReport, EveryCodeEndsItsLine)
+{
+    for (uint32_t code = 1; code <= 0xFFFF; ++code) {
+        for (bool english : {true, false}) {
+            const std::string text = ErrorText(static_cast<uint16_t>(code), english);
+            ASSERT_FALSE(text.empty()) << code;
+            ASSERT_EQ(text.back(), '\n') << code;
+        }
     }
-  }
 }
 
 }  // namespace

@@ -30,127 +30,137 @@ using test::TempDir;
 // A private program folder: the loader and its library, so that a test can put
 // a KONFIG.CFG beside them.
 class Fwldr32Run : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(FWLDR32_PATH, app_.Path() + "fwldr32");
-    fs::copy_file(FWLDRDLL_PATH, app_.Path() + fs::path(FWLDRDLL_PATH).filename().string());
-  }
-  ChildResult Run(const std::vector<std::string>& args, ChildOptions options = {}) {
-    // No hardware of this machine takes part.
-    options.extraEnv.push_back("QZ_DEVSIM=" + data_.Path() + "no-device");
-    return RunChild(app_.Path() + "fwldr32", args, options);
-  }
-  TempDir app_;
-  TempDir data_;
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        fs::copy_file(FWLDR32_PATH, app_.Path() + "fwldr32");
+        fs::copy_file(FWLDRDLL_PATH, app_.Path() + fs::path(FWLDRDLL_PATH).filename().string());
+    }
+    ChildResult Run(const std::vector<std::string>& args, ChildOptions options = {})
+    {
+        // No hardware of this machine takes part.
+        options.extraEnv.push_back("QZ_DEVSIM=" + data_.Path() + "no-device");
+        return RunChild(app_.Path() + "fwldr32", args, options);
+    }
+    TempDir app_;
+    TempDir data_;
 };
 
 bool Has(const ChildResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
 
-TEST_F(Fwldr32Run, HelpEndsWithZero) {
-  const ChildResult r = Run({"?"});
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(Has(r, "Firmloader fuer WIN95/98, WinNT (CANDongel, ISA-CAN (nicht NT), V24\n"));
-  EXPECT_TRUE(Has(r, "[A..Z:]:    Kommando-Parameter-Einstellung\n"));
+TEST_F(Fwldr32Run, HelpEndsWithZero)
+{
+    const ChildResult r = Run({"?"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Has(r, "Firmloader fuer WIN95/98, WinNT (CANDongel, ISA-CAN (nicht NT), V24\n"));
+    EXPECT_TRUE(Has(r, "[A..Z:]:    Kommando-Parameter-Einstellung\n"));
 }
 
-TEST_F(Fwldr32Run, KonfigCfgBesideTheProgramSelectsEnglish) {
-  app_.Write("KONFIG.CFG", "L:E\n");
-  const ChildResult r = Run({"?"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(Has(r, "Firmloader for Windows 2000/XP for V24, CAN, Ethernet and USB\n"));
-  EXPECT_TRUE(Has(r, "[A..Z:]:    Parameter settings\n"));
+TEST_F(Fwldr32Run, KonfigCfgBesideTheProgramSelectsEnglish)
+{
+    app_.Write("KONFIG.CFG", "L:E\n");
+    const ChildResult r = Run({"?"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Has(r, "Firmloader for Windows 2000/XP for V24, CAN, Ethernet and USB\n"));
+    EXPECT_TRUE(Has(r, "[A..Z:]:    Parameter settings\n"));
 }
 
-TEST_F(Fwldr32Run, MissingScriptWithClosedInputDoesNotWaitForever) {
-  const ChildResult r = Run({"H:E", "=", data_.Path() + "nothere"});
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r, "\nError application module! Configuration file not found!\nPlease press any key!\n")) << r.output;
+TEST_F(Fwldr32Run, MissingScriptWithClosedInputDoesNotWaitForever)
+{
+    const ChildResult r = Run({"H:E", "=", data_.Path() + "nothere"});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r, "\nError application module! Configuration file not found!\nPlease press any key!\n"))
+        << r.output;
 }
 
-TEST_F(Fwldr32Run, KeyFromAPipeEndsTheWait) {
-  ChildOptions options;
-  options.input = "k";
-  const ChildResult r = Run({"H:D", "=", data_.Path() + "nothere"}, options);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r, "Fehler Anwendungs-Modul! Konfigurationsdatei nicht gefunden!\nBitte Taste druecken\n"));
+TEST_F(Fwldr32Run, KeyFromAPipeEndsTheWait)
+{
+    ChildOptions options;
+    options.input = "k";
+    const ChildResult r = Run({"H:D", "=", data_.Path() + "nothere"}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r, "Fehler Anwendungs-Modul! Konfigurationsdatei nicht gefunden!\nBitte Taste druecken\n"));
 }
 
-TEST_F(Fwldr32Run, ScriptNameTypedAtThePrompt) {
-  data_.Write("job.DAT", "; USB run without a device\n");
-  ChildOptions options;
-  options.input = data_.Path() + "job\n";
-  const ChildResult r = Run({"H:E", "=", ")"}, options);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r, "Please enter the configuration-filename without extension ... "));
-  EXPECT_TRUE(Has(r, "\nError USB! Device at USB not recognized! USB cable connected?\nPlease press any key!\n"))
-      << r.output;
+TEST_F(Fwldr32Run, ScriptNameTypedAtThePrompt)
+{
+    data_.Write("job.DAT", "; USB run without a device\n");
+    ChildOptions options;
+    options.input = data_.Path() + "job\n";
+    const ChildResult r = Run({"H:E", "=", ")"}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r, "Please enter the configuration-filename without extension ... "));
+    EXPECT_TRUE(Has(r, "\nError USB! Device at USB not recognized! USB cable connected?\nPlease press any key!\n"))
+        << r.output;
 }
 
-TEST_F(Fwldr32Run, OverLongArgumentIsRefused) {
-  const ChildResult r = Run({"H:E", ")", "N:" + std::string(400, 'f')});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r, "Error application module! Wrong parameters!\n"));
+TEST_F(Fwldr32Run, OverLongArgumentIsRefused)
+{
+    const ChildResult r = Run({"H:E", ")", "N:" + std::string(400, 'f')});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r, "Error application module! Wrong parameters!\n"));
 }
 
 // The key wait on a terminal: the terminal is raw without echo while the loader
 // waits, one key without a line end ends the wait, and the settings are back
 // afterwards.
-TEST_F(Fwldr32Run, KeyWaitOnATerminal) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  const std::string program = app_.Path() + "fwldr32";
-  const std::string script = data_.Path() + "nothere";
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("H:E"), const_cast<char*>("="),
-                             const_cast<char*>(script.c_str()), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
+TEST_F(Fwldr32Run, KeyWaitOnATerminal)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string program = app_.Path() + "fwldr32";
+    const std::string script = data_.Path() + "nothere";
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("H:E"), const_cast<char*>("="),
+                               const_cast<char*>(script.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
 
-  // Wait for the key prompt, then for the terminal to be switched.
-  std::string output;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (output.find("Please press any key!\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[256];
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    output.append(buf, static_cast<std::size_t>(n));
-  }
-  termios during{};
-  for (int i = 0; i < 2000; ++i) {
-    ASSERT_EQ(tcgetattr(slave, &during), 0);
-    if (!(during.c_lflag & ICANON)) break;
-    usleep(1000);
-  }
-  EXPECT_FALSE(during.c_lflag & ICANON) << output;
-  EXPECT_FALSE(during.c_lflag & ECHO);
+    // Wait for the key prompt, then for the terminal to be switched.
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (output.find("Please press any key!\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        output.append(buf, static_cast<std::size_t>(n));
+    }
+    termios during{};
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(tcgetattr(slave, &during), 0);
+        if (!(during.c_lflag & ICANON)) break;
+        usleep(1000);
+    }
+    EXPECT_FALSE(during.c_lflag & ICANON) << output;
+    EXPECT_FALSE(during.c_lflag & ECHO);
 
-  ASSERT_EQ(write(master, "q", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_EQ(write(master, "q", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  pollfd echo{master, POLLIN, 0};
-  EXPECT_EQ(poll(&echo, 1, 50), 0);  // the key was not echoed
-  close(out[0]);
-  close(slave);
-  close(master);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    pollfd echo{master, POLLIN, 0};
+    EXPECT_EQ(poll(&echo, 1, 50), 0);  // the key was not echoed
+    close(out[0]);
+    close(slave);
+    close(master);
 }
 
 #ifdef QZ_DEVSIM_PATH
@@ -161,122 +171,129 @@ TEST_F(Fwldr32Run, KeyWaitOnATerminal) {
 constexpr const char* kUsbPattern = "O:QZ!Talvo[_,!]9";
 
 class UsbRun : public Fwldr32Run {
- protected:
-  void SetUp() override {
-    Fwldr32Run::SetUp();
-    std::vector<std::string> args = {"--bootloader", "--socket", data_.Path() + "hid.sock"};
-    if (StartsInApplication()) args.push_back("--app-running");
-    devsim_ = std::make_unique<test::BackgroundChild>(QZ_DEVSIM_PATH, args);
-    const std::string line = devsim_->ReadLine(20000);
-    ASSERT_EQ(line.rfind("QZ_DEVSIM=", 0), 0u) << line;
-    socket_ = line.substr(10);
-  }
-  ChildResult RunUsb(const std::string& script, std::vector<std::string> args) {
-    data_.Write("job.DAT", std::string(kUsbPattern) + "\n" + script);
-    args.insert(args.begin(), {"H:E", "=", data_.Path() + "job", ")"});
-    ChildOptions options;
-    options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
-    return RunChild(app_.Path() + "fwldr32", args, options);
-  }
-  virtual bool StartsInApplication() const { return false; }
-  std::unique_ptr<test::BackgroundChild> devsim_;
-  std::string socket_;
+protected:
+    void SetUp() override
+    {
+        Fwldr32Run::SetUp();
+        std::vector<std::string> args = {"--bootloader", "--socket", data_.Path() + "hid.sock"};
+        if (StartsInApplication()) args.push_back("--app-running");
+        devsim_ = std::make_unique<test::BackgroundChild>(QZ_DEVSIM_PATH, args);
+        const std::string line = devsim_->ReadLine(20000);
+        ASSERT_EQ(line.rfind("QZ_DEVSIM=", 0), 0u) << line;
+        socket_ = line.substr(10);
+    }
+    ChildResult RunUsb(const std::string& script, std::vector<std::string> args)
+    {
+        data_.Write("job.DAT", std::string(kUsbPattern) + "\n" + script);
+        args.insert(args.begin(), {"H:E", "=", data_.Path() + "job", ")"});
+        ChildOptions options;
+        options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
+        return RunChild(app_.Path() + "fwldr32", args, options);
+    }
+    virtual bool StartsInApplication() const { return false; }
+    std::unique_ptr<test::BackgroundChild> devsim_;
+    std::string socket_;
 };
 
-TEST_F(UsbRun, HexDownloadThenUploadReadsBackWhatTheDeviceHolds) {
-  const std::vector<uint8_t> image = test::Pattern(2000, 21);
-  data_.Write("fw.hex", test::IntelHex(image));
-  const ChildResult down = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
-  ASSERT_EQ(down.exitCode, 0) << down.output;
-  EXPECT_TRUE(Has(down, "Configured function code Z = 1.  DOWNLOAD FSW-HEX FLASH \n"));
+TEST_F(UsbRun, HexDownloadThenUploadReadsBackWhatTheDeviceHolds)
+{
+    const std::vector<uint8_t> image = test::Pattern(2000, 21);
+    data_.Write("fw.hex", test::IntelHex(image));
+    const ChildResult down = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    EXPECT_TRUE(Has(down, "Configured function code Z = 1.  DOWNLOAD FSW-HEX FLASH \n"));
 
-  const ChildResult up = RunUsb("Z:7\nV:1\nL:0000:0000\nW:7d0\n", {"%", "N:" + data_.Path() + "back.bin"});
-  ASSERT_EQ(up.exitCode, 0) << up.output;
-  const std::string back = data_.Read("back.bin");
-  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
-  EXPECT_TRUE(Has(up, " *     0 *   400")) << up.output;
+    const ChildResult up = RunUsb("Z:7\nV:1\nL:0000:0000\nW:7d0\n", {"%", "N:" + data_.Path() + "back.bin"});
+    ASSERT_EQ(up.exitCode, 0) << up.output;
+    const std::string back = data_.Read("back.bin");
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+    EXPECT_TRUE(Has(up, " *     0 *   400")) << up.output;
 }
 
-TEST_F(UsbRun, BinaryDownloadThatLeavesTheBootLoaderRestartsTheDevice) {
-  const std::vector<uint8_t> image = test::Pattern(1500, 22);
-  data_.Write("img.bin", std::string(image.begin(), image.end()));
-  const ChildResult r = RunUsb("Z:4\nS:0\nT:2\nA:0\nE:7\nV:0\nL:2000:0000\n", {"N:" + data_.Path() + "img.bin"});
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(Has(r, "Configuration V: Skip to the FSW after loading file.\n"));
+TEST_F(UsbRun, BinaryDownloadThatLeavesTheBootLoaderRestartsTheDevice)
+{
+    const std::vector<uint8_t> image = test::Pattern(1500, 22);
+    data_.Write("img.bin", std::string(image.begin(), image.end()));
+    const ChildResult r = RunUsb("Z:4\nS:0\nT:2\nA:0\nE:7\nV:0\nL:2000:0000\n", {"N:" + data_.Path() + "img.bin"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Has(r, "Configuration V: Skip to the FSW after loading file.\n"));
 
-  // The device restarts into its firmware and is off the bus for a while; the
-  // next run finds it once it is back.
-  ChildResult up;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    up = RunUsb("Z:7\nV:1\nL:2000:0000\nW:5dc\n", {"%", "N:" + data_.Path() + "back.bin"});
-    if (up.exitCode == 0 || !Has(up, "Device at USB not recognized")) break;
-    usleep(100 * 1000);
-  }
-  ASSERT_EQ(up.exitCode, 0) << up.output;
-  const std::string back = data_.Read("back.bin");
-  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+    // The device restarts into its firmware and is off the bus for a while; the
+    // next run finds it once it is back.
+    ChildResult up;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        up = RunUsb("Z:7\nV:1\nL:2000:0000\nW:5dc\n", {"%", "N:" + data_.Path() + "back.bin"});
+        if (up.exitCode == 0 || !Has(up, "Device at USB not recognized")) break;
+        usleep(100 * 1000);
+    }
+    ASSERT_EQ(up.exitCode, 0) << up.output;
+    const std::string back = data_.Read("back.bin");
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
 }
 
-TEST_F(UsbRun, PatternThatMatchesNoDeviceFails) {
-  data_.Write("job.DAT", "O:Other!Device\nZ:1\n");
-  ChildOptions options;
-  options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
-  const ChildResult r = RunChild(app_.Path() + "fwldr32", {"H:D", "=", data_.Path() + "job"}, options);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r, "\nFehler USB! Device wurde am USB nicht gefunden! USB gesteckt?\nBitte Taste druecken\n"))
-      << r.output;
+TEST_F(UsbRun, PatternThatMatchesNoDeviceFails)
+{
+    data_.Write("job.DAT", "O:Other!Device\nZ:1\n");
+    ChildOptions options;
+    options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
+    const ChildResult r = RunChild(app_.Path() + "fwldr32", {"H:D", "=", data_.Path() + "job"}, options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r, "\nFehler USB! Device wurde am USB nicht gefunden! USB gesteckt?\nBitte Taste druecken\n"))
+        << r.output;
 }
 
 // The device runs its firmware: the first request makes it restart into the
 // boot loader, and the run goes on once it is back, as in a firmware update.
 class UsbRunFromApplication : public UsbRun {
- protected:
-  bool StartsInApplication() const override { return true; }
+protected:
+    bool StartsInApplication() const override { return true; }
 };
 
-TEST_F(UsbRunFromApplication, HexDownloadAfterTheRestart) {
-  const std::vector<uint8_t> image = test::Pattern(800, 23);
-  data_.Write("fw.hex", test::IntelHex(image));
-  const ChildResult r = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(Has(r, "Application StartFlg is detected")) << r.output;
+TEST_F(UsbRunFromApplication, HexDownloadAfterTheRestart)
+{
+    const std::vector<uint8_t> image = test::Pattern(800, 23);
+    data_.Write("fw.hex", test::IntelHex(image));
+    const ChildResult r = RunUsb("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + data_.Path() + "fw.hex"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Has(r, "Application StartFlg is detected")) << r.output;
 
-  ChildResult up;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    up = RunUsb("Z:7\nV:1\nL:0000:0000\nW:320\n", {"%", "N:" + data_.Path() + "back.bin"});
-    if (up.exitCode == 0 || !Has(up, "Device at USB not recognized")) break;
-    usleep(100 * 1000);
-  }
-  ASSERT_EQ(up.exitCode, 0) << up.output;
-  const std::string back = data_.Read("back.bin");
-  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+    ChildResult up;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        up = RunUsb("Z:7\nV:1\nL:0000:0000\nW:320\n", {"%", "N:" + data_.Path() + "back.bin"});
+        if (up.exitCode == 0 || !Has(up, "Device at USB not recognized")) break;
+        usleep(100 * 1000);
+    }
+    ASSERT_EQ(up.exitCode, 0) << up.output;
+    const std::string back = data_.Read("back.bin");
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
 }
 
 // The serial port of qz_devsim's boot loader: a download, then an upload of the
 // same range in a later run.
-TEST_F(Fwldr32Run, SerialRunsAgainstTheSimulatorProgram) {
-  test::BackgroundChild devsim(QZ_DEVSIM_PATH, {"--boot-loader", "--socket", data_.Path() + "hid.sock",
-                                                "--boot-serial", "normal"});
-  std::string com;
-  for (int i = 0; i < 5 && com.empty(); ++i) {
-    const std::string line = devsim.ReadLine(20000);
-    if (line.rfind("QZ_COM1=", 0) == 0) com = line;
-  }
-  ASSERT_FALSE(com.empty());
-  const std::vector<uint8_t> image = test::Pattern(700, 31);
-  data_.Write("fw.hex", test::IntelHex(image));
-  data_.Write("down.DAT", "D:4\nC:1\nZ:1\nS:0\nT:2\nA:0\nE:7\nV:1\n");
-  data_.Write("up.DAT", "D:4\nC:1\nZ:7\nV:1\nL:0000:0000\nW:2bc\n");
-  ChildOptions options;
-  options.extraEnv.push_back(com);
-  const ChildResult down =
-      RunChild(app_.Path() + "fwldr32", {"H:E", "#", data_.Path() + "down", ")", "N:" + data_.Path() + "fw.hex"}, options);
-  ASSERT_EQ(down.exitCode, 0) << down.output;
-  const ChildResult up =
-      RunChild(app_.Path() + "fwldr32", {"H:E", "#", data_.Path() + "up", ")", "%", "N:" + data_.Path() + "up.bin"}, options);
-  ASSERT_EQ(up.exitCode, 0) << up.output;
-  const std::string back = data_.Read("up.bin");
-  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
+TEST_F(Fwldr32Run, SerialRunsAgainstTheSimulatorProgram)
+{
+    test::BackgroundChild devsim(QZ_DEVSIM_PATH,
+                                 {"--boot-loader", "--socket", data_.Path() + "hid.sock", "--boot-serial", "normal"});
+    std::string com;
+    for (int i = 0; i < 5 && com.empty(); ++i) {
+        const std::string line = devsim.ReadLine(20000);
+        if (line.rfind("QZ_COM1=", 0) == 0) com = line;
+    }
+    ASSERT_FALSE(com.empty());
+    const std::vector<uint8_t> image = test::Pattern(700, 31);
+    data_.Write("fw.hex", test::IntelHex(image));
+    data_.Write("down.DAT", "D:4\nC:1\nZ:1\nS:0\nT:2\nA:0\nE:7\nV:1\n");
+    data_.Write("up.DAT", "D:4\nC:1\nZ:7\nV:1\nL:0000:0000\nW:2bc\n");
+    ChildOptions options;
+    options.extraEnv.push_back(com);
+    const ChildResult down = RunChild(
+        app_.Path() + "fwldr32", {"H:E", "#", data_.Path() + "down", ")", "N:" + data_.Path() + "fw.hex"}, options);
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const ChildResult up = RunChild(
+        app_.Path() + "fwldr32", {"H:E", "#", data_.Path() + "up", ")", "%", "N:" + data_.Path() + "up.bin"}, options);
+    ASSERT_EQ(up.exitCode, 0) << up.output;
+    const std::string back = data_.Read("up.bin");
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
 }
 
 #endif  // QZ_DEVSIM_PATH

@@ -11,27 +11,27 @@
 
 // Codes of the CAN class raised by the binding and the CAN channel.
 enum : uint16_t {
-  CAN_ERR_OBJECTS = 0xA001,     // the channel is open, or the adapter refused an object
-  CAN_ERR_ADAPTER = 0xA002,     // the adapter reported an error
-  CAN_ERR_NO_LIBRARY = 0xA003,  // no adapter library for the kind, or it does not load
-  CAN_ERR_BIND = 0xA005,        // a required entry point is missing, or the adapter does not open
-  CAN_ERR_SERVICE = 0xA006,     // the driver service is not running after the start attempt
-  CAN_ERR_FAMILY = 0xA007,      // the adapter needs the other system family
+    CAN_ERR_OBJECTS = 0xA001,     // the channel is open, or the adapter refused an object
+    CAN_ERR_ADAPTER = 0xA002,     // the adapter reported an error
+    CAN_ERR_NO_LIBRARY = 0xA003,  // no adapter library for the kind, or it does not load
+    CAN_ERR_BIND = 0xA005,        // a required entry point is missing, or the adapter does not open
+    CAN_ERR_SERVICE = 0xA006,     // the driver service is not running after the start attempt
+    CAN_ERR_FAMILY = 0xA007,      // the adapter needs the other system family
 };
 
 // The entry points of the bound library; a slot whose name the library does not export is null.
 struct CanEntryPoints {
-  CANReset_t CANReset = nullptr;
-  CANError_t CANError = nullptr;
-  CANOpenDevice_t CANOpenDevice = nullptr;
-  CANCloseDevice_t CANCloseDevice = nullptr;
-  CANOpenSndObj_t CANOpenSndObj = nullptr;
-  CANOpenRcvObj_t CANOpenRcvObj = nullptr;
-  CANCloseObj_t CANCloseObj = nullptr;
-  CANRcvReady_t CANRcvReady = nullptr;
-  CANRdMsg_t CANRdMsg = nullptr;
-  CANSndReady_t CANSndReady = nullptr;
-  CANWrMsg_t CANWrMsg = nullptr;
+    CANReset_t CANReset = nullptr;
+    CANError_t CANError = nullptr;
+    CANOpenDevice_t CANOpenDevice = nullptr;
+    CANCloseDevice_t CANCloseDevice = nullptr;
+    CANOpenSndObj_t CANOpenSndObj = nullptr;
+    CANOpenRcvObj_t CANOpenRcvObj = nullptr;
+    CANCloseObj_t CANCloseObj = nullptr;
+    CANRcvReady_t CANRcvReady = nullptr;
+    CANRdMsg_t CANRdMsg = nullptr;
+    CANSndReady_t CANSndReady = nullptr;
+    CANWrMsg_t CANWrMsg = nullptr;
 };
 
 // 0 when the library of the kind is bound with its required entry points; else 0xA003, 0xA005,

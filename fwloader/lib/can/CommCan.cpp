@@ -24,11 +24,12 @@ constexpr auto kPollPause = std::chrono::microseconds(20);
 // length: it is narrowed for the pause and given back afterwards.
 constexpr unsigned long kPauseSlackNs = 1000;
 
-void PausePoll() {
-  const int oldSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-  if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, kPauseSlackNs, 0, 0, 0);
-  std::this_thread::sleep_for(kPollPause);
-  if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(oldSlack), 0, 0, 0);
+void PausePoll()
+{
+    const int oldSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, kPauseSlackNs, 0, 0, 0);
+    std::this_thread::sleep_for(kPollPause);
+    if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(oldSlack), 0, 0, 0);
 }
 
 bool Truth(int value) { return (value & 0xFF) != 0; }
@@ -37,143 +38,156 @@ bool Truth(int value) { return (value & 0xFF) != 0; }
 
 C_CommCan::~C_CommCan() { Close(); }
 
-bool C_CommCan::AdapterError() const {
-  const CanEntryPoints& e = fwl::CanEntries;
-  return e.CANError ? (e.CANError() & 0xFF) != 0 : true;
+bool C_CommCan::AdapterError() const
+{
+    const CanEntryPoints& e = fwl::CanEntries;
+    return e.CANError ? (e.CANError() & 0xFF) != 0 : true;
 }
 
-short C_CommCan::Open(uint16_t sendId, uint16_t rcvId) {
-  const CanEntryPoints& e = fwl::CanEntries;
-  if (rcvObj != -1 || sndObj != -1) return static_cast<short>(CAN_ERR_OBJECTS);
-  if (!e.CANOpenRcvObj || !e.CANOpenSndObj || !e.CANCloseObj) return static_cast<short>(CAN_ERR_OBJECTS);
-  if (!Truth(e.CANOpenRcvObj(&rcvObj, rcvId, nullptr, 0, 0, 0))) {
-    rcvObj = -1;
-    return static_cast<short>(CAN_ERR_OBJECTS);
-  }
-  if (!Truth(e.CANOpenSndObj(&sndObj, sendId, 0, 0))) {
-    e.CANCloseObj(rcvObj);
-    rcvObj = -1;
-    sndObj = -1;
-    return static_cast<short>(CAN_ERR_OBJECTS);
-  }
-  sndId = sendId;
-  return 0;
-}
-
-void C_CommCan::Close() {
-  const CanEntryPoints& e = fwl::CanEntries;
-  if (rcvObj != -1) {
-    if (e.CANCloseObj) e.CANCloseObj(rcvObj);
-    rcvObj = -1;
-  }
-  if (sndObj != -1) {
-    if (e.CANCloseObj) e.CANCloseObj(sndObj);
-    sndObj = -1;
-  }
-}
-
-short C_CommCan::Send(const uint8_t* data, uint16_t length, short* sent, uint32_t) {
-  const CanEntryPoints& e = fwl::CanEntries;
-  uint16_t count = 0;
-  short error = 0;
-  if (length == kCommRepeatLastFrame) {  // CAN cannot send its last frame again
-    *sent = 0;
-    return 0;
-  }
-  while (count < length && error == 0) {
-    const uint8_t piece = static_cast<uint8_t>(std::min<uint16_t>(length - count, kMaxData));
-    C_Timer timer;
-    timer.Start(kSendWindowMs);
-    bool ok = false;
-    bool adapterError = false;
-    for (;;) {
-      ok = e.CANWrMsg && Truth(e.CANWrMsg(sndObj, data + count, piece, sndId));
-      adapterError = AdapterError();
-      if (ok || adapterError || timer.Expired()) break;
-      PausePoll();
+short C_CommCan::Open(uint16_t sendId, uint16_t rcvId)
+{
+    const CanEntryPoints& e = fwl::CanEntries;
+    if (rcvObj != -1 || sndObj != -1) return static_cast<short>(CAN_ERR_OBJECTS);
+    if (!e.CANOpenRcvObj || !e.CANOpenSndObj || !e.CANCloseObj) return static_cast<short>(CAN_ERR_OBJECTS);
+    if (!Truth(e.CANOpenRcvObj(&rcvObj, rcvId, nullptr, 0, 0, 0))) {
+        rcvObj = -1;
+        return static_cast<short>(CAN_ERR_OBJECTS);
     }
-    if (ok) count = static_cast<uint16_t>(count + piece);  // sent, whatever the error says
-    else if (adapterError) error = static_cast<short>(CAN_ERR_ADAPTER);
-    else error = static_cast<short>(COMM_ERR_SEND_TIMEOUT);
-  }
-  *sent = static_cast<short>(count);
-  return error;
+    if (!Truth(e.CANOpenSndObj(&sndObj, sendId, 0, 0))) {
+        e.CANCloseObj(rcvObj);
+        rcvObj = -1;
+        sndObj = -1;
+        return static_cast<short>(CAN_ERR_OBJECTS);
+    }
+    sndId = sendId;
+    return 0;
 }
 
-void C_CommCan::TakeMessage() {
-  uint8_t staging[kStagingSize] = {};
-  uint8_t len = 0;
-  uint16_t id = 0, flags = 0;
-  fwl::CanEntries.CANRdMsg(rcvObj, staging, &len, &id, &flags);
-  const uint16_t rest = static_cast<uint16_t>(rcvLen - rcvCount);
-  const uint16_t take = std::min<uint16_t>({static_cast<uint16_t>(len), kMaxData, rest});
-  std::memcpy(rcvPos, staging, take);
-  rcvPos += take;
-  rcvCount = static_cast<uint16_t>(rcvCount + take);
+void C_CommCan::Close()
+{
+    const CanEntryPoints& e = fwl::CanEntries;
+    if (rcvObj != -1) {
+        if (e.CANCloseObj) e.CANCloseObj(rcvObj);
+        rcvObj = -1;
+    }
+    if (sndObj != -1) {
+        if (e.CANCloseObj) e.CANCloseObj(sndObj);
+        sndObj = -1;
+    }
+}
+
+short C_CommCan::Send(const uint8_t* data, uint16_t length, short* sent, uint32_t)
+{
+    const CanEntryPoints& e = fwl::CanEntries;
+    uint16_t count = 0;
+    short error = 0;
+    if (length == kCommRepeatLastFrame) {  // CAN cannot send its last frame again
+        *sent = 0;
+        return 0;
+    }
+    while (count < length && error == 0) {
+        const uint8_t piece = static_cast<uint8_t>(std::min<uint16_t>(length - count, kMaxData));
+        C_Timer timer;
+        timer.Start(kSendWindowMs);
+        bool ok = false;
+        bool adapterError = false;
+        for (;;) {
+            ok = e.CANWrMsg && Truth(e.CANWrMsg(sndObj, data + count, piece, sndId));
+            adapterError = AdapterError();
+            if (ok || adapterError || timer.Expired()) break;
+            PausePoll();
+        }
+        if (ok)
+            count = static_cast<uint16_t>(count + piece);  // sent, whatever the error says
+        else if (adapterError)
+            error = static_cast<short>(CAN_ERR_ADAPTER);
+        else
+            error = static_cast<short>(COMM_ERR_SEND_TIMEOUT);
+    }
+    *sent = static_cast<short>(count);
+    return error;
+}
+
+void C_CommCan::TakeMessage()
+{
+    uint8_t staging[kStagingSize] = {};
+    uint8_t len = 0;
+    uint16_t id = 0, flags = 0;
+    fwl::CanEntries.CANRdMsg(rcvObj, staging, &len, &id, &flags);
+    const uint16_t rest = static_cast<uint16_t>(rcvLen - rcvCount);
+    const uint16_t take = std::min<uint16_t>({static_cast<uint16_t>(len), kMaxData, rest});
+    std::memcpy(rcvPos, staging, take);
+    rcvPos += take;
+    rcvCount = static_cast<uint16_t>(rcvCount + take);
 }
 
 short C_CommCan::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t, uint8_t blocking,
-                              uint16_t timeoutMs) {
-  const CanEntryPoints& e = fwl::CanEntries;
-  short error = 0;
-  rcvCount = 0;
-  rcvLen = length;
-  rcvPos = buffer;
-  if (blocking == 0) return 0;
-  while (rcvCount < rcvLen && error == 0) {
-    C_Timer timer;
-    timer.Start(timeoutMs);
-    bool taken = false;
-    bool adapterError = false;
-    for (;;) {
-      if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) {
-        TakeMessage();
-        taken = true;
-      } else {
-        adapterError = AdapterError();
-      }
-      if (taken || adapterError || timer.Expired()) break;
-      PausePoll();
+                              uint16_t timeoutMs)
+{
+    const CanEntryPoints& e = fwl::CanEntries;
+    short error = 0;
+    rcvCount = 0;
+    rcvLen = length;
+    rcvPos = buffer;
+    if (blocking == 0) return 0;
+    while (rcvCount < rcvLen && error == 0) {
+        C_Timer timer;
+        timer.Start(timeoutMs);
+        bool taken = false;
+        bool adapterError = false;
+        for (;;) {
+            if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) {
+                TakeMessage();
+                taken = true;
+            } else {
+                adapterError = AdapterError();
+            }
+            if (taken || adapterError || timer.Expired()) break;
+            PausePoll();
+        }
+        if (!taken)
+            error = static_cast<short>(adapterError ? uint16_t{CAN_ERR_ADAPTER} : uint16_t{COMM_ERR_RECEIVE_TIMEOUT});
     }
-    if (!taken) error = static_cast<short>(adapterError ? uint16_t{CAN_ERR_ADAPTER} : uint16_t{COMM_ERR_RECEIVE_TIMEOUT});
-  }
-  *received = static_cast<short>(rcvCount);
-  return error;
+    *received = static_cast<short>(rcvCount);
+    return error;
 }
 
-bool C_CommCan::PollBlock(short* error, short* received) {
-  const CanEntryPoints& e = fwl::CanEntries;
-  *error = 0;
-  bool busy = true;
-  if (rcvCount < rcvLen) {
-    if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) {
-      TakeMessage();
-    } else if (AdapterError()) {
-      *error = static_cast<short>(CAN_ERR_ADAPTER);
-      busy = false;
-    } else {
-      PausePoll();
+bool C_CommCan::PollBlock(short* error, short* received)
+{
+    const CanEntryPoints& e = fwl::CanEntries;
+    *error = 0;
+    bool busy = true;
+    if (rcvCount < rcvLen) {
+        if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) {
+            TakeMessage();
+        } else if (AdapterError()) {
+            *error = static_cast<short>(CAN_ERR_ADAPTER);
+            busy = false;
+        } else {
+            PausePoll();
+        }
     }
-  }
-  if (rcvCount >= rcvLen) busy = false;
-  *received = static_cast<short>(rcvCount);
-  return busy;
+    if (rcvCount >= rcvLen) busy = false;
+    *received = static_cast<short>(rcvCount);
+    return busy;
 }
 
-bool C_CommCan::RcvReady(short* error) {
-  *error = 0;
-  const CanEntryPoints& e = fwl::CanEntries;
-  const bool ready = e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
-  if (!ready) PausePoll();  // the caller polls again at once
-  return ready;
+bool C_CommCan::RcvReady(short* error)
+{
+    *error = 0;
+    const CanEntryPoints& e = fwl::CanEntries;
+    const bool ready = e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
+    if (!ready) PausePoll();  // the caller polls again at once
+    return ready;
 }
 
-void C_CommCan::ReadMsg(uint8_t* data, uint16_t* length) {
-  uint8_t staging[kStagingSize] = {};
-  uint8_t len = 0;
-  uint16_t id = 0, flags = 0;
-  if (fwl::CanEntries.CANRdMsg) fwl::CanEntries.CANRdMsg(rcvObj, staging, &len, &id, &flags);
-  const uint16_t take = std::min<uint16_t>(len, kMaxData);
-  std::memcpy(data, staging, take);
-  *length = take;
+void C_CommCan::ReadMsg(uint8_t* data, uint16_t* length)
+{
+    uint8_t staging[kStagingSize] = {};
+    uint8_t len = 0;
+    uint16_t id = 0, flags = 0;
+    if (fwl::CanEntries.CANRdMsg) fwl::CanEntries.CANRdMsg(rcvObj, staging, &len, &id, &flags);
+    const uint16_t take = std::min<uint16_t>(len, kMaxData);
+    std::memcpy(data, staging, take);
+    *length = take;
 }

@@ -10,8 +10,8 @@
 
 // Codes of the Ethernet driver.
 enum : uint16_t {
-  ICMP_ERR_OPEN = 0xB001,          // the socket could not be created or set up
-  ICMP_ERR_OLD_SEQUENCE = 0xB007,  // a reply of the device to an earlier request
+    ICMP_ERR_OPEN = 0xB001,          // the socket could not be created or set up
+    ICMP_ERR_OLD_SEQUENCE = 0xB007,  // a reply of the device to an earlier request
 };
 
 constexpr size_t kIcmpMaxPayload = 1500;
@@ -28,12 +28,12 @@ uint16_t IcmpChecksum(const uint8_t* bytes, int length);
 bool IcmpCheckReply(const uint8_t* datagram, int received, uint32_t senderNet, int16_t* error);
 
 class C_CommIcmp : public C_Comm {
- public:
-  // Length 0xFFFF sends the previous packet once more, unchanged.
-  short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
-  // Receives at most one datagram, waiting at most 20 ms.
-  bool RcvReady(short* error) override;
-  void ReadMsg(uint8_t* data, uint16_t* length) override;
+public:
+    // Length 0xFFFF sends the previous packet once more, unchanged.
+    short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
+    // Receives at most one datagram, waiting at most 20 ms.
+    bool RcvReady(short* error) override;
+    void ReadMsg(uint8_t* data, uint16_t* length) override;
 };
 
 namespace fwl {

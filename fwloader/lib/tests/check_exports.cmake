@@ -12,7 +12,7 @@ foreach(needed "C_SndHex::HexDownload" "C_SndHex::BinDownload" "C_SndHex::BinUpl
   endif()
 endforeach()
 foreach(hidden "C_SdoMast" "HexRecordReader" "HidSend" "NextUsbDeviceName" "C_Timer" "V24OpenPort" "LoadCanDriver"
-               "C_CommCan" "IcmpCheckReply" "qz::platform")
+               "C_CommCan" "IcmpCheckReply" "qzplatform")
   string(FIND "${symbols}" "${hidden}" pos)
   if(NOT pos EQUAL -1)
     message(FATAL_ERROR "exported but internal: ${hidden}")

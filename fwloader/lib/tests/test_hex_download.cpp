@@ -8,106 +8,117 @@
 namespace fwltest {
 namespace {
 
-bool HaveTool(const char* tool) { return RunProgram({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}) == 0; }
+bool HaveTool(const char* tool)
+{
+    return RunProgram({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}) == 0;
+}
 
 using HexDownload = SimTransfer;
 
-TEST_P(HexDownload, FilesFromIndependentProducersLandInMemory) {
-  if (!HaveTool("srec_cat") || !HaveTool("objcopy")) GTEST_SKIP() << "srec_cat or objcopy missing";
-  std::vector<uint8_t> image = RandomBytes(70000, 7);  // crosses a 64 KiB boundary
-  const std::string bin = dir.File("image.bin");
-  WriteFile(bin, image);
-  struct Producer {
-    const char* what;
-    std::vector<std::string> argv;
-  } producers[] = {
-      {"srec_cat", {"srec_cat", bin, "-binary", "-offset", "0x18000", "-o", dir.File("a.hex"), "-intel"}},
-      {"srec_cat 16", {"srec_cat", bin, "-binary", "-offset", "0x18000", "-o", dir.File("b.hex"), "-intel",
-                       "-output_block_size=16"}},
-      {"objcopy", {"objcopy", "-I", "binary", "-O", "ihex", "--change-addresses", "0x18000", "--set-start",
-                   "0x18004", bin, dir.File("c.hex")}},
-  };
-  const char* outputs[] = {"a.hex", "b.hex", "c.hex"};
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(RunProgram(producers[i].argv), 0) << producers[i].what;
-    server->flash.Erase();
-    EXPECT_EQ(Hex(dir.File(outputs[i]), 0, 1), 0) << producers[i].what;
-    EXPECT_EQ(server->flash.Read(0x18000, image.size()), image) << producers[i].what;
-    EXPECT_EQ(server->flash.BytesWritten(), image.size()) << producers[i].what;
-  }
+TEST_P(HexDownload, FilesFromIndependentProducersLandInMemory)
+{
+    if (!HaveTool("srec_cat") || !HaveTool("objcopy")) GTEST_SKIP() << "srec_cat or objcopy missing";
+    std::vector<uint8_t> image = RandomBytes(70000, 7);  // crosses a 64 KiB boundary
+    const std::string bin = dir.File("image.bin");
+    WriteFile(bin, image);
+    struct Producer {
+        const char* what;
+        std::vector<std::string> argv;
+    } producers[] = {
+        {"srec_cat", {"srec_cat", bin, "-binary", "-offset", "0x18000", "-o", dir.File("a.hex"), "-intel"}},
+        {"srec_cat 16",
+         {"srec_cat", bin, "-binary", "-offset", "0x18000", "-o", dir.File("b.hex"), "-intel",
+          "-output_block_size=16"}},
+        {"objcopy",
+         {"objcopy", "-I", "binary", "-O", "ihex", "--change-addresses", "0x18000", "--set-start", "0x18004", bin,
+          dir.File("c.hex")}},
+    };
+    const char* outputs[] = {"a.hex", "b.hex", "c.hex"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(RunProgram(producers[i].argv), 0) << producers[i].what;
+        server->flash.Erase();
+        EXPECT_EQ(Hex(dir.File(outputs[i]), 0, 1), 0) << producers[i].what;
+        EXPECT_EQ(server->flash.Read(0x18000, image.size()), image) << producers[i].what;
+        EXPECT_EQ(server->flash.BytesWritten(), image.size()) << producers[i].what;
+    }
 }
 
-TEST_P(HexDownload, ObjectsAndParametersOfARun) {
-  WriteText(dir.File("fw.HEX"), ":0400100012345678D8\n:00000001FF\n");
-  EXPECT_EQ(Hex(dir.File("fw")), 0);  // ".HEX" appended
-  ASSERT_EQ(Objects(), (std::vector<uint16_t>{0x30F0, 0x30F1}));
-  EXPECT_EQ(server->writes[0].data, (std::vector<uint8_t>{0x01, 0x82, 0x00, 0x0F}));
-  EXPECT_EQ(server->writes[0].subindex, 0);
-  EXPECT_EQ(server->flash.Read(0x10, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
-  EXPECT_NE(console.output.find("\r\nConnectRequest ...."), std::string::npos);
-  EXPECT_NE(console.output.find("\r\nDevice connected ...."), std::string::npos);
+TEST_P(HexDownload, ObjectsAndParametersOfARun)
+{
+    WriteText(dir.File("fw.HEX"), ":0400100012345678D8\n:00000001FF\n");
+    EXPECT_EQ(Hex(dir.File("fw")), 0);  // ".HEX" appended
+    ASSERT_EQ(Objects(), (std::vector<uint16_t>{0x30F0, 0x30F1}));
+    EXPECT_EQ(server->writes[0].data, (std::vector<uint8_t>{0x01, 0x82, 0x00, 0x0F}));
+    EXPECT_EQ(server->writes[0].subindex, 0);
+    EXPECT_EQ(server->flash.Read(0x10, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_NE(console.output.find("\r\nConnectRequest ...."), std::string::npos);
+    EXPECT_NE(console.output.find("\r\nDevice connected ...."), std::string::npos);
 
-  server->writes.clear();
-  server->SetApplicationRunning(false);
-  EXPECT_EQ(Hex(dir.File("fw.HEX"), 1, 1, 0x01020304, -1, 0, 5), 0);
-  ASSERT_EQ(Objects(), (std::vector<uint16_t>{0x30FC, 0x30F0, 0x30FB, 0x30F1}));
-  EXPECT_EQ(server->writes[0].data, (std::vector<uint8_t>{4, 3, 2, 1}));
-  EXPECT_EQ(server->writes[1].data, (std::vector<uint8_t>{0x41, 0, 0, 0}));
-  EXPECT_EQ(server->writes[1].subindex, 1);
-  EXPECT_EQ(server->writes[2].data, (std::vector<uint8_t>{5, 0, 0, 0}));
-  EXPECT_EQ(server->ram.Read((5u << 20) + 0x10, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    server->writes.clear();
+    server->SetApplicationRunning(false);
+    EXPECT_EQ(Hex(dir.File("fw.HEX"), 1, 1, 0x01020304, -1, 0, 5), 0);
+    ASSERT_EQ(Objects(), (std::vector<uint16_t>{0x30FC, 0x30F0, 0x30FB, 0x30F1}));
+    EXPECT_EQ(server->writes[0].data, (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(server->writes[1].data, (std::vector<uint8_t>{0x41, 0, 0, 0}));
+    EXPECT_EQ(server->writes[1].subindex, 1);
+    EXPECT_EQ(server->writes[2].data, (std::vector<uint8_t>{5, 0, 0, 0}));
+    EXPECT_EQ(server->ram.Read((5u << 20) + 0x10, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
 }
 
-TEST_P(HexDownload, EveryRecordIsOnePieceWithoutChecksum) {
-  WriteText(dir.File("fw.hex"), ":020000040801F1\r\n:02000000abcd86\r\n:00000001FF\r\n");
-  EXPECT_EQ(Hex(dir.File("fw.hex")), 0);
-  ASSERT_EQ(server->writes.size(), 2u);
-  EXPECT_EQ(server->writes[1].data,
-            (std::vector<uint8_t>{':', 2, 0, 0, 4, 0x01, 0x08, ':', 2, 0, 0, 0, 0xAB, 0xCD, ':', 0, 0, 0, 1}));
+TEST_P(HexDownload, EveryRecordIsOnePieceWithoutChecksum)
+{
+    WriteText(dir.File("fw.hex"), ":020000040801F1\r\n:02000000abcd86\r\n:00000001FF\r\n");
+    EXPECT_EQ(Hex(dir.File("fw.hex")), 0);
+    ASSERT_EQ(server->writes.size(), 2u);
+    EXPECT_EQ(server->writes[1].data,
+              (std::vector<uint8_t>{':', 2, 0, 0, 4, 0x01, 0x08, ':', 2, 0, 0, 0, 0xAB, 0xCD, ':', 0, 0, 0, 1}));
 }
 
-TEST_P(HexDownload, DamagedFileIsRefusedBeforeAnythingIsSent) {
-  struct Case {
-    const char* text;
-    int line;
-  } cases[] = {
-      {":0400100012345678D8\n:0400140012345678D8\n:00000001FF\n", 2},            // checksum
-      {":0400100012345678D8\n\n\n:04001400123456\n:00000001FF\n", 4},            // count larger than data
-      {":0400100012345678D8\n:0400140012345678D4\n", 3},                          // no end record
-      {"", 1},                                                                     // empty
-      {":0400100012345678D8 garbage\n:00000001FF\n", 1},                           // no colon
-  };
-  for (const Case& tc : cases) {
-    WriteText(dir.File("bad.hex"), tc.text);
-    unsigned frames = server->frames;
-    EXPECT_EQ(Hex(dir.File("bad.hex")), static_cast<short>(0x1004)) << tc.text;
-    EXPECT_EQ(C_SndHex::HexErrorLine, tc.line) << tc.text;
-    EXPECT_EQ(server->frames, frames) << tc.text;
-    EXPECT_FALSE(sndHex->SequenceRunning());
-  }
-  std::string longRecord = ":FF000000" + std::string(1000, '0') + "\n:00000001FF\n";
-  WriteText(dir.File("long.hex"), longRecord);
-  EXPECT_EQ(Hex(dir.File("long.hex")), static_cast<short>(0x1004));
-  EXPECT_EQ(server->frames, 0u);
+TEST_P(HexDownload, DamagedFileIsRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* text;
+        int line;
+    } cases[] = {
+        {":0400100012345678D8\n:0400140012345678D8\n:00000001FF\n", 2},  // checksum
+        {":0400100012345678D8\n\n\n:04001400123456\n:00000001FF\n", 4},  // count larger than data
+        {":0400100012345678D8\n:0400140012345678D4\n", 3},               // no end record
+        {"", 1},                                                         // empty
+        {":0400100012345678D8 garbage\n:00000001FF\n", 1},               // no colon
+    };
+    for (const Case& tc : cases) {
+        WriteText(dir.File("bad.hex"), tc.text);
+        unsigned frames = server->frames;
+        EXPECT_EQ(Hex(dir.File("bad.hex")), static_cast<short>(0x1004)) << tc.text;
+        EXPECT_EQ(C_SndHex::HexErrorLine, tc.line) << tc.text;
+        EXPECT_EQ(server->frames, frames) << tc.text;
+        EXPECT_FALSE(sndHex->SequenceRunning());
+    }
+    std::string longRecord = ":FF000000" + std::string(1000, '0') + "\n:00000001FF\n";
+    WriteText(dir.File("long.hex"), longRecord);
+    EXPECT_EQ(Hex(dir.File("long.hex")), static_cast<short>(0x1004));
+    EXPECT_EQ(server->frames, 0u);
 }
 
-TEST_P(HexDownload, ReadingWindowSendsItsLastRecordTwice) {
-  std::string text = ":0400100012345678D8\n:0400140012345678D4\n:0400180012345678D0\n:00000001FF\n";
-  WriteText(dir.File("w.hex"), text);
-  // The window starts at the second record and ends before the third.
-  EXPECT_EQ(Hex(dir.File("w.hex"), 0, 0, 0, 20, 20), 0);
-  ASSERT_EQ(server->writes.size(), 2u);
-  std::vector<uint8_t> piece = {':', 4, 0x14, 0, 0, 0x12, 0x34, 0x56, 0x78};
-  std::vector<uint8_t> twice = piece;
-  twice.insert(twice.end(), piece.begin(), piece.end());
-  EXPECT_EQ(server->writes[1].data, twice);
+TEST_P(HexDownload, ReadingWindowSendsItsLastRecordTwice)
+{
+    std::string text = ":0400100012345678D8\n:0400140012345678D4\n:0400180012345678D0\n:00000001FF\n";
+    WriteText(dir.File("w.hex"), text);
+    // The window starts at the second record and ends before the third.
+    EXPECT_EQ(Hex(dir.File("w.hex"), 0, 0, 0, 20, 20), 0);
+    ASSERT_EQ(server->writes.size(), 2u);
+    std::vector<uint8_t> piece = {':', 4, 0x14, 0, 0, 0x12, 0x34, 0x56, 0x78};
+    std::vector<uint8_t> twice = piece;
+    twice.insert(twice.end(), piece.begin(), piece.end());
+    EXPECT_EQ(server->writes[1].data, twice);
 }
 
-TEST_P(HexDownload, MissingFileAndNamesOverTheLimit) {
-  EXPECT_EQ(Hex(dir.File("none")), static_cast<short>(0x1001));
-  EXPECT_EQ(Hex(dir.File(std::string(300, 'x'))), static_cast<short>(0x1001));
-  EXPECT_EQ(Hex(dir.path().string()), static_cast<short>(0x1001));  // a folder
-  EXPECT_EQ(server->frames, 0u);
+TEST_P(HexDownload, MissingFileAndNamesOverTheLimit)
+{
+    EXPECT_EQ(Hex(dir.File("none")), static_cast<short>(0x1001));
+    EXPECT_EQ(Hex(dir.File(std::string(300, 'x'))), static_cast<short>(0x1001));
+    EXPECT_EQ(Hex(dir.path().string()), static_cast<short>(0x1001));  // a folder
+    EXPECT_EQ(server->frames, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HexDownload, ::testing::Values(kEightByteForm, kLargeForm), FormName);

@@ -8,84 +8,88 @@
 
 namespace {
 
-std::string Piece(const char* text, fwl::HexCheck* check = nullptr, bool* eof = nullptr) {
-  uint8_t piece[fwl::kHexMaxPiece] = {};
-  uint16_t len = 0;
-  bool end = false;
-  fwl::HexCheck c = fwl::ConvertHexRecord(text, std::strlen(text), piece, &len, &end);
-  if (check) *check = c;
-  if (eof) *eof = end;
-  if (c != fwl::HexCheck::Ok) return "";
-  std::string out;
-  char buf[4];
-  for (int i = 0; i < len; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", piece[i]);
-    out += buf;
-  }
-  return out;
+std::string Piece(const char* text, fwl::HexCheck* check = nullptr, bool* eof = nullptr)
+{
+    uint8_t piece[fwl::kHexMaxPiece] = {};
+    uint16_t len = 0;
+    bool end = false;
+    fwl::HexCheck c = fwl::ConvertHexRecord(text, std::strlen(text), piece, &len, &end);
+    if (check) *check = c;
+    if (eof) *eof = end;
+    if (c != fwl::HexCheck::Ok) return "";
+    std::string out;
+    char buf[4];
+    for (int i = 0; i < len; ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", piece[i]);
+        out += buf;
+    }
+    return out;
 }
 
-TEST(HexRecords, ConvertsEveryRecordType) {
-  struct Case {
-    const char* text;
-    const char* piece;
-    bool eof;
-  } cases[] = {
-      {":0400100012345678D8", "3A 04 10 00 00 12 34 56 78", false},
-      {":020000040801F1", "3A 02 00 00 04 01 08", false},
-      {":00000001FF", "3A 00 00 00 01", true},
-      {":02000000abcd86", "3A 02 00 00 00 AB CD", false},
-      {":020000021200EA", "3A 02 00 00 02 00 12", false},
-      {":0400000312345678E5", "3A 04 00 00 03 34 12 78 56", false},
-      {":04000005000000CD2A", "3A 04 00 00 05 CD 00 00 00", false},
-  };
-  for (const Case& tc : cases) {
-    fwl::HexCheck check;
-    bool eof = false;
-    EXPECT_EQ(Piece(tc.text, &check, &eof), tc.piece) << tc.text;
-    EXPECT_EQ(check, fwl::HexCheck::Ok) << tc.text;
-    EXPECT_EQ(eof, tc.eof) << tc.text;
-  }
+TEST(HexRecords, ConvertsEveryRecordType)
+{
+    struct Case {
+        const char* text;
+        const char* piece;
+        bool eof;
+    } cases[] = {
+        {":0400100012345678D8", "3A 04 10 00 00 12 34 56 78", false},
+        {":020000040801F1", "3A 02 00 00 04 01 08", false},
+        {":00000001FF", "3A 00 00 00 01", true},
+        {":02000000abcd86", "3A 02 00 00 00 AB CD", false},
+        {":020000021200EA", "3A 02 00 00 02 00 12", false},
+        {":0400000312345678E5", "3A 04 00 00 03 34 12 78 56", false},
+        {":04000005000000CD2A", "3A 04 00 00 05 CD 00 00 00", false},
+    };
+    for (const Case& tc : cases) {
+        fwl::HexCheck check;
+        bool eof = false;
+        EXPECT_EQ(Piece(tc.text, &check, &eof), tc.piece) << tc.text;
+        EXPECT_EQ(check, fwl::HexCheck::Ok) << tc.text;
+        EXPECT_EQ(eof, tc.eof) << tc.text;
+    }
 }
 
-TEST(HexRecords, RefusesDamagedRecords) {
-  struct Case {
-    std::string text;
-    fwl::HexCheck check;
-  } cases[] = {
-      {":0400100012345678D9", fwl::HexCheck::Checksum},
-      {"0400100012345678D8", fwl::HexCheck::Syntax},
-      {":04001000123456G8D8", fwl::HexCheck::Syntax},
-      {":0400100012345678D", fwl::HexCheck::Syntax},
-      {":05001000123456783A", fwl::HexCheck::Length},   // count larger than its data
-      {":0300100012345678D9", fwl::HexCheck::Length},   // count smaller than its data
-      {":00000001", fwl::HexCheck::Syntax},
-      {":00000006FA", fwl::HexCheck::Type},
-      {":01000001AA54", fwl::HexCheck::Type},            // end record with data
-      {":0100000408F3", fwl::HexCheck::Type},            // extended address of one byte
-      {":" + std::string(fwl::kHexMaxRecordText, '0'), fwl::HexCheck::TooLong},
-  };
-  for (const Case& tc : cases) {
-    fwl::HexCheck check;
-    Piece(tc.text.c_str(), &check);
-    EXPECT_EQ(check, tc.check) << tc.text;
-  }
+TEST(HexRecords, RefusesDamagedRecords)
+{
+    struct Case {
+        std::string text;
+        fwl::HexCheck check;
+    } cases[] = {
+        {":0400100012345678D9", fwl::HexCheck::Checksum},
+        {"0400100012345678D8", fwl::HexCheck::Syntax},
+        {":04001000123456G8D8", fwl::HexCheck::Syntax},
+        {":0400100012345678D", fwl::HexCheck::Syntax},
+        {":05001000123456783A", fwl::HexCheck::Length},  // count larger than its data
+        {":0300100012345678D9", fwl::HexCheck::Length},  // count smaller than its data
+        {":00000001", fwl::HexCheck::Syntax},
+        {":00000006FA", fwl::HexCheck::Type},
+        {":01000001AA54", fwl::HexCheck::Type},  // end record with data
+        {":0100000408F3", fwl::HexCheck::Type},  // extended address of one byte
+        {":" + std::string(fwl::kHexMaxRecordText, '0'), fwl::HexCheck::TooLong},
+    };
+    for (const Case& tc : cases) {
+        fwl::HexCheck check;
+        Piece(tc.text.c_str(), &check);
+        EXPECT_EQ(check, tc.check) << tc.text;
+    }
 }
 
-TEST(HexRecords, AcceptsTheLongestRecord) {
-  std::string text = ":FF000000";
-  unsigned sum = 0xFF;
-  for (int i = 0; i < 255; ++i) {
-    text += "01";
-    sum += 1;
-  }
-  char cs[3];
-  std::snprintf(cs, sizeof cs, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-  text += cs;
-  fwl::HexCheck check;
-  std::string piece = Piece(text.c_str(), &check);
-  EXPECT_EQ(check, fwl::HexCheck::Ok);
-  EXPECT_EQ(piece.size(), 260u * 3 - 1);
+TEST(HexRecords, AcceptsTheLongestRecord)
+{
+    std::string text = ":FF000000";
+    unsigned sum = 0xFF;
+    for (int i = 0; i < 255; ++i) {
+        text += "01";
+        sum += 1;
+    }
+    char cs[3];
+    std::snprintf(cs, sizeof cs, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += cs;
+    fwl::HexCheck check;
+    std::string piece = Piece(text.c_str(), &check);
+    EXPECT_EQ(check, fwl::HexCheck::Ok);
+    EXPECT_EQ(piece.size(), 260u * 3 - 1);
 }
 
 }  // namespace

@@ -16,53 +16,56 @@ namespace fwltest {
 
 // Every reading of the clock moves it on by stepMs, so time-outs pass without waiting.
 class AutoClock {
- public:
-  explicit AutoClock(uint64_t stepMs = 1);
-  ~AutoClock();
-  uint64_t now() const { return now_.load(); }
-  void Advance(uint64_t ms) { now_ += ms; }
+public:
+    explicit AutoClock(uint64_t stepMs = 1);
+    ~AutoClock();
+    uint64_t now() const { return now_.load(); }
+    void Advance(uint64_t ms) { now_ += ms; }
 
- private:
-  std::atomic<uint64_t> now_{1000000};
-  uint64_t step_;
+private:
+    std::atomic<uint64_t> now_{1000000};
+    uint64_t step_;
 };
 
 class RecordingConsole : public fwl::Console {
- public:
-  RecordingConsole() { fwl::SetConsole(this); }
-  ~RecordingConsole() override { fwl::SetConsole(nullptr); }
-  void Print(const std::string& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    output += text;
-  }
-  bool KeyWaiting() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !keys.empty() && keysWaiting;
-  }
-  int ReadKey() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (keys.empty()) return -1;
-    int k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  std::string output;
-  std::deque<int> keys;
-  bool keysWaiting = true;
+public:
+    RecordingConsole() { fwl::SetConsole(this); }
+    ~RecordingConsole() override { fwl::SetConsole(nullptr); }
+    void Print(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        output += text;
+    }
+    bool KeyWaiting() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !keys.empty() && keysWaiting;
+    }
+    int ReadKey() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (keys.empty()) return -1;
+        int k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    std::string output;
+    std::deque<int> keys;
+    bool keysWaiting = true;
 
- private:
-  std::mutex mutex_;
+private:
+    std::mutex mutex_;
 };
 
 class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
+public:
+    TempDir();
+    ~TempDir();
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
 
- private:
-  std::filesystem::path path_;
+private:
+    std::filesystem::path path_;
 };
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -19,18 +19,20 @@ namespace fwltest {
 // outlives the transport's thread that calls it.
 template <class Base = ::testing::Test>
 class TransportTransfer : public Base {
- protected:
-  short Hex(const std::string& file) {
-    return sndHex->HexDownload(nullptr, nullptr, 1, file.c_str(), 0x8000, 2, 0, 15, 0, 0, 1, 0, 0, -1, 0, 1);
-  }
-  short Upload(const std::string& file, unsigned short segment, unsigned short offset, unsigned long count) {
-    return sndHex->BinUpload(nullptr, nullptr, 1, file.c_str(), 0, segment, offset, count, 0, 1, 0, 0, 1);
-  }
+protected:
+    short Hex(const std::string& file)
+    {
+        return sndHex->HexDownload(nullptr, nullptr, 1, file.c_str(), 0x8000, 2, 0, 15, 0, 0, 1, 0, 0, -1, 0, 1);
+    }
+    short Upload(const std::string& file, unsigned short segment, unsigned short offset, unsigned long count)
+    {
+        return sndHex->BinUpload(nullptr, nullptr, 1, file.c_str(), 0, segment, offset, count, 0, 1, 0, 0, 1);
+    }
 
-  RecordingConsole console;
-  TempDir dir;
-  std::unique_ptr<LockedBootLoader> device;
-  std::unique_ptr<C_SndHex> sndHex;
+    RecordingConsole console;
+    TempDir dir;
+    std::unique_ptr<LockedBootLoader> device;
+    std::unique_ptr<C_SndHex> sndHex;
 };
 
 }  // namespace fwltest

@@ -8,51 +8,55 @@
 
 // Raw bytes without framing; the base of the framed channels.
 class C_CommV24 : public C_Comm {
- public:
-  short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
-  short ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t reserved, uint8_t blocking,
-                     uint16_t timeoutMs) override;
-  bool PollBlock(short* error, short* received) override;
+public:
+    short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
+    short ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t reserved, uint8_t blocking,
+                       uint16_t timeoutMs) override;
+    bool PollBlock(short* error, short* received) override;
+    // Raw bytes form no messages: none is ever ready (without an error) and none is read; the
+    // bytes are taken as blocks of known length. The framed channels override both.
+    bool RcvReady(short* error) override;
+    void ReadMsg(uint8_t* data, uint16_t* length) override;
 
- protected:
-  // Writes a whole frame on the port of the link; 0, or 0x8003 when it did not all go out.
-  static short WriteFrame(const uint8_t* frame, uint16_t length, short* sent);
+protected:
+    // Writes a whole frame on the port of the link; 0, or 0x8003 when it did not all go out.
+    static short WriteFrame(const uint8_t* frame, uint16_t length, short* sent);
 };
 
 // The normal link: a frame is the payload (8 bytes from the SDO client) and its sum.
 class C_CommV24Chk : public C_CommV24 {
- public:
-  static constexpr uint16_t kMaxPayload = 15;
-  static constexpr uint16_t kRxSize = 2048;
+public:
+    static constexpr uint16_t kMaxPayload = 15;
+    static constexpr uint16_t kRxSize = 2048;
 
-  short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
-  short ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t reserved, uint8_t blocking,
-                     uint16_t timeoutMs) override;
-  bool PollBlock(short* error, short* received) override;
-  bool RcvReady(short* error) override;
-  void ReadMsg(uint8_t* data, uint16_t* length) override;
-  void Reset() override;
-  void WaitForData(uint32_t ms) override;
+    short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
+    short ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t reserved, uint8_t blocking,
+                       uint16_t timeoutMs) override;
+    bool PollBlock(short* error, short* received) override;
+    bool RcvReady(short* error) override;
+    void ReadMsg(uint8_t* data, uint16_t* length) override;
+    void Reset() override;
+    void WaitForData(uint32_t ms) override;
 
- protected:
-  // Reads one byte of a frame from the port without waiting; false when none came.
-  bool ReadFrameByte(uint8_t& byte);
+protected:
+    // Reads one byte of a frame from the port without waiting; false when none came.
+    bool ReadFrameByte(uint8_t& byte);
 
-  uint8_t rxBuf[kRxSize] = {};
-  uint16_t rxIndex = 0;
-  uint8_t rxSum = 0;
-  uint8_t payloadDone = 0;
+    uint8_t rxBuf[kRxSize] = {};
+    uint16_t rxIndex = 0;
+    uint8_t rxSum = 0;
+    uint8_t payloadDone = 0;
 };
 
 // The fast link: 0xBB, payload length (low byte first), payload, sum of everything before it.
 class C_CommV24Fast : public C_CommV24Chk {
- public:
-  static constexpr uint16_t kMaxPayload = kRxSize - 4;
+public:
+    static constexpr uint16_t kMaxPayload = kRxSize - 4;
 
-  short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
-  bool RcvReady(short* error) override;
-  void ReadMsg(uint8_t* data, uint16_t* length) override;
+    short Send(const uint8_t* data, uint16_t length, short* sent, uint32_t reserved) override;
+    bool RcvReady(short* error) override;
+    void ReadMsg(uint8_t* data, uint16_t* length) override;
 
- protected:
-  uint16_t frameEnd = 0;
+protected:
+    uint16_t frameEnd = 0;
 };

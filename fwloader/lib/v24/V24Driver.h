@@ -10,37 +10,37 @@
 
 // Codes of the serial port driver.
 enum : uint16_t {
-  V24_ERR_OPEN = 0xC001,       // the port does not open (no such port, or in use)
-  V24_ERR_PARAM = 0xC002,      // port number outside 1 to 4, or line settings refused
-  V24_ERR_NOT_OPEN = 0xC003,   // the port is not open
-  V24_ERR_LINE = 0xC004,       // line errors (framing, parity, overrun, break) on input
-  V24_ERR_SYSTEM = 0xC005,     // a system call on the port failed
-  V24_ERR_LINE_OUT = 0xC006,   // line errors found before a write
+    V24_ERR_OPEN = 0xC001,      // the port does not open (no such port, or in use)
+    V24_ERR_PARAM = 0xC002,     // port number outside 1 to 4, or line settings refused
+    V24_ERR_NOT_OPEN = 0xC003,  // the port is not open
+    V24_ERR_LINE = 0xC004,      // line errors (framing, parity, overrun, break) on input
+    V24_ERR_SYSTEM = 0xC005,    // a system call on the port failed
+    V24_ERR_LINE_OUT = 0xC006,  // line errors found before a write
 };
 
 // Parity and stop-bit indices of the line parameters.
 enum : uint32_t {
-  V24_PARITY_SPACE = 0,
-  V24_PARITY_ODD = 1,
-  V24_PARITY_MARK = 2,
-  V24_PARITY_EVEN = 3,
-  V24_PARITY_NONE = 4,
-  V24_ONE_STOP_BIT = 0,
-  V24_TWO_STOP_BITS = 1,
+    V24_PARITY_SPACE = 0,
+    V24_PARITY_ODD = 1,
+    V24_PARITY_MARK = 2,
+    V24_PARITY_EVEN = 3,
+    V24_PARITY_NONE = 4,
+    V24_ONE_STOP_BIT = 0,
+    V24_TWO_STOP_BITS = 1,
 };
 
 // Handshake flags.
 enum : uint8_t {
-  V24_HS_DSR_DTR = 1,
-  V24_HS_CTS_RTS = 2,
-  V24_HS_XON_XOFF = 4,  // requested by some callers, always switched off again
+    V24_HS_DSR_DTR = 1,
+    V24_HS_CTS_RTS = 2,
+    V24_HS_XON_XOFF = 4,  // requested by some callers, always switched off again
 };
 
 struct T_V24_PORT {
-  qz::platform::SerialPort handle;
-  int32_t isOpen = 0;
-  uint32_t inQueue = 0;
-  uint32_t outQueue = 0;
+    qzplatform::SerialPort handle;
+    int32_t isOpen = 0;
+    uint32_t inQueue = 0;
+    uint32_t outQueue = 0;
 };
 
 // Bits per second of a rate index; 0 for the indices that name no rate.
@@ -69,5 +69,5 @@ namespace fwl {
 // The port of the serial link (0 = none) and the port opened last, on which the serial channels
 // read and write directly (null = none).
 extern int16_t v24CurPort;
-extern qz::platform::SerialPort* v24CurHandle;
+extern qzplatform::SerialPort* v24CurHandle;
 }  // namespace fwl

@@ -6,18 +6,18 @@
 
 #include "HidPlatform.h"
 
-using namespace qzhid;
+using namespace qzplatform;
 
 namespace {
 
 // Vendor page 0xFF00, usage 1, one 64-byte input and one 64-byte output report, no report ids.
 const uint8_t kVendorDescriptor[] = {
-    0x06, 0x00, 0xFF,  // usage page 0xFF00
-    0x09, 0x01,        // usage 1
-    0xA1, 0x01,        // collection (application)
+    0x06, 0x00, 0xFF,                                      // usage page 0xFF00
+    0x09, 0x01,                                            // usage 1
+    0xA1, 0x01,                                            // collection (application)
     0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40,  // logical 0..255, size 8, count 64
-    0x09, 0x01, 0x81, 0x02,  // input
-    0x09, 0x01, 0x91, 0x02,  // output
+    0x09, 0x01, 0x81, 0x02,                                // input
+    0x09, 0x01, 0x91, 0x02,                                // output
     0xC0,
 };
 
@@ -37,7 +37,7 @@ TEST(HidDescriptor, VendorInterfaceLengthsCountTheReportIdByte)
 TEST(HidDescriptor, NumberedReportsTakeTheLongestAndPushPopRestoresGlobals)
 {
     const uint8_t d[] = {
-        0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,  // generic desktop, keyboard
+        0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,              // generic desktop, keyboard
         0x85, 0x01, 0x75, 0x08, 0x95, 0x08, 0x81, 0x00,  // id 1: 8 bytes in
         0xA4,                                            // push
         0x85, 0x02, 0x75, 0x01, 0x95, 0x05, 0x91, 0x02,  // id 2: 5 bits out
@@ -56,7 +56,7 @@ TEST(HidDescriptor, NumberedReportsTakeTheLongestAndPushPopRestoresGlobals)
 
 TEST(HidDescriptor, MalformedDescriptorsAreRefused)
 {
-    const uint8_t truncated[] = {0x06, 0x00};          // item longer than the data
+    const uint8_t truncated[] = {0x06, 0x00};  // item longer than the data
     const uint8_t unbalanced[] = {0xA1, 0x01, 0xC0, 0xC0};
     const uint8_t popEmpty[] = {0xB4};
     HidDescriptorSummary s;

@@ -13,7 +13,7 @@
 
 #include "HidPlatform.h"
 
-using namespace qzhid;
+using namespace qzplatform;
 
 namespace {
 
@@ -21,8 +21,8 @@ class Peer {
 public:
     explicit Peer(std::u16string product)
     {
-        dir_ = std::filesystem::temp_directory_path() / ("qzhid-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(counter_++));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qzhid-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         std::filesystem::create_directories(dir_);
         path_ = (dir_ / "hid.sock").string();
         listen_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);

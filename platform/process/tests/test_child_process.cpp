@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string ReadAll(qzplat::ChildProcess& child)
+std::string ReadAll(qzplatform::ChildProcess& child)
 {
     std::string out;
     char buf[512];
@@ -30,7 +30,7 @@ std::string ReadAll(qzplat::ChildProcess& child)
 
 TEST(ChildProcess, ArgumentsArriveAsGivenWithoutAShell)
 {
-    qzplat::PosixLauncher launcher;
+    qzplatform::PosixLauncher launcher;
     int error = 0;
     // Quotes, blanks, a semicolon and $() are plain characters of one argument each.
     auto child = launcher.Start("/usr/bin/printf", {"[%s]", "a b", "\"q\"", "x;echo no", "$(id)"}, &error);
@@ -44,7 +44,7 @@ TEST(ChildProcess, ArgumentsArriveAsGivenWithoutAShell)
 
 TEST(ChildProcess, InputIsPassedAndItsEndSeen)
 {
-    qzplat::PosixLauncher launcher;
+    qzplatform::PosixLauncher launcher;
     auto child = launcher.Start("/bin/cat", {}, nullptr);
     ASSERT_TRUE(child);
     EXPECT_TRUE(child->WriteInput("key\n"));
@@ -56,7 +56,7 @@ TEST(ChildProcess, InputIsPassedAndItsEndSeen)
 
 TEST(ChildProcess, ExitCodesAndSignals)
 {
-    qzplat::PosixLauncher launcher;
+    qzplatform::PosixLauncher launcher;
     struct Case {
         std::string script;
         bool exited;
@@ -76,7 +76,7 @@ TEST(ChildProcess, ExitCodesAndSignals)
         EXPECT_EQ(st.exited, c.exited) << c.script;
         EXPECT_EQ(st.code, c.code) << c.script;
         EXPECT_EQ(st.signal, c.signal) << c.script;
-        qzplat::ExitStatus again;
+        qzplatform::ExitStatus again;
         EXPECT_TRUE(child->TryWait(&again));
         EXPECT_EQ(again.code, st.code);
     }
@@ -84,7 +84,7 @@ TEST(ChildProcess, ExitCodesAndSignals)
 
 TEST(ChildProcess, WritingToAChildThatLeftDoesNotKillTheCaller)
 {
-    qzplat::PosixLauncher launcher;
+    qzplatform::PosixLauncher launcher;
     auto child = launcher.Start("/bin/true", {}, nullptr);
     ASSERT_TRUE(child);
     child->Wait();
@@ -93,7 +93,7 @@ TEST(ChildProcess, WritingToAChildThatLeftDoesNotKillTheCaller)
 
 TEST(ChildProcess, PathsThatCannotStartAreRefused)
 {
-    qzplat::PosixLauncher launcher;
+    qzplatform::PosixLauncher launcher;
     struct Case {
         std::string path;
     } cases[] = {{"true"}, {"bin/true"}, {""}, {"/nonexistent/fwldr32"}, {"/tmp"}, {"/etc/hostname"}};
@@ -106,7 +106,7 @@ TEST(ChildProcess, PathsThatCannotStartAreRefused)
 
 TEST(FakeLauncher, RecordsStartsAndPlaysScripts)
 {
-    qzplat::FakeLauncher fake;
+    qzplatform::FakeLauncher fake;
     fake.Add({0, "line\r", {true, 1, 0, 0}});
     fake.Add({ENOENT, "", {}});
     int error = -1;

@@ -34,7 +34,7 @@ void CloneFixture::SetUp()
     ASSERT_FALSE(staged.empty());
     SetAppFolder(folder.Path());
     TextFolder = staged + "/TEXTE_UNI/ENGLISH/";
-    previous_ = qzplat::SetProcessLauncher(&launcher);
+    previous_ = qzplatform::SetProcessLauncher(&launcher);
     CloneServices.AskComment = [this](const std::u16string& question, std::u16string& comment) {
         questions.push_back(question);
         presets.push_back(comment);
@@ -53,7 +53,7 @@ void CloneFixture::TearDown()
     CloneServices = {};
     CloneHeaderMemo = {};
     SaveResetState = 0;
-    qzplat::SetProcessLauncher(previous_);
+    qzplatform::SetProcessLauncher(previous_);
     MainFlags = TMainFlags{};
     LinkFixture::TearDown();
     if (first_.server) first_.server->Stop();

@@ -55,5 +55,5 @@ private:
         std::unique_ptr<qzsim::DevsimServer> server;
         std::shared_ptr<qzsim::FirmwareDevice> device;
     } first_;
-    qzplat::ProcessLauncher* previous_ = nullptr;
+    qzplatform::ProcessLauncher* previous_ = nullptr;
 };

@@ -316,14 +316,14 @@ namespace {
 
 TEST_F(CloneEndToEnd, AFailedFirmwareRunAsksAgainWithItsExitCode)
 {
-    qzplat::FakeLauncher fake;
+    qzplatform::FakeLauncher fake;
     fake.Add({0, "", {true, 3, 0, 0}});
     fake.Add({0, "", {true, 1, 0, 0}});
-    qzplat::ProcessLauncher* real = qzplat::SetProcessLauncher(&fake);
+    qzplatform::ProcessLauncher* real = qzplatform::SetProcessLauncher(&fake);
     prompts.Answer(MsgResult::Yes);  // again
     prompts.Answer(MsgResult::No);
     EXPECT_FALSE(DownloadCloneFirmware(Path("QZ9_Clones/x.clns")));
-    qzplat::SetProcessLauncher(real);
+    qzplatform::SetProcessLauncher(real);
     ASSERT_EQ(fake.starts().size(), 2u);
     EXPECT_EQ(fake.starts()[1].args, CloneFirmwareRunCommand(Path("QZ9_Clones/x.clns")).args);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Loading the clone's firmware ended with error 3. Try again?",

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ConfigFixtures.h"
+#include "ByteOrder.h"
 #include "config/ConfigImage.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::vector<uint8_t> Bytes(const ConfigImage& image)
 
 int32_t At(const std::vector<uint8_t>& b, size_t offset)
 {
-    return static_cast<int32_t>(ReadLe32(b.data() + offset));
+    return static_cast<int32_t>(qzplatform::GetU32(b.data() + offset));
 }
 
 TEST_F(ImageTest, DefaultsAsANewConfigurationHoldsThem)

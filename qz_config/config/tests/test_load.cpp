@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ByteOrder.h"
 #include "ConfigFixtures.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigState.h"
@@ -241,8 +242,8 @@ TEST_F(LoadTest, HeaderMarkingNoDataIsError19WithoutRepairs)
 TEST_F(LoadTest, SettingsOfLaterVersionsGetTheirDefaults)
 {
     std::vector<uint8_t> bytes = FileBytes(image);
-    for (size_t off = 120; off <= 268; off += 4) WriteLe32(bytes.data() + off, 0xFFFFFFFF);
-    WriteLe32(bytes.data() + 48, 0xFFFFFFFF);  // before 120: taken as it stands
+    for (size_t off = 120; off <= 268; off += 4) qzplatform::PutU32(bytes.data() + off, 0xFFFFFFFF);
+    qzplatform::PutU32(bytes.data() + 48, 0xFFFFFFFF);  // before 120: taken as it stands
     ASSERT_EQ(Load(bytes), 1);
     EXPECT_TRUE(prompts.shown.empty());
     for (size_t off = 120; off <= 268; off += 4)
@@ -262,7 +263,7 @@ TEST_F(LoadTest, MacIdFromItsFileForm)
     } cases[] = {{0, 63}, {63, 0}, {5, 5}};
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = FileBytes(image);
-        WriteLe32(bytes.data() + 200, c.inFile);
+        qzplatform::PutU32(bytes.data() + 200, c.inFile);
         ASSERT_EQ(Load(bytes), 1);
         EXPECT_EQ(CurrentImage.Header.MacId, c.inMemory) << c.inFile;
     }

@@ -15,7 +15,7 @@
 #include "ProgramFixture.h"
 #include "config/ui/FunctionGrid.h"
 #include "run/RunService.h"
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/FunctionCommand.h"
 #include "texts/ui/TRadioGroup.h"
 #include <QLabel>
@@ -53,7 +53,7 @@ protected:
         for (int k = MessageQueue.Count - 1; k >= 0; --k) out.push_back(MessageQueue.Slots[k].bytes);
         return out;
     }
-    static int32_t ObjectAngle(const uint8_t* m) { return qzbytes::GetI32(m + MCMD_OFS_OBJECT_ANGLE); }
+    static int32_t ObjectAngle(const uint8_t* m) { return qzplatform::GetI32(m + MCMD_OFS_OBJECT_ANGLE); }
 };
 
 TEST_F(DeviceCommands, StartAndTeachByFunctionKind)
@@ -83,7 +83,7 @@ TEST_F(DeviceCommands, StartAndTeachByFunctionKind)
                 EXPECT_EQ(m[2], 0x02);
                 EXPECT_EQ(m[3], 0x37);
                 EXPECT_EQ(m[MCMD_OFS_SUBCOMMAND], sub);
-                EXPECT_EQ(qzbytes::GetU16(m + MCMD_OFS_NUMBER), 0xFFFF);
+                EXPECT_EQ(qzplatform::GetU16(m + MCMD_OFS_NUMBER), 0xFFFF);
                 EXPECT_EQ(ObjectAngle(m), n * 100) << "selected " << c.selected;
                 const uint8_t flags = uint8_t(CurrentImage.Functions[n].Flags) | (c.clusterAtZero ? 0x10 : 0);
                 EXPECT_EQ(m[MCMD_OFS_FLAGS], flags) << "selected " << c.selected << " function " << n;
@@ -104,7 +104,7 @@ TEST_F(DeviceCommands, StopReplacesAThreeMessageStart)
     program->BN_Stop->click();
     ASSERT_EQ(MessageQueue.Count, 1);
     EXPECT_EQ(MessageQueue.Slots[0].bytes[MCMD_OFS_SUBCOMMAND], MCMD_STOP);
-    EXPECT_EQ(qzbytes::GetU16(MessageQueue.Slots[0].bytes + MCMD_OFS_NUMBER), 0xFFFF);
+    EXPECT_EQ(qzplatform::GetU16(MessageQueue.Slots[0].bytes + MCMD_OFS_NUMBER), 0xFFFF);
 }
 
 TEST_F(DeviceCommands, NoSelectedFunctionNoMessage)
@@ -185,7 +185,7 @@ TEST_F(BasicPanel, StartInRlModeStoresTheClusterAndSendsThreeMessages)
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(sent[size_t(k)][MCMD_OFS_FLAGS], flags[k]);
         EXPECT_EQ(sent[size_t(k)][MCMD_OFS_SUBCOMMAND], MCMD_START);
-        EXPECT_EQ(qzbytes::GetU16(sent[size_t(k)] + MCMD_OFS_NUMBER), 0xFFFF);
+        EXPECT_EQ(qzplatform::GetU16(sent[size_t(k)] + MCMD_OFS_NUMBER), 0xFFFF);
     }
     TeachResultTarget = -1;
     d->BN_Teach->click();
@@ -221,7 +221,7 @@ TEST_F(BasicPanel, StartAndTeachOfOneRow)
     EXPECT_EQ(ObjectAngle(m), 1234);
     EXPECT_EQ(m[MCMD_OFS_INTENSITY], 0);  // "Ultra low"
     EXPECT_EQ(m[46], 0);
-    EXPECT_EQ(qzbytes::GetU16(m + MCMD_OFS_NUMBER), 0xFFFF);
+    EXPECT_EQ(qzplatform::GetU16(m + MCMD_OFS_NUMBER), 0xFFFF);
 
     // Start L right after: only its frame is left; the L row's counter cleared on the panel.
     d->RBG_TS_AlarmOut->setItemIndex(1);
@@ -233,7 +233,7 @@ TEST_F(BasicPanel, StartAndTeachOfOneRow)
     EXPECT_EQ(m[MCMD_OFS_FLAGS], 0x1A);
     EXPECT_EQ(m[MCMD_OFS_INTENSITY], 1);  // "High"
     EXPECT_EQ(m[46], 5);
-    EXPECT_EQ(qzbytes::GetI32(m + 36), 0);
+    EXPECT_EQ(qzplatform::GetI32(m + 36), 0);
     EXPECT_EQ(CurrentImage.Functions[2].Flags, 0x1A);
     EXPECT_EQ(CurrentImage.Functions[0].Flags, 0x16);
 

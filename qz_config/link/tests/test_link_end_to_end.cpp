@@ -57,16 +57,16 @@ TEST(LinkEndToEnd, IdentifiesTheSmallModelAndSharesTheDeviceWithASecondClient)
     EXPECT_EQ(ScannerIdNumbers[1], "-----");  // parameter 78 refused
 
     // A second client on the same device sees the link's answers, and the link sees its own.
-    auto list = qzhid::EnumerateHidInterfaces();
+    auto list = qzplatform::EnumerateHidInterfaces();
     ASSERT_EQ(list.size(), 1u);
-    auto other = qzhid::OpenHidDevice(list[0].path, qzhid::HidAccess::Read, &error);
+    auto other = qzplatform::OpenHidDevice(list[0].path, qzplatform::HidAccess::Read, &error);
     ASSERT_TRUE(other);
     std::vector<uint8_t> memory(100);
     ASSERT_EQ(ReadDeviceMemory(2, memory.data(), 0, 100, &e), 1);
     int seen = 0;
     uint8_t report[65];
     size_t got = 0;
-    while (other->Read(report, sizeof report, 200, &got, &error) == qzhid::HidReadResult::Report) {
+    while (other->Read(report, sizeof report, 200, &got, &error) == qzplatform::HidReadResult::Report) {
         ASSERT_EQ(got, 65u);
         if (report[4] == 0x25) ++seen;
     }

@@ -4,10 +4,10 @@
 #include <array>
 #include <set>
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/HeaderParams.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 namespace {
 using Header = std::array<uint8_t, CONFIG_HEADER_BYTES>;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "transfer/ByteAccess.h"
+#include "ByteOrder.h"
 #include "transfer/PackedFunctionRecord.h"
 
-using namespace qzbytes;
+using namespace qzplatform;
 
 namespace {
 

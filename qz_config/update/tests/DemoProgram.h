@@ -14,9 +14,9 @@
 #include "ChildProcess.h"
 
 // Starts the real loader and remembers each run's script and data file names ("dl_hex x.HEX").
-class RecordingLauncher : public qzplat::ProcessLauncher {
+class RecordingLauncher : public qzplatform::ProcessLauncher {
 public:
-    std::unique_ptr<qzplat::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
+    std::unique_ptr<qzplatform::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
                                                 int* error) override
     {
         std::string data;
@@ -26,7 +26,7 @@ public:
         return posix.Start(program, args, error);
     }
     std::vector<std::string> runs;
-    qzplat::PosixLauncher posix;
+    qzplatform::PosixLauncher posix;
 };
 
 // Copies the staged loader with its library and the demo folder's `folders` into `target`

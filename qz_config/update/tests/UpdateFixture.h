@@ -22,11 +22,11 @@ protected:
         SetAppFolder(folder_.Path());
         LanguageIndex = 0;
         UseStagedTexts();
-        previousLauncher_ = qzplat::SetProcessLauncher(&fake);
+        previousLauncher_ = qzplatform::SetProcessLauncher(&fake);
     }
     void TearDown() override
     {
-        qzplat::SetProcessLauncher(previousLauncher_);
+        qzplatform::SetProcessLauncher(previousLauncher_);
         SetAppFolder("/nonexistent/");
         LanguageIndex = 0;
         BuildTextFolder();
@@ -45,9 +45,9 @@ protected:
     std::string Text(const std::string& u8) const { return u8; }
 
     TempFolder folder_;
-    qzplat::FakeLauncher fake;
+    qzplatform::FakeLauncher fake;
     ScriptedPrompts prompts;
 
 private:
-    qzplat::ProcessLauncher* previousLauncher_ = nullptr;
+    qzplatform::ProcessLauncher* previousLauncher_ = nullptr;
 };

@@ -30,7 +30,7 @@ TEST(LoaderConsole, ShowsOutputAsAConsoleDoes)
         {"no end", "no end"},
     };
     for (const auto& c : cases) {
-        qzplat::FakeLauncher fake;
+        qzplatform::FakeLauncher fake;
         fake.Add({0, c.output, {true, 0, 0, 0}});
         auto child = fake.Start("/app/fwldr32", {}, nullptr);
         TFrm_LoaderConsole console(*child);
@@ -42,7 +42,7 @@ TEST(LoaderConsole, ShowsOutputAsAConsoleDoes)
 
 TEST(LoaderConsole, KeysReachTheLoaderAndClosingEndsItsInput)
 {
-    qzplat::FakeLauncher fake;
+    qzplatform::FakeLauncher fake;
     auto child = fake.Start("/app/fwldr32", {}, nullptr);
     TFrm_LoaderConsole console(*child);
     QTest::keyClick(&console, Qt::Key_J);
@@ -60,7 +60,7 @@ TEST(LoaderConsole, RealLoaderWaitsForAKeyInTheWindow)
     // ends it with exit code 1.
     const char* app = std::getenv("QZ_APP_DIR");
     ASSERT_TRUE(app);
-    qzplat::PosixLauncher launcher;
+    qzplatform::PosixLauncher launcher;
     auto child = launcher.Start(std::string(app) + "/fwldr32", {"H:E", "=", "/nonexistent/script"}, nullptr);
     ASSERT_TRUE(child);
     TFrm_LoaderConsole console(*child);

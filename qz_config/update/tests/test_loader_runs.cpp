@@ -115,7 +115,7 @@ TEST_F(LoaderRuns, FailedAttemptsAndTheirQuestions)
 {
     struct Case {
         const char* name;
-        std::vector<qzplat::FakeChildScript> children;
+        std::vector<qzplatform::FakeChildScript> children;
         bool allowRetry;
         std::vector<MsgResult> answers;
         bool result;
@@ -137,7 +137,7 @@ TEST_F(LoaderRuns, FailedAttemptsAndTheirQuestions)
          {"The firmware loader cannot be started."}},
     };
     for (const auto& c : cases) {
-        fake = qzplat::FakeLauncher();
+        fake = qzplatform::FakeLauncher();
         for (const auto& child : c.children) fake.Add(child);
         prompts.Clear();
         for (MsgResult r : c.answers) prompts.Answer(r);
@@ -160,7 +160,7 @@ TEST_F(LoaderRuns, BuildersStopAtTheFirstFailedRun)
     struct Case {
         const char* name;
         std::function<bool()> run;
-        std::vector<qzplat::FakeChildScript> children;
+        std::vector<qzplatform::FakeChildScript> children;
         std::vector<std::string> scripts;  // script argument of each run made
         bool result;
     } cases[] = {
@@ -172,7 +172,7 @@ TEST_F(LoaderRuns, BuildersStopAtTheFirstFailedRun)
          {{0, "", {true, 1, 0, 0}}}, {"dl_bmr"}, false},
     };
     for (const auto& c : cases) {
-        fake = qzplat::FakeLauncher();
+        fake = qzplatform::FakeLauncher();
         for (const auto& child : c.children) fake.Add(child);
         prompts.Clear();
         prompts.Answer(MsgResult::No);
@@ -184,7 +184,7 @@ TEST_F(LoaderRuns, BuildersStopAtTheFirstFailedRun)
         }
     }
     // The boot image of a file is the file in QZ9_FirmLoad; of a clone, the clone's bytes.
-    fake = qzplat::FakeLauncher();
+    fake = qzplatform::FakeLauncher();
     DownloadBootLoader("/c/x.clns", true);
     ASSERT_GE(fake.starts().size(), 2u);
     EXPECT_EQ(fake.starts()[1].args, CloneBootImageRunCommand("/c/x.clns").args);

@@ -43,11 +43,11 @@ protected:
         ASSERT_FALSE(staged.empty());
         SetAppFolder(folder.Path());
         TextFolder = staged + "/TEXTE_UNI/ENGLISH/";
-        previous = qzplat::SetProcessLauncher(&launcher);
+        previous = qzplatform::SetProcessLauncher(&launcher);
     }
     void TearDown() override
     {
-        qzplat::SetProcessLauncher(previous);
+        qzplatform::SetProcessLauncher(previous);
         MainFlags = TMainFlags{};
         LinkFixture::TearDown();
         SetAppFolder("/nonexistent/");
@@ -70,7 +70,7 @@ protected:
     TempFolder folder;
     ScriptedPrompts prompts;
     RecordingLauncher launcher;
-    qzplat::ProcessLauncher* previous = nullptr;
+    qzplatform::ProcessLauncher* previous = nullptr;
 };
 
 TEST_F(UpdateEndToEnd, EveryRunOfTheRunTable)

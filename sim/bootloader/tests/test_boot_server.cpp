@@ -10,8 +10,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using devsim::BootFault;
-using devsim::BootLoaderServer;
+using qzsim::BootFault;
+using qzsim::BootLoaderServer;
 
 Bytes F(std::initializer_list<int> v) {
   Bytes b;
@@ -168,19 +168,19 @@ TEST(BootServer, RecordsOfWhatItTookStayBounded) {
 }
 
 TEST(BootFaultOptions, ParsesAndRefuses) {
-  devsim::BootFaultPlan plan;
+  qzsim::BootFaultPlan plan;
   std::string error;
-  ASSERT_TRUE(devsim::ParseBootFault("abort,index=0x30F7,after=3,reason=13", plan, &error)) << error;
-  EXPECT_EQ(plan.kind, devsim::BootFault::Abort);
+  ASSERT_TRUE(qzsim::ParseBootFault("abort,index=0x30F7,after=3,reason=13", plan, &error)) << error;
+  EXPECT_EQ(plan.kind, qzsim::BootFault::Abort);
   EXPECT_EQ(plan.index, 0x30F7);
   EXPECT_EQ(plan.after, 3u);
   EXPECT_EQ(plan.reason, 13);
-  ASSERT_TRUE(devsim::ParseBootFault("refuse,status=0x11223344", plan, &error));
+  ASSERT_TRUE(qzsim::ParseBootFault("refuse,status=0x11223344", plan, &error));
   EXPECT_EQ(plan.status, 0x11223344u);
-  EXPECT_FALSE(devsim::ParseBootFault("explode", plan, &error));
-  EXPECT_FALSE(devsim::ParseBootFault("abort,reason=300", plan, &error));
-  EXPECT_FALSE(devsim::ParseBootFault("abort,colour=red", plan, &error));
-  EXPECT_FALSE(devsim::ParseBootFault("", plan, &error));
+  EXPECT_FALSE(qzsim::ParseBootFault("explode", plan, &error));
+  EXPECT_FALSE(qzsim::ParseBootFault("abort,reason=300", plan, &error));
+  EXPECT_FALSE(qzsim::ParseBootFault("abort,colour=red", plan, &error));
+  EXPECT_FALSE(qzsim::ParseBootFault("", plan, &error));
 }
 
 }  // namespace

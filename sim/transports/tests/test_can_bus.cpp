@@ -15,8 +15,8 @@
 #include "CanIfApi.h"
 #include "DynLib.h"
 
-using namespace qz::sim;
-using qz::platform::DynLib;
+using namespace qzsim;
+using qzplatform::DynLib;
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "DriverChannel.h"
 #include "DriverDevice.h"
 
-using namespace qz::sim;
-using qz::platform::DriverChannel;
-using qz::platform::ServiceReply;
+using namespace qzsim;
+using qzplatform::DriverChannel;
+using qzplatform::ServiceReply;
 
 namespace {
 std::string SocketPath() { return "/tmp/qz_driver_test_" + std::to_string(getpid()) + ".sock"; }
@@ -48,7 +48,7 @@ TEST(DriverChannel, StartsStopsAndQueriesNamedServices) {
 }
 
 TEST(DriverChannel, ServiceNamesAreCheckedAndTheSocketHasADefault) {
-  using qz::platform::IsValidServiceName;
+  using qzplatform::IsValidServiceName;
   EXPECT_TRUE(IsValidServiceName("CANPLXNT"));
   EXPECT_TRUE(IsValidServiceName("can_drv2"));
   EXPECT_FALSE(IsValidServiceName(""));
@@ -56,9 +56,9 @@ TEST(DriverChannel, ServiceNamesAreCheckedAndTheSocketHasADefault) {
   EXPECT_FALSE(IsValidServiceName("../x"));
   EXPECT_FALSE(IsValidServiceName(std::string(256, 'A')));
   unsetenv("QZ_DRIVER_SOCKET");
-  EXPECT_EQ(qz::platform::DefaultDriverSocketPath(), "/run/qz_talvo9/driver.sock");
+  EXPECT_EQ(qzplatform::DefaultDriverSocketPath(), "/run/qz_talvo9/driver.sock");
   setenv("QZ_DRIVER_SOCKET", "/tmp/x.sock", 1);
-  EXPECT_EQ(qz::platform::DefaultDriverSocketPath(), "/tmp/x.sock");
+  EXPECT_EQ(qzplatform::DefaultDriverSocketPath(), "/tmp/x.sock");
   unsetenv("QZ_DRIVER_SOCKET");
 }
 
@@ -66,7 +66,7 @@ TEST(DriverChannel, TheDongleDeviceOpensWhileItsServiceRunsAndRefusesUnknownRequ
   DriverStandin standin(SocketPath());
   standin.AddService("CANPLXNT");
   ASSERT_EQ(standin.Start(), 0);
-  qz::platform::DriverDevice device;
+  qzplatform::DriverDevice device;
   EXPECT_EQ(device.Open("CANPLXNT", standin.SocketPath()), ENOENT) << "service stopped";
   EXPECT_EQ(device.Open("OTHER", standin.SocketPath()), ENOENT);
   standin.AddService("CANPLXNT", true);
@@ -92,6 +92,6 @@ TEST(DriverChannel, TheDongleDeviceOpensWhileItsServiceRunsAndRefusesUnknownRequ
   EXPECT_TRUE(device.IsOpen()) << "a refused request keeps the connection";
   EXPECT_EQ(standin.Dongle().Calls().size(), std::size(refused)) << "each one logged";
   // Before the dongle is opened with function 1, requests naming a device number fail.
-  in[6] = qz::sim::CanplxntDevice::kDeviceNumber;
-  EXPECT_EQ(device.Control(0xC0020000u | (8 << 2), in, 22, out, 22), qz::platform::kDriverCodeBit | 0x03);
+  in[6] = qzsim::CanplxntDevice::kDeviceNumber;
+  EXPECT_EQ(device.Control(0xC0020000u | (8 << 2), in, 22, out, 22), qzplatform::kDriverCodeBit | 0x03);
 }

@@ -9,8 +9,8 @@
 #include "IcmpSocket.h"
 #include "PrivateNetwork.h"
 
-using namespace qz::sim;
-using qz::platform::IcmpSocket;
+using namespace qzsim;
+using qzplatform::IcmpSocket;
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "SerialPort.h"
 
-using namespace qz::sim;
-using qz::platform::SerialPort;
+using namespace qzsim;
+using qzplatform::SerialPort;
 
 namespace {
 
