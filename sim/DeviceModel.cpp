@@ -234,7 +234,7 @@ std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
     case 0x4: return GetU16(r.payload());   // function number
     case 0x5: return r.payload()[0];       // memory area
     case 0xA: return r.payload()[0];       // information block
-    case 0xE: return Get16(r.payload() + 1);  // PROFINET image block: its number
+    case 0xE: return GetU16(r.payload() + 1);  // PROFINET image block: its number
     default: return std::nullopt;
     }
 }
