@@ -195,7 +195,9 @@ void LayoutBitGrid(QTableWidget* grid, int kind, int bits, int dataRows, std::in
     const QFontMetrics fm(grid->font());
     const int bitWidth = bits == 32 ? fm.horizontalAdvance(QStringLiteral("00")) + 1
                                     : std::max(fm.horizontalAdvance(QStringLiteral("00")) + 4, bits == 8 ? 40 : 0);
-    for (int c = 0; c < bits; ++c) grid->setColumnWidth(c, bitWidth);
+    // A bit column is at least as wide as its heading (the bit number) needs.
+    for (int c = 0; c < bits; ++c)
+        grid->setColumnWidth(c, std::max(bitWidth, grid->horizontalHeader()->sectionSizeHint(c)));
     grid->setColumnWidth(bits, fm.horizontalAdvance(QString::fromLatin1(bits == 16 ? "0000" : "00000000")) + 12);
     int captionWidth = fm.horizontalAdvance(QStringLiteral("EW1"));
     for (int row = 1; row <= dataRows; ++row)
