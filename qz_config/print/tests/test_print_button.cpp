@@ -65,7 +65,10 @@ protected:
             edit();
             printEnabled = Dlg_Program->BN_Print->isEnabled();
             QTest::mouseClick(Dlg_Program->BN_Print, Qt::LeftButton);
-            Dlg_Program->QDialog::done(1);
+            // Close without saving (the question comes when the dialog holds changes): the edits were
+            // only there to be printed.
+            prompts->Answer(MsgResult::No);
+            Dlg_Program->done(1);
         });
         poll->start();
     }
@@ -108,7 +111,8 @@ TEST_F(PrintButton, AConfigurationOpenedFromAFile)
     EXPECT_TRUE(text.contains(QRegularExpression(Disk(234, true) + ": +77[.,]5")));
     EXPECT_TRUE(text.contains(Disk(457, true) + ":"));
     for (int n : {0, 1, 2}) EXPECT_TRUE(text.contains(QStringLiteral("Mill %1").arg(n))) << n;
-    EXPECT_TRUE(prompts->shown.empty()) << prompts->LastText();
+    // No message besides the question about closing with changes.
+    for (const auto& shown : prompts->shown) EXPECT_EQ(shown.text, DiskText(250, false)) << prompts->LastText();
 }
 
 TEST_F(PrintButton, AConfigurationReadFromTheDevice)
@@ -162,7 +166,7 @@ TEST_F(PrintButton, CancellingThePrintDialogPrintsNothing)
     EXPECT_TRUE(printEnabled);
     EXPECT_EQ(prompts->printDialogs, 1);
     EXPECT_EQ(waited, 0);
-    EXPECT_TRUE(prompts->shown.empty());
+    for (const auto& shown : prompts->shown) EXPECT_EQ(shown.text, DiskText(250, false)) << prompts->LastText();
 }
 
 }  // namespace
