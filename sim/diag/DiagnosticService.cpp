@@ -168,7 +168,10 @@ std::array<uint8_t, 58> DiagnosticService::DeviceNetBlock() const
     return b;
 }
 
-void DiagnosticService::SetDiagnosticSamples(uint16_t samples) { model_.memoryArea(2) = MakeDiagnosticRecording(samples); }
+void DiagnosticService::SetDiagnosticSamples(uint16_t samples)
+{
+    model_.memoryArea(2) = MakeDiagnosticRecording(samples);
+}
 
 void DiagnosticService::Blocks(DeviceModel& m, const SimMessage& r, Reply& reply)
 {
@@ -208,8 +211,10 @@ void DiagnosticService::Blocks(DeviceModel& m, const SimMessage& r, Reply& reply
         reply.Answer(answer, sizeof answer);
         return;
     }
-    if (baseBlocks_) baseBlocks_(m, r, reply);
-    else reply.Error(kErrUnknownObject, kSectionDevice);
+    if (baseBlocks_)
+        baseBlocks_(m, r, reply);
+    else
+        reply.Error(kErrUnknownObject, kSectionDevice);
 }
 
 void DiagnosticService::Clear(DeviceModel& m, const SimMessage& r, Reply& reply)
@@ -222,8 +227,10 @@ void DiagnosticService::Clear(DeviceModel& m, const SimMessage& r, Reply& reply)
         reply.Answer(answer, sizeof answer);
         return;
     }
-    if (baseClear_) baseClear_(m, r, reply);
-    else reply.Error(kErrUnknownObject, kSectionDevice);
+    if (baseClear_)
+        baseClear_(m, r, reply);
+    else
+        reply.Error(kErrUnknownObject, kSectionDevice);
 }
 
 }  // namespace qzsim
