@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "ByteOrder.h"
 #include "RecordLimit.h"
 
 namespace qzsim {
@@ -35,12 +36,9 @@ constexpr size_t kRequestSize = 16;
 constexpr size_t kReplySize = 8;
 constexpr size_t kMessageSize = 22;
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+// Record fields at a byte offset, in the driver's little-endian order.
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return qzplatform::GetU16(b.data() + at); }
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { qzplatform::PutU16(b.data() + at, v); }
 
 // The dongle's bit rates by baud index; 0 for an index it does not run.
 uint32_t DongleBitRate(int index)
