@@ -56,17 +56,21 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
         if (error.empty() && (text.empty() || *end || out > max)) error = message;
         return error.empty();
     };
+    // The option's value as a number of at most max (0 with error set to message otherwise).
+    auto numberValue = [&](unsigned long max, const char* message) {
+        std::string text;
+        unsigned long out = 0;
+        value(text);
+        number(text, max, out, message);
+        return out;
+    };
     if (a == "--boot-serial") {
         value(o.serial);
         if (error.empty() && o.serial != "normal" && o.serial != "fast") error = "--boot-serial takes normal or fast";
     } else if (a == "--boot-can") {
         value(o.canSocket);
     } else if (a == "--can-bitrate") {
-        std::string n;
-        unsigned long rate = 0;
-        value(n);
-        number(n, 1000000, rate, "--can-bitrate takes 0 to 1000000 (bit/s)");
-        o.canBitRate = static_cast<uint32_t>(rate);
+        o.canBitRate = static_cast<uint32_t>(numberValue(1000000, "--can-bitrate takes 0 to 1000000 (bit/s)"));
     } else if (a == "--can-fault") {
         std::string fault;
         value(fault);
@@ -91,11 +95,7 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     } else if (a == "--boot-can-altid") {
         o.canAltIds = true;
     } else if (a == "--boot-node") {
-        std::string n;
-        unsigned long node = 0;
-        value(n);
-        number(n, 127, node, "--boot-node takes 0 to 127");
-        o.node = static_cast<unsigned>(node);
+        o.node = static_cast<unsigned>(numberValue(127, "--boot-node takes 0 to 127"));
     } else if (a == "--boot-icmp") {
         value(o.icmpAddress);
         in_addr probe{};
@@ -106,17 +106,9 @@ bool ParseBootServeArgument(int argc, char** argv, int& i, BootServeOptions& o, 
     } else if (a == "--portio-model") {
         value(o.portioModel);
     } else if (a == "--portio-dongle") {
-        std::string n;
-        unsigned long lpt = 0;
-        value(n);
-        number(n, 2, lpt, "--portio-dongle takes 0 (none), 1 or 2");
-        o.dongleLpt = static_cast<unsigned>(lpt);
+        o.dongleLpt = static_cast<unsigned>(numberValue(2, "--portio-dongle takes 0 (none), 1 or 2"));
     } else if (a == "--portio-card") {
-        std::string n;
-        unsigned long base = 0;
-        value(n);
-        number(n, 0xFFF, base, "--portio-card takes an I/O base up to 0xFFF");
-        o.cardBase = static_cast<unsigned>(base);
+        o.cardBase = static_cast<unsigned>(numberValue(0xFFF, "--portio-card takes an I/O base up to 0xFFF"));
     } else if (a == "--portio-fault") {
         std::string fault;
         value(fault);
