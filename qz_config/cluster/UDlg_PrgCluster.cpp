@@ -164,15 +164,11 @@ void FillIntensities(QComboBox* box)
 
 }  // namespace
 
-TDlg_PrgCluster::TDlg_PrgCluster(QWidget* owner) : TCloseQueryDialog(owner)
+TDlg_PrgCluster::TDlg_PrgCluster(QWidget* owner) : TEditorDialog(owner)
 {
     Dlg_PrgCluster = this;
     setObjectName(QStringLiteral("Dlg_PrgCluster"));
     setWindowTitle(QStringLiteral("Dlg_PrgCluster"));
-    setModal(true);
-    // A sizeable window: maximised, it shows the device status in its own bar.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
     BuildForm();
     BindEvents();
     FormCreate();
@@ -188,7 +184,6 @@ TDlg_PrgCluster::~TDlg_PrgCluster()
         ProgramDialogServices.ClusterEditorStatusBar = nullptr;
         ProgramDialogServices.ShowClusterEditor = nullptr;
     }
-    if (ActiveStatusBar == StatusBar1) ActiveStatusBar = nullptr;
     if (Dlg_PrgCluster == this) Dlg_PrgCluster = nullptr;
 }
 
@@ -318,17 +313,8 @@ void TDlg_PrgCluster::BindEvents()
     connect(BN_Clear, &QPushButton::clicked, this, [this] { BN_ClearClick(); });
     connect(BN_ClearX, &QPushButton::clicked, this, [this] { BN_ClearXClick(); });
     connect(BN_SetDefault, &QPushButton::clicked, this, [this] { BN_SetDefaultClick(); });
-    connect(BN_Close, &QPushButton::clicked, this, [this] {
-        BN_CloseClick();
-        done(QDialog::Accepted);
-    });
-    connect(BN_Cancel, &QPushButton::clicked, this, [this] {
-        BN_CancelClick();
-        done(QDialog::Rejected);
-    });
+    BindFrameEvents(BN_Close, BN_Cancel);
     LimitNameTyping(EB_TS_ToolName, &NameBefore);
-    AttachStatusBar(StatusBar1);
-    StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
 
     StatusHub& hub = StatusHub::Instance();
     // The taught angles come back into the object angles of the R (0) and L (1) rows.
@@ -361,12 +347,6 @@ void TDlg_PrgCluster::FormCreate()
     setMinimumSize(size());
     ScaleStatusBar(StatusBar1, uint16_t(width() + 2));
     SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
-}
-
-int TDlg_PrgCluster::ShowModal()
-{
-    FormActivate();
-    return exec();
 }
 
 void TDlg_PrgCluster::FormActivate()
@@ -461,13 +441,3 @@ bool TDlg_PrgCluster::FormCloseQuery(int modalResult)
     ClosedByButton = false;
     return canClose;
 }
-
-void TDlg_PrgCluster::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) WindowStateChanged();
-}
-
-void TDlg_PrgCluster::WindowStateChanged() { ShowStatusByWindowState(this, StatusBar1); }
-
-void TDlg_PrgCluster::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth); }

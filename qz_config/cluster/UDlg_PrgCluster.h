@@ -9,8 +9,7 @@
 #include <cstdint>
 
 #include "config/ConfigImage.h"
-#include "texts/StatusPanels.h"
-#include "texts/ui/CloseQueryDialog.h"
+#include "function/EditorDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,19 +19,15 @@ class QLineEdit;
 class QPushButton;
 class QResizeEvent;
 class TExtendEdit;
-class TStatusBar;
 
 // The mode-list index for which the mode step ran last; -1 after creation.
 extern int32_t LastClusterModeIndex;
 
-class TDlg_PrgCluster : public TCloseQueryDialog {
+class TDlg_PrgCluster : public TEditorDialog {
     Q_OBJECT
 public:
     explicit TDlg_PrgCluster(QWidget* owner = nullptr);
     ~TDlg_PrgCluster() override;
-
-    // Runs the activation, then shows the dialog modally (the opener's call).
-    int ShowModal();
 
     // ---- the form ----
     // The base record (position 0) and the cluster's number.
@@ -102,14 +97,12 @@ public:
     QPushButton* BN_Close;
     QPushButton* BN_Cancel;
     QPushButton* BN_SetDefault;
-    TStatusBar* StatusBar1;
+    // StatusBar1: the editor frame's own bar.
 
     // ---- event handlers ----
     void FormCreate();
-    void FormActivate();
+    void FormActivate() override;
     void CB_TS_ToolNrChange();
-    void BN_CloseClick() { ClosedByButton = true; }
-    void BN_CancelClick() { ClosedByButton = true; }
     // The close query for a modal result; returns CanClose.
     bool FormCloseQuery(int modalResult) override;
     void BN_SetDefaultClick();
@@ -120,9 +113,6 @@ public:
     void EB_TS_ToleranceExit();
     void BN_ClearClick();
     void BN_ClearXClick();
-    void StatusBar1Resize();
-    // The status target by the window state (maximised: the dialog's own bar).
-    void WindowStateChanged();
 
     // Commands on the device.
     void BN_StartClick();
@@ -134,12 +124,8 @@ public:
 
     // The name text last shown or accepted (typing beyond 12 characters is refused).
     QString NameBefore;
-    bool ClosedByButton = false;
-    StatusPanelWidths SavedPanelWidths{};
-    int32_t SavedStatusBarWidth = 0;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -119,13 +119,10 @@ void AddDiskTexts(QComboBox* box, std::initializer_list<int16_t> numbers)
 
 }  // namespace
 
-TDlg_PrgFunction::TDlg_PrgFunction(QWidget* owner) : TCloseQueryDialog(owner)
+TDlg_PrgFunction::TDlg_PrgFunction(QWidget* owner) : TEditorDialog(owner)
 {
     Dlg_PrgFunction = this;
     setObjectName(QStringLiteral("Dlg_PrgFunction"));
-    setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
     BuildForm();
     BindEvents();
     FormCreate();
@@ -141,7 +138,6 @@ TDlg_PrgFunction::~TDlg_PrgFunction()
         ProgramDialogServices.FunctionEditorStatusBar = nullptr;
         ProgramDialogServices.ShowFunctionEditor = nullptr;
     }
-    if (ActiveStatusBar == StatusBar1) ActiveStatusBar = nullptr;
     if (Dlg_PrgFunction == this) Dlg_PrgFunction = nullptr;
 }
 
@@ -275,18 +271,9 @@ void TDlg_PrgFunction::BindEvents()
     connect(BN_Clear, &QPushButton::clicked, this, [this] { BN_ClearClick(); });
     connect(BN_SetDefault, &QPushButton::clicked, this, [this] { BN_SetDefaultClick(); });
     connect(BN_Area, &QPushButton::clicked, this, [this] { BN_AreaClick(); });
-    connect(BN_Close, &QPushButton::clicked, this, [this] {
-        BN_CloseClick();
-        done(QDialog::Accepted);
-    });
-    connect(BN_Cancel, &QPushButton::clicked, this, [this] {
-        BN_CancelClick();
-        done(QDialog::Rejected);
-    });
+    BindFrameEvents(BN_Close, BN_Cancel);
     // Typing stops at 12 characters; a longer stored name is shown whole and may be shortened.
     LimitNameTyping(EB_TS_ToolName, &NameBefore);
-    AttachStatusBar(StatusBar1);
-    StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
     // A taught object angle comes back into the dialog.
     connect(&StatusHub::Instance(), &StatusHub::FunctionEditorObjectAngle, this,
             [this](double value) { EB_TS_ObjectAngle->SetValue(value); });
@@ -309,14 +296,8 @@ void TDlg_PrgFunction::FormCreate()
         FillOutputFunctionItems(c);
     ScaleStatusBar(StatusBar1, uint16_t(width() + 2));
     StatusBar1->move(0, height() - StatusBar1->height());
-    SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedBarWidth);
+    SaveStatusPanelWidths(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
     FitFormToTexts(this);
-}
-
-int TDlg_PrgFunction::ShowModal()
-{
-    FormActivate();
-    return exec();
 }
 
 void TDlg_PrgFunction::FormActivate()
@@ -424,16 +405,6 @@ bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
     ClosedByButton = false;
     return canClose;
 }
-
-void TDlg_PrgFunction::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) WindowStateChanged();
-}
-
-void TDlg_PrgFunction::WindowStateChanged() { ShowStatusByWindowState(this, StatusBar1); }
-
-void TDlg_PrgFunction::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedBarWidth); }
 
 void ShowNotAWholeNumber(const QString& field)
 {

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "config/ConfigImage.h"
-#include "texts/StatusPanels.h"
-#include "texts/ui/CloseQueryDialog.h"
+#include "function/EditorDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +17,6 @@ class QLineEdit;
 class QPushButton;
 class QResizeEvent;
 class TExtendEdit;
-class TStatusBar;
 
 // The number the dialog offered at its last activation: the lowest free number for a new
 // function, else the edited function's own. -1 when no number was free.
@@ -26,14 +24,11 @@ extern int32_t EditorStartNumber;
 // The mode-list index whose layout was applied last; -1 none.
 extern int32_t LastModeIndex;
 
-class TDlg_PrgFunction : public TCloseQueryDialog {
+class TDlg_PrgFunction : public TEditorDialog {
     Q_OBJECT
 public:
     explicit TDlg_PrgFunction(QWidget* owner = nullptr);
     ~TDlg_PrgFunction() override;
-
-    // Runs the activation, then shows the dialog modally (the opener's call).
-    int ShowModal();
 
     // ---- the form ----
     QFrame* PN_FuncDef;
@@ -98,19 +93,14 @@ public:
     QPushButton* BN_Close;
     QPushButton* BN_Cancel;
     QPushButton* BN_SetDefault;
-    TStatusBar* StatusBar1;
+    // StatusBar1: the editor frame's own bar.
 
     // ---- event handlers ----
     void FormCreate();
-    void FormActivate();
+    void FormActivate() override;
     void CB_TS_ToolNrChange();
-    void BN_CloseClick() { ClosedByButton = true; }
-    void BN_CancelClick() { ClosedByButton = true; }
     // The close query for a modal result; returns CanClose.
     bool FormCloseQuery(int modalResult) override;
-    void StatusBar1Resize();
-    // The status target by the window state (maximised: the dialog's own bar).
-    void WindowStateChanged();
 
     // Layout by mode.
     void CB_TS_ModeChange();
@@ -136,12 +126,8 @@ public:
     int32_t UnlistedModeCode = -1;
     // The name text last shown or accepted (typing beyond 12 characters is refused).
     QString NameBefore;
-    bool ClosedByButton = false;
-    StatusPanelWidths SavedPanelWidths{};
-    int32_t SavedBarWidth = 0;
 
 protected:
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
