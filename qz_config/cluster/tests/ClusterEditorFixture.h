@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "MainFixture.h"
+#include "function/tests/EditorFixture.h"
 #include "TextEdit.h"
 #include "cluster/UDlg_PrgCluster.h"
 #include "config/ConfigImage.h"
@@ -22,19 +22,12 @@
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 
-class ClusterEditorFixture : public MainFixture {
+class ClusterEditorFixture : public EditorFixture {
 protected:
-    bool WithDevice() override { return false; }
     void SetUp() override
     {
-        MainFixture::SetUp();
+        EditorFixture::SetUp();
         FamilyFlag10 = 0;  // the families with clusters; a device tells its own
-    }
-    void TearDown() override
-    {
-        FamilyFlag40 = 0;
-        FamilyFlag10 = 0;
-        MainFixture::TearDown();
     }
 
     TDlg_PrgCluster* E() { return Dlg_PrgCluster; }
@@ -116,13 +109,6 @@ protected:
         E()->CB_TS_ToolNr->setCurrentIndex(E()->CB_TS_ToolNr->findText(QString::number(base)));
         E()->CB_TS_ToolNrChange();
     }
-    static QStringList Items(const QComboBox* list)
-    {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-        return items;
-    }
-    static QString Disk(int n) { return ToQString(DiskText(int16_t(n), false)); }
     static QString NoBaseText(int highest)
     {
         return ToQString(SectionText(160, u"ERR_HOST", 80)).replace(QStringLiteral("%s"), QString::number(highest));

@@ -380,27 +380,9 @@ TEST_F(ClusterEditor, EnablingTheCommandButtons)
     EXPECT_TRUE(E()->BN_Start_L->isEnabled());
 }
 
-struct CloseCase {
-    const char* name;
-    int result;     // the modal result the showing ends with
-    bool byButton;  // OK or Cancel button (else the close box)
-    bool changed;
-    std::optional<MsgResult> answer;  // the answer to the question, when it is asked
-    bool stored, closes;
-};
-
 TEST_F(ClusterEditor, CloseProtocol)
 {
-    const CloseCase cases[] = {
-        {"OK unchanged", QDialog::Accepted, true, false, {}, true, true},
-        {"OK changed", QDialog::Accepted, true, true, {}, true, true},
-        {"Cancel changed", QDialog::Rejected, true, true, {}, false, true},
-        {"close box unchanged", QDialog::Rejected, false, false, {}, false, true},
-        {"close box Yes", QDialog::Rejected, false, true, MsgResult::Yes, true, true},
-        {"close box No", QDialog::Rejected, false, true, MsgResult::No, false, true},
-        {"close box Cancel", QDialog::Rejected, false, true, MsgResult::Cancel, false, false},
-    };
-    for (const CloseCase& c : cases) {
+    for (const CloseCase& c : kCloseCases) {
         SCOPED_TRACE(c.name);
         StoreCluster(8);
         OpenChange(8);
@@ -583,26 +565,14 @@ TEST_F(ClusterEditor, ClearAndToleranceColours)
 
 TEST_F(ClusterEditor, MaximisedItShowsTheStatusInItsOwnBar)
 {
-    Dlg_Program->FormActivate();
-    ActiveStatusBar = Dlg_Program->StatusBar1;
-    StatusRefreshRequest = 0;
-    E()->setWindowState(Qt::WindowMaximized);
-    E()->WindowStateChanged();
-    EXPECT_FALSE(E()->StatusBar1->isHidden());
-    EXPECT_EQ(ActiveStatusBar, E()->StatusBar1);
-    EXPECT_EQ(StatusRefreshRequest, 1);
+    MaximiseAndExpectOwnBar(E());
     // A wider bar widens the text panels.
     const int before = E()->StatusBar1->Panel(0).Width;
     E()->StatusBar1->resize(E()->SavedStatusBarWidth + 100, 22);
     E()->StatusBar1Resize();
     EXPECT_EQ(E()->StatusBar1->Panel(0).Width, E()->SavedPanelWidths[0] + 30);
     EXPECT_GE(E()->StatusBar1->Panel(0).Width, before);
-    StatusRefreshRequest = 0;
-    E()->setWindowState(Qt::WindowNoState);
-    E()->WindowStateChanged();
-    EXPECT_TRUE(E()->StatusBar1->isHidden());
-    EXPECT_EQ(ActiveStatusBar, Dlg_Program->StatusBar1);
-    EXPECT_EQ(StatusRefreshRequest, 1);
+    RestoreAndExpectProgramBar(E());
 }
 
 TEST_F(ClusterEditor, EscapeClosesNothingAndEnterPressesOk)

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "MainFixture.h"
+#include "EditorFixture.h"
 #include "TextEdit.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
@@ -22,16 +22,8 @@
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 
-class FunctionEditorFixture : public MainFixture {
+class FunctionEditorFixture : public EditorFixture {
 protected:
-    bool WithDevice() override { return false; }
-    void TearDown() override
-    {
-        FamilyFlag40 = 0;
-        FamilyFlag10 = 0;
-        MainFixture::TearDown();
-    }
-
     TDlg_PrgFunction* E() { return Dlg_PrgFunction; }
 
     // A used record with a value in every field the editor shows.
@@ -89,11 +81,4 @@ protected:
         EXPECT_TRUE(ReadFunctionRecord(E(), r));
         return r;
     }
-    static QStringList Items(const QComboBox* list)
-    {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-        return items;
-    }
-    static QString Disk(int n) { return ToQString(DiskText(int16_t(n), false)); }
 };

@@ -217,27 +217,9 @@ TEST_F(FunctionEditor, UnlistedModesKeepTheirScalingUntilAModeIsPicked)
     EXPECT_EQ(E()->CB_TS_ToolNr->itemText(E()->CB_TS_ToolNr->count() - 1), "63");
 }
 
-struct CloseCase {
-    const char* name;
-    int result;     // the modal result the showing ends with
-    bool byButton;  // OK or Cancel button (else the close box)
-    bool changed;
-    std::optional<MsgResult> answer;  // the answer to the question, when it is asked
-    bool stored, closes;
-};
-
 TEST_F(FunctionEditor, CloseProtocol)
 {
-    const CloseCase cases[] = {
-        {"OK unchanged", QDialog::Accepted, true, false, {}, true, true},
-        {"OK changed", QDialog::Accepted, true, true, {}, true, true},
-        {"Cancel changed", QDialog::Rejected, true, true, {}, false, true},
-        {"close box unchanged", QDialog::Rejected, false, false, {}, false, true},
-        {"close box Yes", QDialog::Rejected, false, true, MsgResult::Yes, true, true},
-        {"close box No", QDialog::Rejected, false, true, MsgResult::No, false, true},
-        {"close box Cancel", QDialog::Rejected, false, true, MsgResult::Cancel, false, false},
-    };
-    for (const CloseCase& c : cases) {
+    for (const CloseCase& c : kCloseCases) {
         SCOPED_TRACE(c.name);
         Store(3, Record(1));
         OpenChange(3);
@@ -319,20 +301,8 @@ TEST_F(FunctionEditor, CountsThatAreNoNumbersStopTheClose)
 
 TEST_F(FunctionEditor, MaximisedItShowsTheStatusInItsOwnBar)
 {
-    Dlg_Program->FormActivate();
-    ActiveStatusBar = Dlg_Program->StatusBar1;
-    StatusRefreshRequest = 0;
-    E()->setWindowState(Qt::WindowMaximized);
-    E()->WindowStateChanged();
-    EXPECT_FALSE(E()->StatusBar1->isHidden());
-    EXPECT_EQ(ActiveStatusBar, E()->StatusBar1);
-    EXPECT_EQ(StatusRefreshRequest, 1);
-    StatusRefreshRequest = 0;
-    E()->setWindowState(Qt::WindowNoState);
-    E()->WindowStateChanged();
-    EXPECT_TRUE(E()->StatusBar1->isHidden());
-    EXPECT_EQ(ActiveStatusBar, Dlg_Program->StatusBar1);
-    EXPECT_EQ(StatusRefreshRequest, 1);
+    MaximiseAndExpectOwnBar(E());
+    RestoreAndExpectProgramBar(E());
 }
 
 TEST_F(FunctionEditor, NewOfTheSettingsDialogOpensTheEditorAndStores)
