@@ -172,18 +172,12 @@ TDlg_PrgCluster::TDlg_PrgCluster(QWidget* owner) : TEditorDialog(owner)
     BuildForm();
     BindEvents();
     FormCreate();
-    ProgramDialogServices.ClusterEditor = this;
-    ProgramDialogServices.ClusterEditorStatusBar = StatusBar1;
-    ProgramDialogServices.ShowClusterEditor = [this] { return ShowModal(); };
+    InstallServiceEntries({&ProgramDialogServices.ClusterEditor, &ProgramDialogServices.ClusterEditorStatusBar,
+                           &ProgramDialogServices.ShowClusterEditor});
 }
 
 TDlg_PrgCluster::~TDlg_PrgCluster()
 {
-    if (ProgramDialogServices.ClusterEditor == this) {
-        ProgramDialogServices.ClusterEditor = nullptr;
-        ProgramDialogServices.ClusterEditorStatusBar = nullptr;
-        ProgramDialogServices.ShowClusterEditor = nullptr;
-    }
     if (Dlg_PrgCluster == this) Dlg_PrgCluster = nullptr;
 }
 

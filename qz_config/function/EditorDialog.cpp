@@ -20,7 +20,20 @@ TEditorDialog::TEditorDialog(QWidget* owner) : TCloseQueryDialog(owner)
 
 TEditorDialog::~TEditorDialog()
 {
+    if (service_.editor && *service_.editor == this) {
+        *service_.editor = nullptr;
+        *service_.bar = nullptr;
+        *service_.show = nullptr;
+    }
     if (ActiveStatusBar == StatusBar1) ActiveStatusBar = nullptr;
+}
+
+void TEditorDialog::InstallServiceEntries(ServiceEntries entries)
+{
+    service_ = entries;
+    *service_.editor = this;
+    *service_.bar = StatusBar1;
+    *service_.show = [this] { return ShowModal(); };
 }
 
 int TEditorDialog::ShowModal()

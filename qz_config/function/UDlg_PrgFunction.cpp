@@ -126,18 +126,12 @@ TDlg_PrgFunction::TDlg_PrgFunction(QWidget* owner) : TEditorDialog(owner)
     BuildForm();
     BindEvents();
     FormCreate();
-    ProgramDialogServices.FunctionEditor = this;
-    ProgramDialogServices.FunctionEditorStatusBar = StatusBar1;
-    ProgramDialogServices.ShowFunctionEditor = [this] { return ShowModal(); };
+    InstallServiceEntries({&ProgramDialogServices.FunctionEditor, &ProgramDialogServices.FunctionEditorStatusBar,
+                           &ProgramDialogServices.ShowFunctionEditor});
 }
 
 TDlg_PrgFunction::~TDlg_PrgFunction()
 {
-    if (ProgramDialogServices.FunctionEditor == this) {
-        ProgramDialogServices.FunctionEditor = nullptr;
-        ProgramDialogServices.FunctionEditorStatusBar = nullptr;
-        ProgramDialogServices.ShowFunctionEditor = nullptr;
-    }
     if (Dlg_PrgFunction == this) Dlg_PrgFunction = nullptr;
 }
 
