@@ -13,6 +13,7 @@
 #include "texts/ErrorInfo.h"
 #include "texts/ShowError.h"
 #include "texts/Texts.h"
+#include "texts/ui/CloseQuestion.h"
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
@@ -217,18 +218,11 @@ bool TDlg_AdvancedOptions::FormCloseQuery(int modalResult)
     bool canClose = true;
     GetAdvancedValues(this, CurrentValues);
     const bool changed = CurrentValues != AdvancedSnapshot;
-    if (modalResult == ADV_RESULT_OK) {
-        // Controls kept.
-    } else if (modalResult == ADV_RESULT_CANCEL && !ClosedByButton && changed) {
-        const MsgResult answer =
-            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(250, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Cancel)
-            canClose = false;
-        else if (answer != MsgResult::Yes)
-            SetAdvancedValues(this, AdvancedSnapshot);
-    } else {
+    const InPlaceClose decision = DecideInPlaceClose(modalResult, ClosedByButton, changed, 250);
+    if (decision == InPlaceClose::StayOpen)
+        canClose = false;
+    else if (decision != InPlaceClose::Keep)
         SetAdvancedValues(this, AdvancedSnapshot);
-    }
     ClosedByButton = false;
     return canClose;
 }

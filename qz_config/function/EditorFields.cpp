@@ -82,22 +82,6 @@ int32_t ListCode(const QComboBox* list, int32_t kept)
     return list->currentIndex() >= 0 ? list->currentIndex() : kept;
 }
 
-CloseDecision DecideClose(int modalResult, bool closedByButton, bool changed, int16_t question)
-{
-    CloseDecision d;
-    if (modalResult == QDialog::Accepted) {
-        d.store = true;
-    } else if (!closedByButton && changed) {
-        const MsgResult answer =
-            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(question, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Yes)
-            d.store = true;
-        else if (answer == MsgResult::Cancel)
-            d.canClose = false;
-    }
-    return d;
-}
-
 void ShowStatusByWindowState(QDialog* editor, TStatusBar* editorBar)
 {
     const bool maximised = (editor->windowState() & Qt::WindowMaximized) != 0;

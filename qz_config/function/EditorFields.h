@@ -1,9 +1,11 @@
 #pragma once
 // Rules that the function and cluster editors share: the function name in its 16-byte field,
-// the counters typed as whole numbers, the code lists whose item index is the code, the close
-// protocol and the status bar by the window state.
+// the counters typed as whole numbers, the code lists whose item index is the code and the status
+// bar by the window state; with them, the close protocol they follow.
 #include <QString>
 #include <cstdint>
+
+#include "texts/ui/CloseQuestion.h"
 
 class QComboBox;
 class QDialog;
@@ -31,15 +33,6 @@ QString LabelCaption(const QLabel* label);
 int CodeIndex(const QComboBox* list, int32_t code);
 // The code a list shows: its item index, or `kept` when nothing is selected.
 int32_t ListCode(const QComboBox* list, int32_t kept);
-
-// The close protocol: OK stores; the window's close box asks the DISK_TXT `question` when
-// something changed, Yes storing, No discarding and Cancel keeping the dialog open; the Cancel
-// button and an unchanged close box discard without a question.
-struct CloseDecision {
-    bool store = false;
-    bool canClose = true;
-};
-CloseDecision DecideClose(int modalResult, bool closedByButton, bool changed, int16_t question);
 
 // Maximised, an editor shows the device status in its own bar; otherwise the settings dialog's
 // bar shows it. The next status answer is shown in full.

@@ -17,6 +17,7 @@
 #include "texts/Conversions.h"
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
+#include "texts/ui/CloseQuestion.h"
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
@@ -203,19 +204,12 @@ bool TDlg_Area::FormCloseQuery(int modalResult)
     GetAreaValues(this, AreaCloseValues);
     const bool changed = AreaCloseValues != AreaSnapshot;
     bool canClose = true;
-    if (modalResult == QDialog::Accepted) {
-        // The values stay.
-    } else if (modalResult == QDialog::Rejected && !ClosedByButton && changed) {
-        const MsgResult answer =
-            GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(250, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Cancel) {
-            canClose = false;
-        } else if (answer != MsgResult::Yes) {
-            SetAreaValues(this, AreaSnapshot);
-            BN_Cancel->setFocus();
-        }
-    } else {
+    const InPlaceClose decision = DecideInPlaceClose(modalResult, ClosedByButton, changed, 250);
+    if (decision == InPlaceClose::StayOpen) {
+        canClose = false;
+    } else if (decision != InPlaceClose::Keep) {
         SetAreaValues(this, AreaSnapshot);
+        if (decision == InPlaceClose::Discard) BN_Cancel->setFocus();
     }
     ClosedByButton = false;
     return canClose;
