@@ -18,6 +18,7 @@
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
 #include "main/ServiceCodes.h"
+#include "testsupport/ImageStateReset.h"
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
 #include "texts/ShowError.h"
@@ -29,18 +30,7 @@ namespace {}  // namespace
 
 void ResetProgramState()
 {
-    CurrentImage = ConfigImage{};
-    SavedImage = ConfigImage{};
-    FunctionCount = 512;
-    LongOperationActive = 0;
-    SaveResetState = 0;
-    SaveToFileBarred = 0;
-    SaveToDeviceBarred = 0;
-    ErrorParamIndex = -1;
-    ErrorEntryNumber = -1;
-    GlobalErrorInfo = ErrorInfo{};
-    FunctionRows.clear();
-    CurrentDataPath = TDatenPfad{};
+    ResetImageAndTransferState();
     TeachResultTarget = -1;
     LanguageIndex = 0;
     CommandLineFile.clear();

@@ -6,22 +6,12 @@
 #include "config/FunctionRows.h"
 #include "texts/ShowError.h"
 #include "link/HidTransport.h"
+#include "testsupport/ImageStateReset.h"
 
 void ResetTransferState()
 {
-    CurrentImage = ConfigImage{};
-    SavedImage = ConfigImage{};
-    FunctionCount = 512;
-    LongOperationActive = 0;
-    SaveResetState = 0;
-    SaveToFileBarred = 0;
-    SaveToDeviceBarred = 0;
-    ErrorParamIndex = -1;
-    ErrorEntryNumber = -1;
-    GlobalErrorInfo = ErrorInfo{};
+    ResetImageAndTransferState();
     std::fill(std::begin(ProfinetStationName), std::end(ProfinetStationName), 0);
-    FunctionRows.clear();
-    CurrentDataPath = TDatenPfad{};
     CurrentDataPath.SourceKind = SOURCE_DEVICE;
 }
 
