@@ -44,14 +44,7 @@ int TEditorDialog::ShowModal()
 
 void TEditorDialog::BindFrameEvents(QPushButton* ok, QPushButton* cancel)
 {
-    connect(ok, &QPushButton::clicked, this, [this] {
-        BN_CloseClick();
-        done(QDialog::Accepted);
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        BN_CancelClick();
-        done(QDialog::Rejected);
-    });
+    BindCloseButtons(ok, cancel);
     AttachStatusBar(StatusBar1);
     StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
 }

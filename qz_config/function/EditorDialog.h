@@ -1,7 +1,7 @@
 #pragma once
 // The frame the function and cluster editors share: a modal, sizeable window that ends only
-// through its close query, OK and Cancel buttons that mark the closing as theirs, and a status
-// bar of its own that shows the device status while the window is maximised.
+// through its close query, with a status bar of its own that shows the device status while the
+// window is maximised.
 #include <cstdint>
 #include <functional>
 
@@ -24,15 +24,12 @@ public:
     int ShowModal();
     virtual void FormActivate() = 0;
 
-    void BN_CloseClick() { ClosedByButton = true; }
-    void BN_CancelClick() { ClosedByButton = true; }
     void StatusBar1Resize();
     // The status target by the window state (maximised: the dialog's own bar).
     void WindowStateChanged();
 
     // The editor's own status bar (built by the form, hidden until the window is maximised).
     TStatusBar* StatusBar1 = nullptr;
-    bool ClosedByButton = false;
     StatusPanelWidths SavedPanelWidths{};
     int32_t SavedStatusBarWidth = 0;
 
@@ -48,8 +45,8 @@ protected:
     void InstallServiceEntries(ServiceEntries entries);
 
     void changeEvent(QEvent* event) override;
-    // OK and Cancel end the showing with their modal result through the close query; the status
-    // bar is painted and keeps its panels' proportions when it is resized.
+    // OK and Cancel end the showing through the close query; the status bar is painted and keeps
+    // its panels' proportions when it is resized.
     void BindFrameEvents(QPushButton* ok, QPushButton* cancel);
 
 private:

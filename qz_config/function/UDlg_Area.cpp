@@ -128,14 +128,7 @@ TDlg_Area::TDlg_Area(QWidget* owner) : TCloseQueryDialog(owner)
     BN_Cancel->setAutoDefault(false);
     BN_Cancel->setGeometry(541, 482, 94, 28);
 
-    connect(BN_Close, &QPushButton::clicked, this, [this] {
-        BN_CloseClick();
-        done(QDialog::Accepted);
-    });
-    connect(BN_Cancel, &QPushButton::clicked, this, [this] {
-        BN_CancelClick();
-        done(QDialog::Rejected);
-    });
+    BindCloseButtons(BN_Close, BN_Cancel);
     connect(CB_AreaRel, &QComboBox::activated, this, [this](int) { CB_AreaRelChange(); });
     for (TExtendEdit* e : {EB_Area_2b, EB_Area_1b, EB_ObjectAngle, EB_Area_1a, EB_Area_2a})
         connect(e, &TExtendEdit::exited, this, [this] { EB_ObjectAngleExit(); });

@@ -52,14 +52,10 @@ public:
     void FormCreate();
     void FormActivate();
     bool FormCloseQuery(int modalResult) override;
-    void BN_CloseClick() { ClosedByButton = true; }
-    void BN_CancelClick() { ClosedByButton = true; }
     void CB_AreaRelChange();
     void EB_ObjectAngleExit();
     void CalcExampleValues(bool relative);
     void ShowExampleValues(double v2b, double v1b, double v1a, double v2a);
-
-    bool ClosedByButton = false;
 };
 
 extern TDlg_Area* Dlg_Area;
