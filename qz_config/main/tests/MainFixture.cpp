@@ -1,5 +1,7 @@
 #include "MainFixture.h"
 
+#include <QPushButton>
+#include <QTimer>
 #include <chrono>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
 #include "main/ServiceCodes.h"
+#include "main/UDlg_SrcAuswahl.h"
 #include "testsupport/ImageStateReset.h"
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
@@ -135,6 +138,15 @@ void MainFixture::DrainQueue(int rounds)
         WaitReport(500);
     }
     for (int i = 0; i < rounds; ++i) StatusRound();
+}
+
+int MainFixture::LoadFromDeviceThroughSourceChoice()
+{
+    WaitReport(300);
+    Tick();
+    WindowMode = 2;
+    QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_QZ_Talvo->click(); });
+    return SelectAndLoadConfiguration(0);
 }
 
 void MainFixture::GoOnline()

@@ -42,6 +42,10 @@ protected:
     static bool WaitReport(int ms = 10000);
     // Ticks until the device is online and a status answer was decoded.
     void GoOnline();
+    // Reads the device's configuration as the user does, once the status answer outstanding is in
+    // (the transfer takes it first): the source choice answered with the device button. Returns
+    // what SelectAndLoadConfiguration returns.
+    int LoadFromDeviceThroughSourceChoice();
     // Ticks through one status request and its answer.
     void StatusRound();
     // Ticks until the message queue is empty and every acknowledge is in, then `rounds` status

@@ -213,12 +213,8 @@ TEST_F(OpenConfiguration, FromTheDeviceOnlyWhileItIsAvailable)
     EXPECT_FALSE(Dlg_SrcAuswahl->BN_QZ_Talvo->isEnabled());
     SaveToDeviceBarred = 0;
     Tick();
-    WaitReport(300);
-    Tick();
     // Upload: the status answer outstanding is taken first by the transfer itself.
-    WindowMode = 2;
-    QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_QZ_Talvo->click(); });
-    ASSERT_EQ(SelectAndLoadConfiguration(0), 1);
+    ASSERT_EQ(LoadFromDeviceThroughSourceChoice(), 1);
     EXPECT_EQ(CurrentDataPath.SourceKind, SOURCE_DEVICE);
     EXPECT_EQ(CurrentDataPath.FilePath, "");
     EXPECT_EQ(CurrentDataPath.UserSetNumber, 0);

@@ -134,11 +134,7 @@ TEST_F(PrintButton, AConfigurationReadFromTheDevice)
     CurrentImage = ConfigImage{};
     GoOnline();
     Tick();
-    WaitReport(300);
-    Tick();
-    WindowMode = 2;
-    QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_QZ_Talvo->click(); });
-    ASSERT_EQ(SelectAndLoadConfiguration(0), 1);
+    ASSERT_EQ(LoadFromDeviceThroughSourceChoice(), 1);
     ASSERT_EQ(CurrentDataPath.SourceKind, SOURCE_DEVICE);
     PrintWhenShown([] {}, pdf);
     Dlg_Program->ShowModal();
