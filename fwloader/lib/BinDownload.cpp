@@ -88,29 +88,14 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
     fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
 
-    auto connect = [&](const char* text) {
-        if (fwl::ConnectPending) {
-            HandleApplStrt();
-            fwl::GetConsole().Print(text);
-            fwl::ConnectPending = false;
-        }
-    };
-
     do {
         uint32_t count = 0;
         switch (r.step) {
         case 0: r.step = 18; break;
-        case 18:
-            if (rParam != 0) {
-                PutU32(r.recRequest, static_cast<uint32_t>(rParam));
-                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-            } else {
-                r.step = 20;
-            }
-            break;
+        case 18: error = r.StartRequest(this, rParam, 20); break;
         case 19:
             if (r.PollFinished(&error, &count)) {
-                connect("\r\nDevice connected ....");
+                ReportConnected("\r\nDevice connected ....");
                 r.timer.Start(fwl::TransferTimeout);
                 r.step = 20;
             }
@@ -194,7 +179,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             break;
         case 2:
             if (r.PollFinished(&error, &count)) {
-                connect(".. Device Connected\r\n");
+                ReportConnected(".. Device Connected\r\n");
                 r.timer.Start(fwl::TransferTimeout);
                 r.step = 3;
             }
@@ -242,8 +227,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        error = fwl::CheckTimeout(r.timer, error, true);
-        if (blocking && error == 0) r.WaitForAnswer();
+        error = r.EndPass(error, true, blocking);
     } while (blocking && error == 0 && r.step < 30);
 
     if (error != 0) r.sdo->Reset();

@@ -27,11 +27,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
     auto polled = [&](const char* connectText) {
         uint32_t count = 0;
         if (!r.PollFinished(&error, &count)) return;
-        if (connectText && fwl::ConnectPending) {
-            HandleApplStrt();
-            fwl::GetConsole().Print(connectText);
-            fwl::ConnectPending = false;
-        }
+        if (connectText) ReportConnected(connectText);
         r.timer.Start(fwl::TransferTimeout);
         ++r.step;
     };
@@ -50,13 +46,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
                 r.step = 0;
                 return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
             }
-            if (rParam != 0) {
-                uint32_t v = static_cast<uint32_t>(rParam);
-                for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-            } else {
-                r.step = 3;
-            }
+            error = r.StartRequest(this, rParam, 3);
             break;
         }
         case 2: polled(".. Device Connected\r\n"); break;
@@ -110,13 +100,8 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        if (r.writeFailed && error == 0) {
-            // The file did not take what arrived: stop the transfer, the run has failed.
-            r.sdo->Abort();
-            error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
-        }
-        error = fwl::CheckTimeout(r.timer, error, false);
-        if (blocking && error == 0) r.WaitForAnswer();
+        error = r.StopOnFault(r.writeFailed, SNDHEX_ERR_FILE_OPEN, error);
+        error = r.EndPass(error, false, blocking);
     } while (blocking && error == 0 && r.step <= 12);
 
     if (error != 0) r.sdo->Reset();

@@ -127,6 +127,9 @@ public:
 
 private:
     void HandleApplStrt();
+    // The device has answered: while the connect request is open, waits out a restart of the
+    // device's application and prints the text that says the device is connected.
+    void ReportConnected(const char* text);
     SndHexRun* run_;
 };
 

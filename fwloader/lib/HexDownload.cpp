@@ -68,11 +68,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
     fwl::GetConsole().Print("\r\nConnectRequest ....");
 
     auto connected = [&]() {
-        if (fwl::ConnectPending) {
-            HandleApplStrt();
-            fwl::GetConsole().Print("\r\nDevice connected ....");
-            fwl::ConnectPending = false;
-        }
+        ReportConnected("\r\nDevice connected ....");
         r.timer.Start(fwl::TransferTimeout);
         ++r.step;
     };
@@ -110,13 +106,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             }
             std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
             r.hexReader.Attach(r.file, startPosition, startLine);
-            if (rParam != 0) {
-                uint32_t v = static_cast<uint32_t>(rParam);
-                for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-            } else {
-                r.step = 3;
-            }
+            error = r.StartRequest(this, rParam, 3);
             break;
         }
         case 2:
@@ -164,12 +154,8 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        if (r.hexDamaged && error == 0) {
-            r.sdo->Abort();
-            error = static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
-        }
-        error = fwl::CheckTimeout(r.timer, error, true);
-        if (blocking && error == 0) r.WaitForAnswer();
+        error = r.StopOnFault(r.hexDamaged, SNDHEX_ERR_HEX_DAMAGED, error);
+        error = r.EndPass(error, true, blocking);
     } while (blocking && error == 0 && r.step <= 8);
 
     if (error != 0) r.sdo->Reset();

@@ -178,6 +178,14 @@ void C_SndHex::HandleApplStrt()
     while (flag.load() && fwl::NowMs() < deadline) fwl::SleepMs(1);
 }
 
+void C_SndHex::ReportConnected(const char* text)
+{
+    if (!fwl::ConnectPending) return;
+    HandleApplStrt();
+    fwl::GetConsole().Print(text);
+    fwl::ConnectPending = false;
+}
+
 short C_SndHex::DrvInitUsb(const char* namePattern)
 {
     DrvInitializedF = DRV_NONE;

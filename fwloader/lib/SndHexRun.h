@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AtomicFile.h"
+#include "ByteOrder.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "HexRecords.h"
@@ -24,6 +25,21 @@ enum : uint16_t {
 constexpr size_t kDomainBufferSize = 2304;
 constexpr size_t kChunkSize = 32768;
 constexpr size_t kMaxFileName = 255;
+
+namespace fwl {
+
+// The file name with the extension appended when it has none (an existing file whose extension
+// differs from the appended one only in case is taken); false when it is too long.
+bool NameWithExtension(const char* name, const char* extension, std::string* out);
+
+// Opens a file that is no directory.
+FILE* OpenFile(const std::string& name, const char* mode);
+
+// Looks at the sequence timer after a pass; an expiry turns the error into the time-out,
+// except on Ethernet where the user may ask for a repeat (allowRetry).
+short CheckTimeout(C_Timer& timer, short error, bool allowRetry);
+
+}  // namespace fwl
 
 struct SndHexRun {
     enum Kind { kNone, kHex, kBin, kUpload };
@@ -88,6 +104,18 @@ struct SndHexRun {
         return result;
     }
 
+    // Sends the caller's request parameter, when there is one, as the first object of the sequence;
+    // without it the sequence goes on at step skipTo. 0 or the client's code.
+    short StartRequest(C_VT_Xld* self, unsigned long rParam, int16_t skipTo)
+    {
+        if (rParam == 0) {
+            step = skipTo;
+            return 0;
+        }
+        qzplatform::PutU32(recRequest, static_cast<uint32_t>(rParam));
+        return StartObject(self, 0x30FC, 0, 4, recRequest, 0);
+    }
+
     // Polls the running transfer. The error it hands out (or one that StatusBusy took from the
     // client for the sequence) goes to *error; true when the transfer has finished.
     bool PollFinished(short* error, uint32_t* count)
@@ -110,6 +138,25 @@ struct SndHexRun {
             timer.Start(fwl::TransferTimeout);
         }
         return false;
+    }
+
+    // A fault beside the transfer (a damaged HEX record, an upload file that did not take what
+    // arrived) stops the transfer: the sequence fails with the fault's code.
+    short StopOnFault(bool fault, uint16_t code, short error)
+    {
+        if (!fault || error != 0) return error;
+        sdo->Abort();
+        return static_cast<short>(code);
+    }
+
+    // Ends one pass of a sequence: an expired timer turns into the time-out (allowRetry: on
+    // Ethernet the user may ask for a repeat), and a blocking call waits briefly for the device's
+    // answer before the next pass.
+    short EndPass(short error, bool allowRetry, int blocking)
+    {
+        error = fwl::CheckTimeout(timer, error, allowRetry);
+        if (blocking && error == 0) WaitForAnswer();
+        return error;
     }
 
     // The sequence has ended, with or without an error: the object is idle again.
@@ -146,18 +193,3 @@ struct SndHexRun {
         upload.reset();
     }
 };
-
-namespace fwl {
-
-// The file name with the extension appended when it has none (an existing file whose extension
-// differs from the appended one only in case is taken); false when it is too long.
-bool NameWithExtension(const char* name, const char* extension, std::string* out);
-
-// Opens a file that is no directory.
-FILE* OpenFile(const std::string& name, const char* mode);
-
-// Looks at the sequence timer after a pass; an expiry turns the error into the time-out,
-// except on Ethernet where the user may ask for a repeat (allowRetry).
-short CheckTimeout(C_Timer& timer, short error, bool allowRetry);
-
-}  // namespace fwl
