@@ -186,20 +186,17 @@ bool C_CommV24Chk::PollBlock(short* error, short* received)
 
 bool C_CommV24Chk::ReadFrameByte(uint8_t& byte)
 {
+    if (rxIndex >= kRxSize) rxIndex = 0;  // read on past a complete frame: start afresh
+    if (rxIndex == 0) rxSum = 0;
     qzplatform::SerialPort* port = fwl::v24CurHandle;
     return port && port->Read(&byte, 1) == 1;
 }
 
-bool C_CommV24Chk::RcvReady(short* error)
+bool C_CommV24Chk::AddFrameByte(uint8_t byte, bool sumByte, short* error)
 {
-    *error = 0;
-    if (rxIndex >= kRxSize) rxIndex = 0;  // read on past a complete frame: start afresh
-    if (rxIndex == 0) rxSum = 0;
-    uint8_t byte = 0;
-    if (!ReadFrameByte(byte)) return false;
     rxBuf[rxIndex] = byte;
     bool ready = false;
-    if (rxIndex < 8) {
+    if (!sumByte) {
         rxSum = static_cast<uint8_t>(rxSum + byte);
     } else {
         if (byte != rxSum) *error = static_cast<short>(COMM_ERR_CHECKSUM);
@@ -207,6 +204,14 @@ bool C_CommV24Chk::RcvReady(short* error)
     }
     ++rxIndex;
     return ready;
+}
+
+bool C_CommV24Chk::RcvReady(short* error)
+{
+    *error = 0;
+    uint8_t byte = 0;
+    if (!ReadFrameByte(byte)) return false;
+    return AddFrameByte(byte, rxIndex >= 8, error);
 }
 
 void C_CommV24Chk::ReadMsg(uint8_t* data, uint16_t* length)
@@ -248,12 +253,9 @@ short C_CommV24Fast::Send(const uint8_t* data, uint16_t length, short* sent, uin
 bool C_CommV24Fast::RcvReady(short* error)
 {
     *error = 0;
-    if (rxIndex >= kRxSize) rxIndex = 0;
-    if (rxIndex == 0) rxSum = 0;
     uint8_t byte = 0;
     if (!ReadFrameByte(byte)) return false;
     if (rxIndex == 0 && byte != 0xBB) return false;  // hunting for the start of a frame
-    rxBuf[rxIndex] = byte;
     if (rxIndex == 2) {
         const uint16_t payload = static_cast<uint16_t>(byte << 8 | rxBuf[1]);
         if (payload > kMaxPayload) {
@@ -264,15 +266,7 @@ bool C_CommV24Fast::RcvReady(short* error)
         }
         frameEnd = static_cast<uint16_t>(payload + 3);
     }
-    bool ready = false;
-    if (rxIndex < frameEnd || rxIndex <= 2) {
-        rxSum = static_cast<uint8_t>(rxSum + byte);
-    } else {
-        if (byte != rxSum) *error = static_cast<short>(COMM_ERR_CHECKSUM);
-        ready = true;
-    }
-    ++rxIndex;
-    return ready;
+    return AddFrameByte(byte, rxIndex > 2 && rxIndex >= frameEnd, error);
 }
 
 void C_CommV24Fast::ReadMsg(uint8_t* data, uint16_t* length)

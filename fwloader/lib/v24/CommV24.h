@@ -39,8 +39,12 @@ public:
     void WaitForData(uint32_t ms) override;
 
 protected:
-    // Reads one byte of a frame from the port without waiting; false when none came.
+    // Reads one byte of a frame from the port without waiting; false when none came. A frame
+    // that has filled the buffer is dropped first, and a new frame starts its sum afresh.
     bool ReadFrameByte(uint8_t& byte);
+    // Stores a byte of the frame: a byte before the sum adds to it, the sum byte (sumByte) ends
+    // the frame and is checked. True when the frame is complete.
+    bool AddFrameByte(uint8_t byte, bool sumByte, short* error);
 
     uint8_t rxBuf[kRxSize] = {};
     uint16_t rxIndex = 0;
