@@ -436,10 +436,7 @@ void C_SdoMast::HandleFrame()
         responseToggle_ ^= 1;
         progress_ += lastSegmentLength_;
         if (state_ == SDO_WAIT_LAST_SEG) {
-            buffer_ = nullptr;
-            position_ = size_ = 0;
-            responseToggle_ = requestToggle_ = 0;
-            state_ = SDO_DONE;
+            FinishTransfer();
         } else {
             state_ = SDO_SEND_DOWNLOAD_SEG;
         }
@@ -473,42 +470,35 @@ void C_SdoMast::HandleUploadSegment()
     }
     const bool complete = cmd & 0x01;
     if (!callbackMode_) {
+        // The data gathers in the caller's buffer.
         if (count > capacity_ - position_) count = capacity_ - position_;
         std::memcpy(buffer_ + position_, data, count);
         position_ += count;
         progress_ = position_;
-        if (complete) {
-            if (size_ != 0 && position_ != size_) {
-                PrepareAbort(SDO_ABORT_LENGTH_MISMATCH);
-                return;
-            }
-            buffer_ = nullptr;
-            size_ = position_ = 0;
-            responseToggle_ = requestToggle_ = 0;
-            state_ = SDO_DONE;
-        } else {
-            state_ = SDO_SEND_UPLOAD_SEG;
-        }
+    } else {
+        // Each segment goes to the callback from the start of the buffer.
+        if (count > capacity_) count = capacity_;
+        std::memcpy(buffer_, data, count);
+        position_ += count;
+        progress_ += count;
+        if (!large_)
+            for (uint32_t i = count; i < 8 && i < capacity_; ++i) buffer_[i] = 0;
+    }
+    if (complete && size_ != 0 && position_ != size_) {
+        PrepareAbort(SDO_ABORT_LENGTH_MISMATCH);
         return;
     }
-    if (count > capacity_) count = capacity_;
-    std::memcpy(buffer_, data, count);
-    position_ += count;
-    progress_ += count;
-    if (!large_)
-        for (uint32_t i = count; i < 8 && i < capacity_; ++i) buffer_[i] = 0;
-    if (complete) {
-        if (size_ != 0 && position_ != size_) {
-            PrepareAbort(SDO_ABORT_LENGTH_MISMATCH);
-            return;
-        }
-        CallData(static_cast<uint16_t>(count), 1);
-        buffer_ = nullptr;
-        size_ = position_ = 0;
-        responseToggle_ = requestToggle_ = 0;
-        state_ = SDO_DONE;
-    } else {
-        CallData(static_cast<uint16_t>(count), 0);
+    if (callbackMode_) CallData(static_cast<uint16_t>(count), complete ? 1 : 0);
+    if (complete)
+        FinishTransfer();
+    else
         state_ = SDO_SEND_UPLOAD_SEG;
-    }
+}
+
+void C_SdoMast::FinishTransfer()
+{
+    buffer_ = nullptr;
+    position_ = size_ = 0;
+    responseToggle_ = requestToggle_ = 0;
+    state_ = SDO_DONE;
 }

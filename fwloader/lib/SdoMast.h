@@ -116,6 +116,9 @@ private:
     void SendStateFrame();
     void HandleFrame();
     void HandleUploadSegment();
+    // The transfer has ended without an error: the buffer is let go and the next transfer starts
+    // from a clean state.
+    void FinishTransfer();
     void CallData(uint16_t length, int last);
     bool SendFrame(const uint8_t* frame, uint16_t length);
 
