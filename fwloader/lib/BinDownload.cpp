@@ -89,17 +89,10 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
     r.timer.Start(fwl::TransferTimeout);
 
     do {
-        uint32_t count = 0;
         switch (r.step) {
         case 0: r.step = 18; break;
         case 18: error = r.StartRequest(this, rParam, 20); break;
-        case 19:
-            if (r.PollFinished(&error, &count)) {
-                ReportConnected("\r\nDevice connected ....");
-                r.timer.Start(fwl::TransferTimeout);
-                r.step = 20;
-            }
-            break;
+        case 19: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 20: {  // read the next chunk
             if (r.chunkConsumed) {
                 ++r.chunkIndex;
@@ -177,13 +170,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             }
             error = r.StartObject(this, 0x30F4, r.paramSubindex, 4, r.recParams, 0);
             break;
-        case 2:
-            if (r.PollFinished(&error, &count)) {
-                ReportConnected(".. Device Connected\r\n");
-                r.timer.Start(fwl::TransferTimeout);
-                r.step = 3;
-            }
-            break;
+        case 2: NextStepWhenFinished(&error, ".. Device Connected\r\n"); break;
         case 3: {
             uint32_t linear = uint32_t(r.segment) * 16 + r.offset + r.chunkIndex * uint32_t(kChunkSize) + r.blockStart;
             uint16_t slot = static_cast<uint16_t>(r.mbSlot + (linear >> 20));
@@ -203,12 +190,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         }
         case 4:
         case 6:
-        case 8:
-            if (r.PollFinished(&error, &count)) {
-                r.timer.Start(fwl::TransferTimeout);
-                ++r.step;
-            }
-            break;
+        case 8: NextStepWhenFinished(&error); break;
         case 5: error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0); break;
         case 7: error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0); break;
         case 9:

@@ -24,14 +24,6 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
     fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
 
-    auto polled = [&](const char* connectText) {
-        uint32_t count = 0;
-        if (!r.PollFinished(&error, &count)) return;
-        if (connectText) ReportConnected(connectText);
-        r.timer.Start(fwl::TransferTimeout);
-        ++r.step;
-    };
-
     do {
         switch (r.step) {
         case 0: r.step = 1; break;
@@ -49,7 +41,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             error = r.StartRequest(this, rParam, 3);
             break;
         }
-        case 2: polled(".. Device Connected\r\n"); break;
+        case 2: NextStepWhenFinished(&error, ".. Device Connected\r\n"); break;
         case 3:
             r.mode = 3;
             r.recParams[0] = 0x01;
@@ -59,7 +51,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
             error = r.StartObject(this, 0x30F8, 0, 4, r.recParams, 0);
             break;
-        case 4: polled("\r\nDevice connected ...."); break;
+        case 4: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 5:
             if (mbSlot != 0) {
                 r.recSlot[0] = static_cast<uint8_t>(mbSlot);
@@ -71,7 +63,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             break;
         case 6:
         case 8:
-        case 10: polled(nullptr); break;
+        case 10: NextStepWhenFinished(&error); break;
         case 7: {
             uint32_t v = static_cast<uint32_t>(byteCount);
             for (int i = 0; i < 4; ++i) r.recLength[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -127,9 +127,10 @@ public:
 
 private:
     void HandleApplStrt();
-    // The device has answered: while the connect request is open, waits out a restart of the
-    // device's application and prints the text that says the device is connected.
-    void ReportConnected(const char* text);
+    // Polls the running object of the sequence. Once it has finished: with a connectText, and while
+    // the connect request is open, waits out a restart of the device's application and prints the
+    // text; then restarts the timer and goes on to the next step.
+    void NextStepWhenFinished(short* error, const char* connectText = nullptr);
     SndHexRun* run_;
 };
 

@@ -67,14 +67,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
     r.timer.Start(fwl::TransferTimeout);
     fwl::GetConsole().Print("\r\nConnectRequest ....");
 
-    auto connected = [&]() {
-        ReportConnected("\r\nDevice connected ....");
-        r.timer.Start(fwl::TransferTimeout);
-        ++r.step;
-    };
-
     do {
-        uint32_t count = 0;
         switch (r.step) {
         case 0: r.step = 1; break;
         case 1: {
@@ -109,9 +102,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             error = r.StartRequest(this, rParam, 3);
             break;
         }
-        case 2:
-            if (r.PollFinished(&error, &count)) connected();
-            break;
+        case 2: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 3:
             r.mode = 2;
             r.recParams[0] = static_cast<uint8_t>(stayInLoader * 64 + 1);
@@ -125,9 +116,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             }
             error = r.StartObject(this, 0x30F0, ram ? 1 : 0, 4, r.recParams, 0);
             break;
-        case 4:
-            if (r.PollFinished(&error, &count)) connected();
-            break;
+        case 4: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 5:
             if (mbSlot != 0) {
                 r.recSlot[0] = static_cast<uint8_t>(mbSlot);
@@ -138,12 +127,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                 r.step = 7;
             }
             break;
-        case 6:
-            if (r.PollFinished(&error, &count)) {
-                r.timer.Start(fwl::TransferTimeout);
-                r.step = 7;
-            }
-            break;
+        case 6: NextStepWhenFinished(&error); break;
         case 7:
             fwl::SavedTransferTimeout = fwl::TransferTimeout;
             if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
