@@ -38,8 +38,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
                             unsigned long rParam, int fileOffset, unsigned long byteCount, int blocking)
 {
     SndHexRun& r = *run_;
-    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kBin) return static_cast<short>(SDO_ERR_BUSY);
+    if (short refused = r.Refusal(SndHexRun::kBin)) return refused;
     short error = 0;
     if (r.kind == SndHexRun::kNone) {
         // Set-up of a run.
@@ -193,11 +192,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         case 8: NextStepWhenFinished(&error); break;
         case 5: error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0); break;
         case 7: error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0); break;
-        case 9:
-            fwl::SavedTransferTimeout = fwl::TransferTimeout;
-            if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-            error = r.StartObject(this, 0x30F7, 0, kDomainBufferSize, r.domain, 3);
-            break;
+        case 9: error = r.StartData(this, 0x30F7); break;
         case 10:
             if (r.PollDomain(&error, &r.lastCount)) r.step = 24;
             break;

@@ -9,8 +9,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
                           int real, int stayInLoader, unsigned short zorb5, unsigned long rParam, int blocking)
 {
     SndHexRun& r = *run_;
-    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kUpload) return static_cast<short>(SDO_ERR_BUSY);
+    if (short refused = r.Refusal(SndHexRun::kUpload)) return refused;
     if (r.kind == SndHexRun::kNone) {
         r.kind = SndHexRun::kUpload;
         r.step = 0;

@@ -52,8 +52,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                             int blocking)
 {
     SndHexRun& r = *run_;
-    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kHex) return static_cast<short>(SDO_ERR_BUSY);
+    if (short refused = r.Refusal(SndHexRun::kHex)) return refused;
     if (r.kind == SndHexRun::kNone) {
         r.kind = SndHexRun::kHex;
         r.step = 0;
@@ -128,11 +127,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             }
             break;
         case 6: NextStepWhenFinished(&error); break;
-        case 7:
-            fwl::SavedTransferTimeout = fwl::TransferTimeout;
-            if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-            error = r.StartObject(this, 0x30F1, 0, kDomainBufferSize, r.domain, 3);
-            break;
+        case 7: error = r.StartData(this, 0x30F1); break;
         case 8:
             if (r.PollDomain(&error, &lastCount)) r.step = 9;
             break;

@@ -92,6 +92,15 @@ struct SndHexRun {
 
     C_Timer timer;
 
+    // Why a sequence of kind k cannot run now (no driver open, or a sequence of another kind under
+    // way); 0 when it can.
+    short Refusal(Kind k) const
+    {
+        if (!sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+        if (kind != kNone && kind != k) return static_cast<short>(SDO_ERR_BUSY);
+        return 0;
+    }
+
     // Starts the download of one object of the sequence; on success restarts the timer and moves
     // to the next step. 0 or the client's code.
     short StartObject(C_VT_Xld* self, uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags)
@@ -114,6 +123,15 @@ struct SndHexRun {
         }
         qzplatform::PutU32(recRequest, static_cast<uint32_t>(rParam));
         return StartObject(self, 0x30FC, 0, 4, recRequest, 0);
+    }
+
+    // Starts the data of the sequence as one domain object. While it runs, the time-out (the
+    // longest time without progress) is 90 s, unless the run has none.
+    short StartData(C_VT_Xld* self, uint16_t index)
+    {
+        fwl::SavedTransferTimeout = fwl::TransferTimeout;
+        if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
+        return StartObject(self, index, 0, kDomainBufferSize, domain, 3);
     }
 
     // Polls the running transfer. The error it hands out (or one that StatusBusy took from the
