@@ -230,10 +230,10 @@ std::optional<uint16_t> DeviceModel::ObjectIdOf(const SimMessage& r)
     case 0x2:  // a direct command: its sub-command
         if (r.command() == 0x02) return r.payload()[0];
         return std::nullopt;
-    case 0x3: return GetU16(r.payload());   // parameter id
-    case 0x4: return GetU16(r.payload());   // function number
-    case 0x5: return r.payload()[0];       // memory area
-    case 0xA: return r.payload()[0];       // information block
+    case 0x3: return GetU16(r.payload());      // parameter id
+    case 0x4: return GetU16(r.payload());      // function number
+    case 0x5: return r.payload()[0];           // memory area
+    case 0xA: return r.payload()[0];           // information block
     case 0xE: return GetU16(r.payload() + 1);  // PROFINET image block: its number
     default: return std::nullopt;
     }
@@ -355,8 +355,10 @@ std::vector<SimOutput> DeviceModel::HandleReport(const uint8_t* report, size_t s
                     std::vector<uint8_t> r(reportData, 0);
                     r[0] = m.length;
                     std::memcpy(r.data() + 1, m.bytes, std::min<size_t>(m.length, reportData - 1));
-                    if (fault->kind == FaultKind::LengthByte64) r[0] = 64;
-                    else r.resize(std::min<size_t>(r.size(), size_t(m.length) + 1));
+                    if (fault->kind == FaultKind::LengthByte64)
+                        r[0] = 64;
+                    else
+                        r.resize(std::min<size_t>(r.size(), size_t(m.length) + 1));
                     reply.Report(std::move(r));
                 }
                 reply.messages().clear();
@@ -395,12 +397,19 @@ void DeviceModel::InstallBuiltinHandlers()
             reply.Error(kErrBadRequest, kSectionDevice);
             return;
         }
-        AppendBounded(m.directCommands_, std::vector<uint8_t>(r.payload(), r.payload() + r.payloadLength()), kRecordLimit);
+        AppendBounded(m.directCommands_, std::vector<uint8_t>(r.payload(), r.payload() + r.payloadLength()),
+                      kRecordLimit);
         const uint8_t sub = r.payload()[0];
         const uint16_t arg = GetU16(r.payload() + 1);
         switch (sub) {
-        case 3: m.status_.currentAngle += 10 * int32_t(arg & 0xFF); m.status_.stateBits &= uint8_t(~0x01); break;
-        case 4: m.status_.currentAngle -= 10 * int32_t(arg & 0xFF); m.status_.stateBits &= uint8_t(~0x01); break;
+        case 3:
+            m.status_.currentAngle += 10 * int32_t(arg & 0xFF);
+            m.status_.stateBits &= uint8_t(~0x01);
+            break;
+        case 4:
+            m.status_.currentAngle -= 10 * int32_t(arg & 0xFF);
+            m.status_.stateBits &= uint8_t(~0x01);
+            break;
         case 9:
             if ((arg & 0xFF) == 1) {  // factory defaults
                 DeviceModel fresh(m.profile_);

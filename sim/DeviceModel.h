@@ -74,7 +74,8 @@ struct SimMessage {
 
 // Whether a received message is a status request (start mark, command 0x21). A report that
 // is no message arrives as an empty one and is none.
-inline bool IsStatusRequest(const SimMessage& m) {
+inline bool IsStatusRequest(const SimMessage& m)
+{
     return m.length >= 3 && m.bytes[1] == kStartMark && m.command() == 0x21;
 }
 
@@ -101,8 +102,8 @@ enum class FaultKind {
 
 struct Fault {
     FaultKind kind = FaultKind::NoAnswer;
-    uint8_t command = 0;              // 0: any command
-    std::optional<uint16_t> objectId; // parameter id / block number / area, when the command has one
+    uint8_t command = 0;               // 0: any command
+    std::optional<uint16_t> objectId;  // parameter id / block number / area, when the command has one
     int skip = 0;
     int count = 1;
     std::chrono::milliseconds delay{0};
@@ -124,7 +125,10 @@ public:
     explicit Reply(const SimMessage& request) : request_(request) {}
     // An answer echoing the request's command (with `flags` or'ed in) and the given payload.
     void Answer(const uint8_t* payload, size_t length, uint8_t flags = 0);
-    void Answer(const std::vector<uint8_t>& payload, uint8_t flags = 0) { Answer(payload.data(), payload.size(), flags); }
+    void Answer(const std::vector<uint8_t>& payload, uint8_t flags = 0)
+    {
+        Answer(payload.data(), payload.size(), flags);
+    }
     // An error answer: with parameter (length 3) or without (length 2).
     void Error(uint8_t code, uint8_t section, std::optional<uint8_t> parameter = std::nullopt);
     // A message with any command byte (for boot-loader protocols and faults).

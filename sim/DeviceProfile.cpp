@@ -2,7 +2,10 @@
 
 namespace qzsim {
 
-std::vector<std::string> ProfileNames() { return {"standard", "small", "noupload", "fewmodes", "profinet", "old", "demo", "profibus", "devicenet"}; }
+std::vector<std::string> ProfileNames()
+{
+    return {"standard", "small", "noupload", "fewmodes", "profinet", "old", "demo", "profibus", "devicenet"};
+}
 
 namespace {
 

@@ -19,20 +19,20 @@ struct SimVersion {
 struct DeviceProfile {
     std::string name = "standard";
     std::u16string productString = u"QZ Talvo 9";
-    uint16_t inputReportLength = 65;   // report-id byte included, as the interface announces it
+    uint16_t inputReportLength = 65;  // report-id byte included, as the interface announces it
     uint16_t outputReportLength = 65;
 
-    uint32_t deviceType = 0x21;        // device parameter 28: high nibble family, low nibble fieldbus
+    uint32_t deviceType = 0x21;  // device parameter 28: high nibble family, low nibble fieldbus
     SimVersion firmware{1, 15, 13, 7, 13, 5, 2012};
     SimVersion loader{1, 3, 2, 0, 2, 3, 2011};
     uint8_t logicMajor = 2, logicMinorTenths = 5;
-    std::optional<uint32_t> articleCode = 5300627;  // nullopt: block 2 answer too short to carry it
+    std::optional<uint32_t> articleCode = 5300627;      // nullopt: block 2 answer too short to carry it
     std::optional<uint32_t> paramVersion = 0x32333443;  // device parameter 66; nullopt: unknown
     std::optional<uint16_t> hwCode = 0x0102;            // block 15; nullopt: refused
     std::optional<std::string> deviceName = std::string("QZ9-Station");  // block 19 (16 bytes max)
-    std::string familyText = "QZ Talvo9 standard";      // block 0 from block byte 17
-    std::string stationName = "qz9-station";            // block 31 (PROFINET station name)
-    bool identificationParams = true;  // parameters 75 to 78 known
+    std::string familyText = "QZ Talvo9 standard";                       // block 0 from block byte 17
+    std::string stationName = "qz9-station";                             // block 31 (PROFINET station name)
+    bool identificationParams = true;                                    // parameters 75 to 78 known
     uint32_t controlUnitArticle = 5300619, controlUnitId = 1234567089;
     uint32_t scannerArticle = 5300700, scannerId = 3654321001u;
     std::vector<uint8_t> tpsModuleInfo;  // block 30 (50 bytes); empty: refused

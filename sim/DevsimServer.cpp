@@ -41,7 +41,9 @@ bool DevsimServer::Start(std::string* error)
     };
     if (path_.empty()) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (error) *error = std::string("no private folder for the socket could be made in ") + (runtime && *runtime ? runtime : "/tmp");
+        if (error)
+            *error = std::string("no private folder for the socket could be made in ") +
+                     (runtime && *runtime ? runtime : "/tmp");
         return false;
     }
     sockaddr_un addr{};
@@ -51,7 +53,7 @@ bool DevsimServer::Start(std::string* error)
         return fail(path_);
     }
     std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path_.c_str());
     listen_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (listen_ < 0) return fail("socket");
@@ -250,15 +252,18 @@ void DevsimServer::Run()
             auto outputs = model_.HandleReport(packet, size_t(n), &one);
             const auto t = Clock::now();
             for (auto& o : outputs) {
-                if (o.delay.count() > 0) scheduled_.push_back({t + o.delay, std::move(o.report)});
-                else SendToAll(o.report);
+                if (o.delay.count() > 0)
+                    scheduled_.push_back({t + o.delay, std::move(o.report)});
+                else
+                    SendToAll(o.report);
             }
             if (one.unplug) action = one;
         }
         for (int fd : gone) {
             ::close(fd);
-            clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [fd](const Client& c) { return c.fd == fd; }),
-                           clients_.end());
+            clients_.erase(
+                std::remove_if(clients_.begin(), clients_.end(), [fd](const Client& c) { return c.fd == fd; }),
+                clients_.end());
         }
         if (action.unplug) {
             plugged_ = false;

@@ -9,17 +9,22 @@ namespace qzsim {
 std::string FaultHelp()
 {
     return "kinds: no-answer late foreign error error-noparam length64 short-report short-status unplug\n"
-           "keys:  cmd=<command byte> id=<parameter/block/area/direct sub-command> skip=<n> count=<n, -1 always> delay=<ms>\n"
+           "keys:  cmd=<command byte> id=<parameter/block/area/direct sub-command> skip=<n> count=<n, -1 always> "
+           "delay=<ms>\n"
            "       code=<n> section=<1 host, 2 comm, 3 device> param=<n> len=<status bytes>\n";
 }
 
 bool ParseFault(const std::string& spec, Fault& fault, std::string* error)
 {
     static const std::map<std::string, FaultKind> kinds = {
-        {"no-answer", FaultKind::NoAnswer},      {"late", FaultKind::Late},
-        {"foreign", FaultKind::Foreign},         {"error", FaultKind::ErrorAnswer},
-        {"error-noparam", FaultKind::ErrorAnswerNoParam}, {"length64", FaultKind::LengthByte64},
-        {"short-report", FaultKind::ShortReport}, {"short-status", FaultKind::ShortStatus},
+        {"no-answer", FaultKind::NoAnswer},
+        {"late", FaultKind::Late},
+        {"foreign", FaultKind::Foreign},
+        {"error", FaultKind::ErrorAnswer},
+        {"error-noparam", FaultKind::ErrorAnswerNoParam},
+        {"length64", FaultKind::LengthByte64},
+        {"short-report", FaultKind::ShortReport},
+        {"short-status", FaultKind::ShortStatus},
         {"unplug", FaultKind::Unplug},
     };
     fault = Fault{};

@@ -11,7 +11,8 @@ namespace qzsim {
 template <class T, class U>
 void AppendBounded(std::vector<T>& records, U&& entry, size_t limit)
 {
-    if (records.size() >= limit) records.erase(records.begin(), records.begin() + std::ptrdiff_t(records.size() - limit / 2));
+    if (records.size() >= limit)
+        records.erase(records.begin(), records.begin() + std::ptrdiff_t(records.size() - limit / 2));
     records.push_back(std::forward<U>(entry));
 }
 

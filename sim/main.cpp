@@ -27,39 +27,40 @@ namespace {
 
 void Usage()
 {
-    std::printf("usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
-                "                 [--refuse-param ID]... [--fault SPEC]...\n"
-                "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
-                "                 [--setup-angle HUNDREDTHS[,HUNDREDTHS|KO...]] [--setup-no-tool]\n"
-                "                 [--setup-geometry VD,RA,RTL --setup-tools L1,L2,...]\n"
-                "                 [--tool-angle H] [--r-angle H] [--l-angle H] [--no-tool] [--scan-polls N]\n"
-                "                 [--cluster-teach 0|1] [--io-module 0|1] [--inputs N] [--outputs N]\n"
-                "                 [--dip N] [--hex N]\n"
-                "                 [--error-entries N[,poweron=K]] [--diag-samples N]\n"
-                "                 [--devicenet P,C] [--fieldbus-big-endian] [--devicenet-invalid]\n"
-                "  --error-entries  the error buffer holds N entries (0..32), every K-th with the power-on mark\n"
-                "  --diag-samples   samples of the diagnostic recording in memory area 2 (0..65535)\n"
-                "  --devicenet      the DeviceNet produced and consumed protocols (0 short, 1 standard, 2 Okuma, ..15)\n"
-                "  --fieldbus-big-endian  the Profibus and DeviceNet data are big-endian\n"
-                "  --devicenet-invalid    the DeviceNet block is not valid\n"
-                "  --tool-angle   where a run meets the tool, hundredths of a degree (R/L: --r-angle, --l-angle)\n"
-                "  --no-tool      runs and teaches find no tool (KO)\n"
-                "  --scan-polls   status requests a run scans before its result\n"
-                "  --cluster-teach  further clusters may be taught (module flag bit 2); SIGUSR1 toggles it\n"
-                "  an error answer to one direct sub-command: --fault error,cmd=2,id=SUB,code=N\n"
-                "  --setup-angle  what a setup teach measures; a list is taken in turn, repeating\n"
-                "                 (KO: no tool found)\n"
-                "  --setup-geometry  the scanner's vertical distance (mm), reference angle (degrees)\n"
-                "                 and reference tool length (mm); with --setup-tools the teaches\n"
-                "                 measure these tools (mm) in turn, repeating\n"
-                "                 [--scanner-set N=NAME]... [--scanner-sets COUNT] [--scanner-user K=NAME]...\n"
-                "  --scanner-set  names standard scanner set N (0..127); set 0 is the detected head\n"
-                "  --scanner-sets the device holds only standard sets 0..COUNT-1\n"
-                "  --scanner-user preloads user set K (0 or 1) with a set named NAME\n"
-                "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
-                "                 --bootloader is the same\n"
-                "  --app-running  the boot loader answers first with the application-start marker\n"
-                "profiles:");
+    std::printf(
+        "usage: qz_devsim [--socket PATH] [--profile NAME] [--product TEXT] [--param ID=VALUE]...\n"
+        "                 [--refuse-param ID]... [--fault SPEC]...\n"
+        "                 [--boot-loader [--app-running] [--boot-fault SPEC]]\n"
+        "                 [--setup-angle HUNDREDTHS[,HUNDREDTHS|KO...]] [--setup-no-tool]\n"
+        "                 [--setup-geometry VD,RA,RTL --setup-tools L1,L2,...]\n"
+        "                 [--tool-angle H] [--r-angle H] [--l-angle H] [--no-tool] [--scan-polls N]\n"
+        "                 [--cluster-teach 0|1] [--io-module 0|1] [--inputs N] [--outputs N]\n"
+        "                 [--dip N] [--hex N]\n"
+        "                 [--error-entries N[,poweron=K]] [--diag-samples N]\n"
+        "                 [--devicenet P,C] [--fieldbus-big-endian] [--devicenet-invalid]\n"
+        "  --error-entries  the error buffer holds N entries (0..32), every K-th with the power-on mark\n"
+        "  --diag-samples   samples of the diagnostic recording in memory area 2 (0..65535)\n"
+        "  --devicenet      the DeviceNet produced and consumed protocols (0 short, 1 standard, 2 Okuma, ..15)\n"
+        "  --fieldbus-big-endian  the Profibus and DeviceNet data are big-endian\n"
+        "  --devicenet-invalid    the DeviceNet block is not valid\n"
+        "  --tool-angle   where a run meets the tool, hundredths of a degree (R/L: --r-angle, --l-angle)\n"
+        "  --no-tool      runs and teaches find no tool (KO)\n"
+        "  --scan-polls   status requests a run scans before its result\n"
+        "  --cluster-teach  further clusters may be taught (module flag bit 2); SIGUSR1 toggles it\n"
+        "  an error answer to one direct sub-command: --fault error,cmd=2,id=SUB,code=N\n"
+        "  --setup-angle  what a setup teach measures; a list is taken in turn, repeating\n"
+        "                 (KO: no tool found)\n"
+        "  --setup-geometry  the scanner's vertical distance (mm), reference angle (degrees)\n"
+        "                 and reference tool length (mm); with --setup-tools the teaches\n"
+        "                 measure these tools (mm) in turn, repeating\n"
+        "                 [--scanner-set N=NAME]... [--scanner-sets COUNT] [--scanner-user K=NAME]...\n"
+        "  --scanner-set  names standard scanner set N (0..127); set 0 is the detected head\n"
+        "  --scanner-sets the device holds only standard sets 0..COUNT-1\n"
+        "  --scanner-user preloads user set K (0 or 1) with a set named NAME\n"
+        "  --boot-loader  the device runs its boot loader (firmware download objects);\n"
+        "                 --bootloader is the same\n"
+        "  --app-running  the boot loader answers first with the application-start marker\n"
+        "profiles:");
     for (const auto& n : qzsim::ProfileNames()) std::printf(" %s", n.c_str());
     std::printf("\nfaults (SPEC = kind[,key=value...]):\n%s", qzsim::FaultHelp().c_str());
     std::printf("boot-loader faults over USB (SPEC = kind[,key=value...]):\n%s", qzsim::BootFaultHelp().c_str());
@@ -159,7 +160,8 @@ int main(int argc, char** argv)
                 } else if (number(item, -36000, 36000, &angle)) {
                     setupSequence.push_back({true, int32_t(angle)});
                 } else {
-                    std::fprintf(stderr, "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000) or KO\n");
+                    std::fprintf(stderr,
+                                 "qz_devsim: --setup-angle wants hundredths of a degree (-36000..36000) or KO\n");
                     return 2;
                 }
             }
@@ -200,12 +202,17 @@ int main(int argc, char** argv)
             noTool = true;
         } else if (a == "--scan-polls" || a == "--cluster-teach" || a == "--io-module" || a == "--inputs" ||
                    a == "--outputs" || a == "--dip" || a == "--hex") {
-            struct Limit { long* target; long hi; };
-            const std::map<std::string, Limit> limits = {
-                {"--scan-polls", {&scanPolls, 1000}}, {"--cluster-teach", {&clusterTeach, 1}},
-                {"--io-module", {&ioModule, 1}},      {"--inputs", {&inputs, 0x3FFF}},
-                {"--outputs", {&outputs, 0x0F}},      {"--dip", {&dip, 0xFF}},
-                {"--hex", {&hex, 0xFFF}}};
+            struct Limit {
+                long* target;
+                long hi;
+            };
+            const std::map<std::string, Limit> limits = {{"--scan-polls", {&scanPolls, 1000}},
+                                                         {"--cluster-teach", {&clusterTeach, 1}},
+                                                         {"--io-module", {&ioModule, 1}},
+                                                         {"--inputs", {&inputs, 0x3FFF}},
+                                                         {"--outputs", {&outputs, 0x0F}},
+                                                         {"--dip", {&dip, 0xFF}},
+                                                         {"--hex", {&hex, 0xFFF}}};
             const Limit l = limits.at(a);
             if (!number(value(), 0, l.hi, l.target)) {
                 std::fprintf(stderr, "qz_devsim: %s wants a number from 0 to %ld\n", a.c_str(), l.hi);
@@ -215,8 +222,8 @@ int main(int argc, char** argv)
             const std::string spec = value();
             const size_t comma = spec.find(',');
             if (!number(spec.substr(0, comma), 0, 32, &errorEntries) ||
-                (comma != std::string::npos &&
-                 (spec.compare(comma + 1, 8, "poweron=") != 0 || !number(spec.substr(comma + 9), 0, 32, &powerOnEvery)))) {
+                (comma != std::string::npos && (spec.compare(comma + 1, 8, "poweron=") != 0 ||
+                                                !number(spec.substr(comma + 9), 0, 32, &powerOnEvery)))) {
                 std::fprintf(stderr, "qz_devsim: --error-entries wants N[,poweron=K] (0..32)\n");
                 return 2;
             }
@@ -281,7 +288,8 @@ int main(int argc, char** argv)
     }
     if (!setupGeometry.empty() || !setupTools.empty()) {
         if (setupGeometry.size() != 3 || setupTools.empty() || setupGeometry[0] <= 0) {
-            std::fprintf(stderr, "qz_devsim: --setup-geometry wants VD,RA,RTL (VD above 0) and --setup-tools the lengths\n");
+            std::fprintf(stderr,
+                         "qz_devsim: --setup-geometry wants VD,RA,RTL (VD above 0) and --setup-tools the lengths\n");
             return 2;
         }
         setupSequence = qzsim::MeasureTools(setupGeometry[0], setupGeometry[1], setupGeometry[2], setupTools);
@@ -344,7 +352,8 @@ int main(int argc, char** argv)
         for (const auto& [n, name] : scannerNames) sets[int(n)] = qzsim::MakeScannerSet(name);
         for (const auto& [k, name] : userSets) sets[0x80 + int(k)] = qzsim::MakeScannerSet(name);
         if (scannerCount >= 0)
-            for (auto it = sets.begin(); it != sets.end();) it = it->first >= scannerCount && it->first < 128 ? sets.erase(it) : std::next(it);
+            for (auto it = sets.begin(); it != sets.end();)
+                it = it->first >= scannerCount && it->first < 128 ? sets.erase(it) : std::next(it);
     });
     if (bootLoader) {
         qzsim::BootLoaderServer::Options options;

@@ -88,8 +88,10 @@ void TDlg_PrgCluster::BN_SetDefaultClick()
 {
     // The defaults that the settings dialog shows now, stored or not. The dialog's number,
     // buttons and layout stay as they are.
-    if (Dlg_Program) CopyFormToImage(Dlg_Program, &DefaultsScratch);
-    else DefaultsScratch.Header = CurrentImage.Header;
+    if (Dlg_Program)
+        CopyFormToImage(Dlg_Program, &DefaultsScratch);
+    else
+        DefaultsScratch.Header = CurrentImage.Header;
     for (int k = 0; k < kEditBufferRecords; ++k) InitFunctionRecord(DefaultsScratch.Header, EditBuffer[k]);
     ShowClusterRecords(this, EditBuffer);
 }

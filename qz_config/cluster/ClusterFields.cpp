@@ -50,10 +50,10 @@ struct Side {
 Side SideOf(TDlg_PrgCluster* d, int position)
 {
     if (position == 1)
-        return {d->EB_TS_ObjectAngle, d->EB_TS_Angle, d->EB_TS_Tolerance, d->EB_TS_Counter, d->EB_TS_AlarmCounter,
-                d->CB_TS_Intensity, d->Label14, d->Label25};
-    return {d->EB_TS_ObjectAngleX, d->EB_TS_AngleX, d->EB_TS_ToleranceX, d->EB_TS_CounterX, d->EB_TS_AlarmCounterX,
-            d->CB_TS_IntensityX, d->Label9, d->Label10};
+        return {d->EB_TS_ObjectAngle,  d->EB_TS_Angle,     d->EB_TS_Tolerance, d->EB_TS_Counter,
+                d->EB_TS_AlarmCounter, d->CB_TS_Intensity, d->Label14,         d->Label25};
+    return {d->EB_TS_ObjectAngleX,  d->EB_TS_AngleX,     d->EB_TS_ToleranceX, d->EB_TS_CounterX,
+            d->EB_TS_AlarmCounterX, d->CB_TS_IntensityX, d->Label9,           d->Label10};
 }
 
 QComboBox* OutputList(TDlg_PrgCluster* d, int k)
@@ -87,7 +87,8 @@ void ShowClusterRecords(TDlg_PrgCluster* d, const FunctionRecord* records)
     d->CHB_TS_BackModeKO->setChecked(base.BackModeKO == 1);
     d->EB_TS_BackAngle->SetValue(base.Mode == kModeUnscaledReturn ? double(base.BackAngle)
                                                                   : HundredthsToDouble(base.BackAngle));
-    for (int k = 0; k < 4; ++k) OutputList(d, k)->setCurrentIndex(CodeIndex(OutputList(d, k), OutFunktion(base, k + 1)));
+    for (int k = 0; k < 4; ++k)
+        OutputList(d, k)->setCurrentIndex(CodeIndex(OutputList(d, k), OutFunktion(base, k + 1)));
     for (int position : {1, 2}) {
         const FunctionRecord& r = records[position];
         const Side s = SideOf(d, position);
@@ -205,8 +206,10 @@ void EnableClusterButtons(TDlg_PrgCluster* d, int32_t number)
     // a cluster and the device permits it; a number that is no base has nowhere to send the
     // taught angles.
     bool teach = false;
-    if (isBase && number == 0) teach = device;
-    else if (isBase) teach = device && IsFirstFunctionCluster() && RLTeachReady != 0;
+    if (isBase && number == 0)
+        teach = device;
+    else if (isBase)
+        teach = device && IsFirstFunctionCluster() && RLTeachReady != 0;
     for (QPushButton* b : {d->BN_Teach, d->BN_Teach_R, d->BN_Teach_L}) b->setEnabled(teach);
 }
 

@@ -41,9 +41,9 @@ namespace {
 
 constexpr int kFormWidth = 880;
 constexpr int kFormHeight = 530;
-constexpr int kRow = 24;         // height of an edit or list
-constexpr int kCaption = 32;     // a field's caption: room for two lines
-constexpr int kFieldTop = 56;    // the row of fields in each panel
+constexpr int kRow = 24;       // height of an edit or list
+constexpr int kCaption = 32;   // a field's caption: room for two lines
+constexpr int kFieldTop = 56;  // the row of fields in each panel
 constexpr int kBarHeight = 22;
 
 // The columns of the R and L rows and of the command buttons.
@@ -226,17 +226,43 @@ void TDlg_PrgCluster::BuildForm()
 
     Panel2 = FormBuilder::Panel(this, "Panel2", 124, 118);
     BuildSide(Panel2, 285,
-              {&Label1, &L_TS_ObjectAngle, &Label11, &Label12, &Label13, &Label14, &Label25, &EB_TS_ObjectAngle,
-               &EB_TS_Angle, &EB_TS_Tolerance, &EB_TS_Counter, &EB_TS_AlarmCounter, &CB_TS_Intensity, &BN_Clear,
-               &BN_Start_R, &BN_Teach_R,
+              {&Label1,
+               &L_TS_ObjectAngle,
+               &Label11,
+               &Label12,
+               &Label13,
+               &Label14,
+               &Label25,
+               &EB_TS_ObjectAngle,
+               &EB_TS_Angle,
+               &EB_TS_Tolerance,
+               &EB_TS_Counter,
+               &EB_TS_AlarmCounter,
+               &CB_TS_Intensity,
+               &BN_Clear,
+               &BN_Start_R,
+               &BN_Teach_R,
                {"Label1", "L_TS_ObjectAngle", "EB_TS_ObjectAngle", "Label11", "EB_TS_Angle", "Label12",
                 "EB_TS_Tolerance", "Label13", "CB_TS_Intensity", "Label14", "EB_TS_Counter", "BN_Clear", "Label25",
                 "EB_TS_AlarmCounter", "BN_Start_R", "BN_Teach_R"}});
     Panel3 = FormBuilder::Panel(this, "Panel3", 246, 118);
     BuildSide(Panel3, 286,
-              {&Label19, &L_TS_OBjectAngleX, &Label4, &Label6, &Label7, &Label9, &Label10, &EB_TS_ObjectAngleX,
-               &EB_TS_AngleX, &EB_TS_ToleranceX, &EB_TS_CounterX, &EB_TS_AlarmCounterX, &CB_TS_IntensityX, &BN_ClearX,
-               &BN_Start_L, &BN_Teach_L,
+              {&Label19,
+               &L_TS_OBjectAngleX,
+               &Label4,
+               &Label6,
+               &Label7,
+               &Label9,
+               &Label10,
+               &EB_TS_ObjectAngleX,
+               &EB_TS_AngleX,
+               &EB_TS_ToleranceX,
+               &EB_TS_CounterX,
+               &EB_TS_AlarmCounterX,
+               &CB_TS_IntensityX,
+               &BN_ClearX,
+               &BN_Start_L,
+               &BN_Teach_L,
                {"Label19", "L_TS_OBjectAngleX", "EB_TS_ObjectAngleX", "Label4", "EB_TS_AngleX", "Label6",
                 "EB_TS_ToleranceX", "Label7", "CB_TS_IntensityX", "Label9", "EB_TS_CounterX", "BN_ClearX", "Label10",
                 "EB_TS_AlarmCounterX", "BN_Start_L", "BN_Teach_L"}});
@@ -414,8 +440,8 @@ bool TDlg_PrgCluster::FormCloseQuery(int modalResult)
     StartClusterRecords(work);
     QString badField;
     const bool readable = ReadClusterRecords(this, work, &badField);
-    const bool changed = !readable || !isBase || std::memcmp(work, EditBuffer, sizeof work) != 0 ||
-                         number != EditFunctionNumber;
+    const bool changed =
+        !readable || !isBase || std::memcmp(work, EditBuffer, sizeof work) != 0 || number != EditFunctionNumber;
     const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
     const bool store = decision.store;
     bool canClose = decision.canClose;
@@ -442,9 +468,6 @@ void TDlg_PrgCluster::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) WindowStateChanged();
 }
 
-void TDlg_PrgCluster::WindowStateChanged()
-{
-    ShowStatusByWindowState(this, StatusBar1);
-}
+void TDlg_PrgCluster::WindowStateChanged() { ShowStatusByWindowState(this, StatusBar1); }
 
 void TDlg_PrgCluster::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth); }

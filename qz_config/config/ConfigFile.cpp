@@ -67,8 +67,10 @@ void RepairOlderSettings()
 {
     ConfigHeader& h = CurrentImage.Header;
     for (size_t off = 120; off <= HEADER_LAST_SETTING_OFFSET; off += 4) {
-        if (GetHeaderSetting(h, off) == -1) SetHeaderSetting(h, off, HeaderSettingDefault(off));
-        else if (off == offsetof(ConfigHeader, MacId)) h.MacId = ConvertMacIdFileForm(h.MacId);
+        if (GetHeaderSetting(h, off) == -1)
+            SetHeaderSetting(h, off, HeaderSettingDefault(off));
+        else if (off == offsetof(ConfigHeader, MacId))
+            h.MacId = ConvertMacIdFileForm(h.MacId);
     }
 }
 

@@ -97,10 +97,10 @@ bool IsSettingOffset(size_t offset)
 template <typename F>
 void ForEachRecordInt(FunctionRecord& r, F&& f)
 {
-    int32_t* fields[] = {&r.Used,        &r.Mode,         &r.BackMode,     &r.BackAngle,    &r.Flags,
-                         &r.ObjectAngle, &r.TeachAngle,   &r.Tolerance,    &r.Intensity,    &r.Out1Funktion,
-                         &r.Out2Funktion, &r.Out3Funktion, &r.Out4Funktion, &r.Area1a,       &r.Area1b,
-                         &r.Area2a,      &r.Area2b,       &r.Counter,      &r.AlarmCounter, &r.NextFunction,
+    int32_t* fields[] = {&r.Used,           &r.Mode,         &r.BackMode,     &r.BackAngle,    &r.Flags,
+                         &r.ObjectAngle,    &r.TeachAngle,   &r.Tolerance,    &r.Intensity,    &r.Out1Funktion,
+                         &r.Out2Funktion,   &r.Out3Funktion, &r.Out4Funktion, &r.Area1a,       &r.Area1b,
+                         &r.Area2a,         &r.Area2b,       &r.Counter,      &r.AlarmCounter, &r.NextFunction,
                          &r.NextFunctionKO, &r.BackModeKO};
     f(size_t{0}, fields[0]);
     size_t off = 20;
@@ -150,10 +150,7 @@ int32_t& OutFunktion(FunctionRecord& record, int k)
     }
 }
 
-int32_t OutFunktion(const FunctionRecord& record, int k)
-{
-    return OutFunktion(const_cast<FunctionRecord&>(record), k);
-}
+int32_t OutFunktion(const FunctionRecord& record, int k) { return OutFunktion(const_cast<FunctionRecord&>(record), k); }
 
 int32_t DefaultOutFunktion(const ConfigHeader& header, int k)
 {
@@ -198,10 +195,7 @@ void ImageFromBytes(ConfigImage& image, const uint8_t* bytes, size_t length)
     }
 }
 
-uint32_t GetProgramParamVersion()
-{
-    return PROGRAM_PARAM_VERSION;
-}
+uint32_t GetProgramParamVersion() { return PROGRAM_PARAM_VERSION; }
 
 void SetImageDefaults()
 {

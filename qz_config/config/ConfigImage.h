@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int HEADER_SETTING_COUNT = 67;     // settings in use, byte 0 of the version word
-constexpr int FUNCTION_RECORD_FORMAT = 52;   // byte 1 of the version word
-constexpr int HEADER_RESERVED_COUNT = 70;    // ints kept for settings of newer versions
+constexpr int HEADER_SETTING_COUNT = 67;    // settings in use, byte 0 of the version word
+constexpr int FUNCTION_RECORD_FORMAT = 52;  // byte 1 of the version word
+constexpr int HEADER_RESERVED_COUNT = 70;   // ints kept for settings of newer versions
 constexpr int FUNCTION_RECORD_COUNT = 512;
 constexpr int FUNCTION_LINK_COUNT = 20;
 constexpr int TOOL_NAME_SIZE = 16;
@@ -22,9 +22,10 @@ constexpr size_t CONFIG_HEADER_SIZE = 552;
 constexpr size_t FUNCTION_RECORD_SIZE = 184;
 constexpr size_t CONFIG_IMAGE_SIZE = CONFIG_HEADER_SIZE + FUNCTION_RECORD_COUNT * FUNCTION_RECORD_SIZE;  // 94,760
 constexpr size_t OLD_CONFIG_FUNCTION_COUNT = 128;
-constexpr size_t OLD_CONFIG_FILE_SIZE = CONFIG_HEADER_SIZE + OLD_CONFIG_FUNCTION_COUNT * FUNCTION_RECORD_SIZE;  // 24,104
+constexpr size_t OLD_CONFIG_FILE_SIZE =
+    CONFIG_HEADER_SIZE + OLD_CONFIG_FUNCTION_COUNT * FUNCTION_RECORD_SIZE;  // 24,104
 
-constexpr size_t HEADER_SETTINGS_OFFSET = 4;    // first setting
+constexpr size_t HEADER_SETTINGS_OFFSET = 4;  // first setting
 constexpr size_t HEADER_LAST_SETTING_OFFSET = 268;
 constexpr size_t HEADER_RESERVED_OFFSET = 272;
 
@@ -46,101 +47,101 @@ enum : int32_t {
 };
 
 struct ConfigHeader {
-    uint32_t Version;              // 0: byte 0 header settings, byte 1 record format
-    int32_t ReturnTrvMon;          // 4
-    int32_t RotDir;                // 8
-    int32_t PowerOnMove;           // 12
-    int32_t Scanner;               // 16
-    int32_t Out1Polarity;          // 20
-    int32_t Out2Polarity;          // 24
-    int32_t Out3Polarity;          // 28
-    int32_t Out4Polarity;          // 32
-    int32_t OutPulseTime;          // 36
-    int32_t SignalMode;            // 40
-    int32_t TeachCntClear;         // 44
-    int32_t ProfibusAddr;          // 48
-    int32_t DefaultAreaRel;        // 52
-    int32_t DefaultMode;           // 56
-    int32_t DefaultBackMode;       // 60
-    int32_t DefaultBackAngle;      // 64
-    int32_t DeviceParam39;         // 68
-    int32_t DefaultAngle;          // 72
-    int32_t DefaultTolerance;      // 76
-    int32_t DefaultIntensity;      // 80
-    int32_t DefaultOut1Funktion;   // 84
-    int32_t DefaultOut2Funktion;   // 88
-    int32_t DefaultOut3Funktion;   // 92
-    int32_t DefaultOut4Funktion;   // 96
-    int32_t DefaultArea1a;         // 100
-    int32_t DefaultArea1b;         // 104
-    int32_t DefaultArea2a;         // 108
-    int32_t DefaultArea2b;         // 112
-    int32_t Variant;               // 116
-    int32_t VertDistance;          // 120
-    int32_t RefAngle90;            // 124
-    int32_t RefToolLength;         // 128
-    int32_t SetupFlag;             // 132
-    int32_t Position1;             // 136
-    int32_t Position2;             // 140
-    int32_t CrashFreeArea;         // 144
-    int32_t HomePosOffset;         // 148
-    int32_t ToolChangeTime;        // 152
-    int32_t ProfibusOptions;       // 156
-    int32_t LimitPosition;         // 160
-    int32_t OutputsTime;           // 164
-    int32_t InFunc1;               // 168
-    int32_t InFunc3;               // 172
-    int32_t ScanningMode;          // 176
-    int32_t PrepositionIntensity;  // 180
-    int32_t GoBackMonitoring;      // 184
-    int32_t HomePosVariant;        // 188
-    int32_t KoDetection;           // 192
-    int32_t DeviceNetOptions;      // 196
-    int32_t MacId;                 // 200
-    int32_t DnBaudrate;            // 204
-    int32_t CrashFreeAreaRel;      // 208
-    int32_t Rescan;                // 212
-    int32_t DipTolerance1;         // 216
-    int32_t DipTolerance2;         // 220
-    int32_t DipTolerance3;         // 224
-    int32_t DipTolerance4;         // 228
-    int32_t MinTeachPos;           // 232
-    int32_t PrepositionOffset;     // 236
-    int32_t ToleranceOffset;       // 240
-    int32_t AddTeachCycles;        // 244
-    int32_t DeviceParam92;         // 248
-    int32_t DeviceParam93;         // 252
-    int32_t DeviceParam94;         // 256
-    int32_t DeviceParam95;         // 260
-    int32_t DeviceParam96;         // 264
-    int32_t RelaySwitch;           // 268
+    uint32_t Version;                         // 0: byte 0 header settings, byte 1 record format
+    int32_t ReturnTrvMon;                     // 4
+    int32_t RotDir;                           // 8
+    int32_t PowerOnMove;                      // 12
+    int32_t Scanner;                          // 16
+    int32_t Out1Polarity;                     // 20
+    int32_t Out2Polarity;                     // 24
+    int32_t Out3Polarity;                     // 28
+    int32_t Out4Polarity;                     // 32
+    int32_t OutPulseTime;                     // 36
+    int32_t SignalMode;                       // 40
+    int32_t TeachCntClear;                    // 44
+    int32_t ProfibusAddr;                     // 48
+    int32_t DefaultAreaRel;                   // 52
+    int32_t DefaultMode;                      // 56
+    int32_t DefaultBackMode;                  // 60
+    int32_t DefaultBackAngle;                 // 64
+    int32_t DeviceParam39;                    // 68
+    int32_t DefaultAngle;                     // 72
+    int32_t DefaultTolerance;                 // 76
+    int32_t DefaultIntensity;                 // 80
+    int32_t DefaultOut1Funktion;              // 84
+    int32_t DefaultOut2Funktion;              // 88
+    int32_t DefaultOut3Funktion;              // 92
+    int32_t DefaultOut4Funktion;              // 96
+    int32_t DefaultArea1a;                    // 100
+    int32_t DefaultArea1b;                    // 104
+    int32_t DefaultArea2a;                    // 108
+    int32_t DefaultArea2b;                    // 112
+    int32_t Variant;                          // 116
+    int32_t VertDistance;                     // 120
+    int32_t RefAngle90;                       // 124
+    int32_t RefToolLength;                    // 128
+    int32_t SetupFlag;                        // 132
+    int32_t Position1;                        // 136
+    int32_t Position2;                        // 140
+    int32_t CrashFreeArea;                    // 144
+    int32_t HomePosOffset;                    // 148
+    int32_t ToolChangeTime;                   // 152
+    int32_t ProfibusOptions;                  // 156
+    int32_t LimitPosition;                    // 160
+    int32_t OutputsTime;                      // 164
+    int32_t InFunc1;                          // 168
+    int32_t InFunc3;                          // 172
+    int32_t ScanningMode;                     // 176
+    int32_t PrepositionIntensity;             // 180
+    int32_t GoBackMonitoring;                 // 184
+    int32_t HomePosVariant;                   // 188
+    int32_t KoDetection;                      // 192
+    int32_t DeviceNetOptions;                 // 196
+    int32_t MacId;                            // 200
+    int32_t DnBaudrate;                       // 204
+    int32_t CrashFreeAreaRel;                 // 208
+    int32_t Rescan;                           // 212
+    int32_t DipTolerance1;                    // 216
+    int32_t DipTolerance2;                    // 220
+    int32_t DipTolerance3;                    // 224
+    int32_t DipTolerance4;                    // 228
+    int32_t MinTeachPos;                      // 232
+    int32_t PrepositionOffset;                // 236
+    int32_t ToleranceOffset;                  // 240
+    int32_t AddTeachCycles;                   // 244
+    int32_t DeviceParam92;                    // 248
+    int32_t DeviceParam93;                    // 252
+    int32_t DeviceParam94;                    // 256
+    int32_t DeviceParam95;                    // 260
+    int32_t DeviceParam96;                    // 264
+    int32_t RelaySwitch;                      // 268
     int32_t Reserved[HEADER_RESERVED_COUNT];  // 272: settings of newer versions, kept as read
 };
 
 struct FunctionRecord {
-    int32_t Used;                   // 0
-    char ToolName[TOOL_NAME_SIZE];  // 4: Windows-1252, NUL-terminated
-    int32_t Mode;                   // 20
-    int32_t BackMode;               // 24
-    int32_t BackAngle;              // 28
-    int32_t Flags;                  // 32
-    int32_t ObjectAngle;            // 36
-    int32_t TeachAngle;             // 40
-    int32_t Tolerance;              // 44
-    int32_t Intensity;              // 48
-    int32_t Out1Funktion;           // 52
-    int32_t Out2Funktion;           // 56
-    int32_t Out3Funktion;           // 60
-    int32_t Out4Funktion;           // 64
-    int32_t Area1a;                 // 68
-    int32_t Area1b;                 // 72
-    int32_t Area2a;                 // 76
-    int32_t Area2b;                 // 80
-    int32_t Counter;                // 84
-    int32_t AlarmCounter;           // 88
-    int32_t NextFunction;           // 92
-    int32_t NextFunctionKO;         // 96
-    int32_t BackModeKO;             // 100
+    int32_t Used;                        // 0
+    char ToolName[TOOL_NAME_SIZE];       // 4: Windows-1252, NUL-terminated
+    int32_t Mode;                        // 20
+    int32_t BackMode;                    // 24
+    int32_t BackAngle;                   // 28
+    int32_t Flags;                       // 32
+    int32_t ObjectAngle;                 // 36
+    int32_t TeachAngle;                  // 40
+    int32_t Tolerance;                   // 44
+    int32_t Intensity;                   // 48
+    int32_t Out1Funktion;                // 52
+    int32_t Out2Funktion;                // 56
+    int32_t Out3Funktion;                // 60
+    int32_t Out4Funktion;                // 64
+    int32_t Area1a;                      // 68
+    int32_t Area1b;                      // 72
+    int32_t Area2a;                      // 76
+    int32_t Area2b;                      // 80
+    int32_t Counter;                     // 84
+    int32_t AlarmCounter;                // 88
+    int32_t NextFunction;                // 92
+    int32_t NextFunctionKO;              // 96
+    int32_t BackModeKO;                  // 100
     int32_t Links[FUNCTION_LINK_COUNT];  // 104: reserved for newer versions
 };
 

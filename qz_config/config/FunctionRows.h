@@ -12,8 +12,8 @@ constexpr int FUNCTION_ROW_CELLS = 20;
 using FunctionRow = std::array<std::u16string, FUNCTION_ROW_CELLS>;
 
 extern std::vector<std::unique_ptr<FunctionRow>> FunctionRows;  // owns its rows
-extern int32_t FunctionRowIndex[512];          // row of each function, -1 when not in use
-extern std::unique_ptr<FunctionRow> LastBuiltRow;  // handed over by BuildFunctionRow
+extern int32_t FunctionRowIndex[512];                           // row of each function, -1 when not in use
+extern std::unique_ptr<FunctionRow> LastBuiltRow;               // handed over by BuildFunctionRow
 
 // Role names of the four positions of a cluster (function number mod 4).
 extern const char16_t* const ClusterRoleNames[4];

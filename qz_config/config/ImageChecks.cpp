@@ -100,8 +100,8 @@ int CheckImageForOldDevice(const ConfigImage& image, int skipFunctions, ErrorInf
         const struct {
             int32_t value;
             int32_t field;
-        } fields[] = {{r.Mode, 9}, {r.Out1Funktion, 20}, {r.Out2Funktion, 21}, {r.Out3Funktion, 22},
-                      {r.Out4Funktion, 23}};
+        } fields[] = {
+            {r.Mode, 9}, {r.Out1Funktion, 20}, {r.Out2Funktion, 21}, {r.Out3Funktion, 22}, {r.Out4Funktion, 23}};
         for (const auto& f : fields) {
             if (f.value >= 8) {
                 error->code = 30;

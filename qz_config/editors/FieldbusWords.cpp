@@ -15,9 +15,12 @@ int32_t ComposeProfibusWord(const TProfibusOptions& o, int32_t previous)
     int32_t word = 0;
     word |= Field(o.Format, previous, 0, 1);
     word |= Field(o.NegativeValues, previous, 1, 1);
-    if (o.ValueRange < 0) word |= previous & 0x0C;
-    else if (o.ValueRange == 1) word |= 0x04;
-    else if (o.ValueRange >= 2) word |= 0x0C;
+    if (o.ValueRange < 0)
+        word |= previous & 0x0C;
+    else if (o.ValueRange == 1)
+        word |= 0x04;
+    else if (o.ValueRange >= 2)
+        word |= 0x0C;
     word |= Field(o.BankShifting, previous, 4, 0xF);
     word |= Field(o.Protocol, previous, 8, 0xF);
     word |= Field(o.UserData, previous, 12, 0xF);

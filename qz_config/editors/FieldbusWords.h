@@ -6,12 +6,12 @@
 // PROFIBUS option word: bit 0 format, bit 1 signed values, bits 2-3 value scale, bits 4-7 bank
 // shifting, bits 8-11 protocol, bits 12-15 user data.
 struct TProfibusOptions {
-    int32_t Format = 0;        // 0 little endian, 1 big endian
+    int32_t Format = 0;          // 0 little endian, 1 big endian
     int32_t NegativeValues = 0;  // 0 unsigned, 1 signed
-    int32_t ValueRange = 0;    // 0 "123.45", 1 "1234.5 Basic", 2 "1234.5 Extended"
-    int32_t BankShifting = 0;  // list index
-    int32_t Protocol = 0;      // 0 standard, 1 process monitoring
-    int32_t UserData = 0;      // 0 inactive, 1 teach position
+    int32_t ValueRange = 0;      // 0 "123.45", 1 "1234.5 Basic", 2 "1234.5 Extended"
+    int32_t BankShifting = 0;    // list index
+    int32_t Protocol = 0;        // 0 standard, 1 process monitoring
+    int32_t UserData = 0;        // 0 inactive, 1 teach position
 };
 
 // A list or group without a selection (-1) keeps the bits `previous` held in that field, so the
@@ -21,9 +21,9 @@ TProfibusOptions DecomposeProfibusWord(int32_t word);
 
 // DeviceNet option word: bit 0 fixed baud rate, bits 1-2 format, the protocol at bits 3, 7 and 11.
 struct TDeviceNetOptions {
-    int32_t Format = 0;    // 0 little endian, 1 big endian, 2 and 3 reserved
-    int32_t Protocol = 0;  // 0 short, 1 long, 2 and 3 reserved
-    int32_t BaudIndex = 0; // 0 auto-detect, 1 125 kBaud, 2 250 kBaud, 3 500 kBaud
+    int32_t Format = 0;     // 0 little endian, 1 big endian, 2 and 3 reserved
+    int32_t Protocol = 0;   // 0 short, 1 long, 2 and 3 reserved
+    int32_t BaudIndex = 0;  // 0 auto-detect, 1 125 kBaud, 2 250 kBaud, 3 500 kBaud
 };
 
 // The word (+196) and the baud-rate index (+204).

@@ -41,7 +41,10 @@ int32_t WholeValue(double value)
 }
 
 // A list takes a position it has, or none.
-void SetListIndex(QComboBox* box, int32_t index) { box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1); }
+void SetListIndex(QComboBox* box, int32_t index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
 
 void SetChoice(QWidget* control, int32_t index)
 {
@@ -98,7 +101,8 @@ void ShowScanner(TDlg_Program* d, const ConfigHeader& h)
 void TakeScanner(TDlg_Program* d, ConfigHeader& h)
 {
     // No scanner selected (a stored code the list lacks): the header keeps its code.
-    if (d->CB_GS_Scanner->currentIndex() >= 0) h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
+    if (d->CB_GS_Scanner->currentIndex() >= 0)
+        h.Scanner = int32_t(ScannerIndexToCode(d->CB_GS_Scanner->currentIndex()));
 }
 
 // The Profibus options word: six choices in one word; bits no choice covers are kept.
@@ -193,12 +197,12 @@ const THeaderSetting kSettings[] = {
     {"ProfibusOptions", &H::ProfibusOptions, OnDialog<&D::CB_PB_Protocol>, C::Custom, G::Always, nullptr, nullptr,
      ShowProfibusOptions, TakeProfibusOptions},
     {"MacId", &H::MacId, OnDialog<&D::EB_GS_MacId>, C::Whole},
-    {"DeviceNetOptions", &H::DeviceNetOptions, OnDialog<&D::RBG_GS_DN_Format>, C::Custom, G::Always, nullptr,
-     nullptr, ShowDeviceNetOptions, TakeDeviceNetOptions},
+    {"DeviceNetOptions", &H::DeviceNetOptions, OnDialog<&D::RBG_GS_DN_Format>, C::Custom, G::Always, nullptr, nullptr,
+     ShowDeviceNetOptions, TakeDeviceNetOptions},
     // The advanced options' choices: a change runs the group's handler (warning, function list).
     {"ScanningMode", &H::ScanningMode, OnAdvanced<&A::RBG_ScanningMode>, C::Index, G::Advanced},
-    {"PrepositionIntensity", &H::PrepositionIntensity, OnAdvanced<&A::RBG_PrepositionIntensity>, C::Code,
-     G::Advanced, PrepositionToIndex, PrepositionToCode},
+    {"PrepositionIntensity", &H::PrepositionIntensity, OnAdvanced<&A::RBG_PrepositionIntensity>, C::Code, G::Advanced,
+     PrepositionToIndex, PrepositionToCode},
     {"GoBackMonitoring", &H::GoBackMonitoring, OnAdvanced<&A::RBG_GoBackMonitoring>, C::Index, G::Advanced},
     {"HomePosVariant", &H::HomePosVariant, OnAdvanced<&A::RBG_HomePosVariant>, C::Index, G::Advanced},
     {"KoDetection", &H::KoDetection, OnAdvanced<&A::RBG_KoDetection>, C::Index, G::Advanced},
@@ -206,10 +210,9 @@ const THeaderSetting kSettings[] = {
     {"Rescan", &H::Rescan, OnAdvanced<&A::RBG_Rescan>, C::Index, G::Advanced},
     {"AddTeachCycles", &H::AddTeachCycles, OnAdvanced<&A::RBG_AddTeachCycles>, C::Index, G::Advanced},
     {"MinTeachPos", &H::MinTeachPos, OnAdvanced<&A::EB_GS_MinTeachPos>, C::Hundredths, G::Advanced},
-    {"PrepositionOffset", &H::PrepositionOffset, OnAdvanced<&A::EB_GS_PrepositionOffset>, C::Hundredths,
-     G::Advanced},
-    {"ToleranceOffset", &H::ToleranceOffset, OnAdvanced<&A::EB_GS_ToleranceOffset>, C::Custom, G::Advanced,
-     nullptr, nullptr, ShowToleranceOffset, TakeToleranceOffset},
+    {"PrepositionOffset", &H::PrepositionOffset, OnAdvanced<&A::EB_GS_PrepositionOffset>, C::Hundredths, G::Advanced},
+    {"ToleranceOffset", &H::ToleranceOffset, OnAdvanced<&A::EB_GS_ToleranceOffset>, C::Custom, G::Advanced, nullptr,
+     nullptr, ShowToleranceOffset, TakeToleranceOffset},
     // Inputs.
     {"InFunc1", &H::InFunc1, OnDialog<&D::RBG_InFunc1>, C::Code, G::Inputs, Input1ToIndex, Input1ToCode},
     {"InFunc3", &H::InFunc3, OnDialog<&D::RBG_InFunc3>, C::Code, G::Inputs, Input3ToIndex, Input3ToCode},

@@ -18,14 +18,14 @@ class TDlg_Program;
 
 // How a field's value and its control's state convert.
 enum class THeaderConversion {
-    Hundredths,     // an edit showing value / 100
-    AreaHundredths, // likewise, in the edit's float style (the default areas)
-    Whole,          // an edit showing the value itself, taken back cut to a whole number
-    Index,          // a choice (radio group or list) whose position is the value
-    IndexOrFirst,   // likewise, a negative value selects the first position
-    Bit,            // a choice of two: bit 0 of the value
-    Code,           // a choice whose position converts to and from a code (ToIndex, ToCode)
-    Custom,         // Show and Take do the work
+    Hundredths,      // an edit showing value / 100
+    AreaHundredths,  // likewise, in the edit's float style (the default areas)
+    Whole,           // an edit showing the value itself, taken back cut to a whole number
+    Index,           // a choice (radio group or list) whose position is the value
+    IndexOrFirst,    // likewise, a negative value selects the first position
+    Bit,             // a choice of two: bit 0 of the value
+    Code,            // a choice whose position converts to and from a code (ToIndex, ToCode)
+    Custom,          // Show and Take do the work
 };
 
 // When a row applies.
@@ -45,8 +45,8 @@ struct THeaderSetting {
     QWidget* (*Control)(TDlg_Program* dialog, TDlg_AdvancedOptions* advanced);
     THeaderConversion Conversion;
     THeaderGroup Group = THeaderGroup::Always;
-    int (*ToIndex)(int32_t code) = nullptr;  // Code
-    int32_t (*ToCode)(int index) = nullptr;  // Code
+    int (*ToIndex)(int32_t code) = nullptr;                                    // Code
+    int32_t (*ToCode)(int index) = nullptr;                                    // Code
     void (*Show)(TDlg_Program* dialog, const ConfigHeader& header) = nullptr;  // Custom
     void (*Take)(TDlg_Program* dialog, ConfigHeader& header) = nullptr;        // Custom
 };

@@ -29,10 +29,7 @@
 
 namespace {
 
-bool NewConfiguration()
-{
-    return CurrentDataPath.SourceKind == SOURCE_FILE && CurrentDataPath.FilePath == "NEWFILE";
-}
+bool NewConfiguration() { return CurrentDataPath.SourceKind == SOURCE_FILE && CurrentDataPath.FilePath == "NEWFILE"; }
 
 // The edits are dropped: the image as saved, and the list that shows it.
 void DropChanges()

@@ -48,14 +48,14 @@ struct BasicRow {
 
 BasicRow UpperRow(TDlg_Program* d)
 {
-    return {d->EB_TS_Counter, d->EB_TS_AlarmCounter, d->EB_TS_ObjectAngle, d->EB_TS_Angle, d->EB_TS_Tolerance,
-            d->CB_TS_Intensity};
+    return {d->EB_TS_Counter, d->EB_TS_AlarmCounter, d->EB_TS_ObjectAngle,
+            d->EB_TS_Angle,   d->EB_TS_Tolerance,    d->CB_TS_Intensity};
 }
 
 BasicRow LowerRow(TDlg_Program* d)
 {
-    return {d->EB_TS_CounterX, d->EB_TS_AlarmCounterX, d->EB_TS_ObjectAngleX, d->EB_TS_AngleX,
-            d->EB_TS_ToleranceX, d->CB_TS_IntensityX};
+    return {d->EB_TS_CounterX, d->EB_TS_AlarmCounterX, d->EB_TS_ObjectAngleX,
+            d->EB_TS_AngleX,   d->EB_TS_ToleranceX,    d->CB_TS_IntensityX};
 }
 
 void FillRow(const BasicRow& row, const FunctionRecord& f)
@@ -246,14 +246,13 @@ void SetProgramEditRanges(TDlg_Program* d)
     range(d->EB_TS_ObjectAngleX, -10000, 10000);
     range(d->EB_TS_Angle, -327.67, 327.67);
     range(d->EB_TS_AngleX, -327.67, 327.67);
-    for (TExtendEdit* e : {d->EB_DS_DefaultTolerance, d->EB_TS_Tolerance, d->EB_TS_ToleranceX})
-        range(e, 0.01, 327.67);
+    for (TExtendEdit* e : {d->EB_DS_DefaultTolerance, d->EB_TS_Tolerance, d->EB_TS_ToleranceX}) range(e, 0.01, 327.67);
     range(d->EB_TS_AlarmCounter, 0, 200000);
     range(d->EB_TS_AlarmCounterX, 0, 200000);
     range(d->EB_VertDistance, 0, 10000);
     range(d->EB_RefAngle90, -360, 360);
     range(d->EB_RefToolLength, -10000, 10000);
-    for (TExtendEdit* e : {d->EB_CS_DIP_Tolerance_1, d->EB_CS_DIP_Tolerance_2, d->EB_CS_DIP_Tolerance_3,
-                           d->EB_CS_DIP_Tolerance_4})
+    for (TExtendEdit* e :
+         {d->EB_CS_DIP_Tolerance_1, d->EB_CS_DIP_Tolerance_2, d->EB_CS_DIP_Tolerance_3, d->EB_CS_DIP_Tolerance_4})
         range(e, 0.01, 327.67);
 }

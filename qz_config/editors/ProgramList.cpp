@@ -40,9 +40,15 @@ void PlaceEditor(QDialog* editor, TStatusBar* editorBar)
 
 }  // namespace
 
-void PlaceFunctionEditor() { PlaceEditor(ProgramDialogServices.FunctionEditor, ProgramDialogServices.FunctionEditorStatusBar); }
+void PlaceFunctionEditor()
+{
+    PlaceEditor(ProgramDialogServices.FunctionEditor, ProgramDialogServices.FunctionEditorStatusBar);
+}
 
-void PlaceClusterEditor() { PlaceEditor(ProgramDialogServices.ClusterEditor, ProgramDialogServices.ClusterEditorStatusBar); }
+void PlaceClusterEditor()
+{
+    PlaceEditor(ProgramDialogServices.ClusterEditor, ProgramDialogServices.ClusterEditorStatusBar);
+}
 
 int SelectedListRow(const TDlg_Program* d)
 {

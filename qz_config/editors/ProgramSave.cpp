@@ -21,10 +21,7 @@
 
 namespace {
 
-bool NewConfiguration()
-{
-    return CurrentDataPath.SourceKind == SOURCE_FILE && CurrentDataPath.FilePath == "NEWFILE";
-}
+bool NewConfiguration() { return CurrentDataPath.SourceKind == SOURCE_FILE && CurrentDataPath.FilePath == "NEWFILE"; }
 
 }  // namespace
 

@@ -46,8 +46,8 @@ QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y)
     return l;
 }
 
-TRadioGroup* Group(QWidget* parent, const char* name, const char* title, const QStringList& items, int x, int y,
-                   int w, int h)
+TRadioGroup* Group(QWidget* parent, const char* name, const char* title, const QStringList& items, int x, int y, int w,
+                   int h)
 {
     auto* g = new TRadioGroup(parent);
     g->setObjectName(QString::fromLatin1(name));
@@ -106,21 +106,21 @@ TDlg_AdvancedOptions::TDlg_AdvancedOptions(QWidget* owner) : QDialog(owner)
     RBG_PrepositionIntensity = Group(this, "RBG_PrepositionIntensity", "Preposition Intensity",
                                      {"Standard", "Very Slow", "Slow", "Long Wand"}, 180, 160, 170, 110);
     RBG_PrepositionIntensity->setProperty("tag", 310);
-    RBG_ScanningMode = Group(this, "RBG_ScanningMode", "Scanning Mode", {"Normal", "Vibration Tolerant", "Fast"},
-                             180, 275, 170, 90);
+    RBG_ScanningMode =
+        Group(this, "RBG_ScanningMode", "Scanning Mode", {"Normal", "Vibration Tolerant", "Fast"}, 180, 275, 170, 90);
     RBG_ScanningMode->setProperty("tag", 306);
     RBG_HomePosVariant = Group(this, "RBG_HomePosVariant", "Home Position", {"Normal", "Push"}, 360, 10, 180, 60);
     RBG_HomePosVariant->setProperty("tag", 312);
-    RBG_KoDetection = Group(this, "RBG_KoDetection", "KO Detection", {"Return Immediately", "Return At Object"}, 360,
-                            75, 180, 60);
+    RBG_KoDetection =
+        Group(this, "RBG_KoDetection", "KO Detection", {"Return Immediately", "Return At Object"}, 360, 75, 180, 60);
     RBG_KoDetection->setProperty("tag", 313);
     RBG_GoBackMonitoring = Group(this, "RBG_GoBackMonitoring", "Go Back Monitoring", {"Off", "On"}, 360, 140, 180, 60);
     RBG_GoBackMonitoring->setProperty("tag", 23);
-    RBG_GS_TeachCntClear = Group(this, "RBG_GS_TeachCntClear", "Counter Clear By Teach", {"Inactive", "Active"},
-                                 360, 205, 180, 60);
+    RBG_GS_TeachCntClear =
+        Group(this, "RBG_GS_TeachCntClear", "Counter Clear By Teach", {"Inactive", "Active"}, 360, 205, 180, 60);
     RBG_GS_TeachCntClear->setProperty("tag", 96);
-    RBG_Rescan = Group(this, "RBG_Rescan", "Rescan", {"Inactive", "1 Retry", "2 Retries ", "3 Retries"}, 10, 370,
-                       160, 95);
+    RBG_Rescan =
+        Group(this, "RBG_Rescan", "Rescan", {"Inactive", "1 Retry", "2 Retries ", "3 Retries"}, 10, 370, 160, 95);
     RBG_Rescan->setProperty("tag", 443);
     RBG_AddTeachCycles = Group(this, "RBG_AddTeachCycles", "Additional Teach Cycles",
                                {"None", "1 Cycle", "2 Cycles ", "3 Cycles ", "4 Cycles "}, 360, 270, 180, 115);
@@ -222,8 +222,10 @@ bool TDlg_AdvancedOptions::FormCloseQuery(int modalResult)
     } else if (modalResult == ADV_RESULT_CANCEL && !ClosedByButton && changed) {
         const MsgResult answer =
             GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(250, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Cancel) canClose = false;
-        else if (answer != MsgResult::Yes) SetAdvancedValues(this, AdvancedSnapshot);
+        if (answer == MsgResult::Cancel)
+            canClose = false;
+        else if (answer != MsgResult::Yes)
+            SetAdvancedValues(this, AdvancedSnapshot);
     } else {
         SetAdvancedValues(this, AdvancedSnapshot);
     }

@@ -72,8 +72,8 @@ QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y,
     return l;
 }
 
-TRadioGroup* Group(QWidget* parent, const char* name, const char* title, const QStringList& items, int x, int y,
-                   int w, int h)
+TRadioGroup* Group(QWidget* parent, const char* name, const char* title, const QStringList& items, int x, int y, int w,
+                   int h)
 {
     auto* g = new TRadioGroup(parent);
     g->setObjectName(QString::fromLatin1(name));
@@ -302,12 +302,13 @@ void TDlg_Program::BuildGlobalPage()
     Label(p, "L_GS_Scanner", "Scanner", 10, 10)->setProperty("tag", 90);
     CB_GS_Scanner = Combo(p, "CB_GS_Scanner", {}, 10, 30, 200);
     L_ScanUnit = Label(p, "L_ScanUnit", "", 220, 32, 200);
-    RBG_GS_RotDir = Group(p, "RBG_GS_RotDir", "Rotation Direction", {"Counter-Clockwise", "Clockwise"}, 10, 70, 200, 64);
+    RBG_GS_RotDir =
+        Group(p, "RBG_GS_RotDir", "Rotation Direction", {"Counter-Clockwise", "Clockwise"}, 10, 70, 200, 64);
     RBG_GS_RotDir->setProperty("tag", 89);
     RBG_GS_PowerOnMove = Group(p, "RBG_GS_PowerOnMove", "Power-On Move", {"Inactive", "Active"}, 220, 70, 200, 64);
     RBG_GS_PowerOnMove->setProperty("tag", 311);
-    RBG_GS_ReturnTrvMon = Group(p, "RBG_GS_ReturnTrvMon", "Return Travel Monitoring", {"InActive", "Active"}, 10,
-                                144, 200, 64);
+    RBG_GS_ReturnTrvMon =
+        Group(p, "RBG_GS_ReturnTrvMon", "Return Travel Monitoring", {"InActive", "Active"}, 10, 144, 200, 64);
     RBG_GS_ReturnTrvMon->setProperty("tag", 94);
     BN_GS_AdvancedSettings = Button(p, "BN_GS_AdvancedSettings", "Advanced Settings", 430, 320, 190);
     BN_GS_AdvancedSettings->setProperty("tag", 331);
@@ -328,11 +329,11 @@ void TDlg_Program::BuildOutputPage()
     RBG_GS_Out3->setProperty("tag", 106);
     RBG_GS_Out4 = Group(p, "RBG_GS_Out4", "Output 4", polarity, 210, 84, 190, 64);
     RBG_GS_Out4->setProperty("tag", 107);
-    RBG_GS_SignalMode = Group(p, "RBG_GS_SignalMode", "Signal Mode", {"at Offset Position", "at Home Position"}, 10,
-                              160, 190, 64);
+    RBG_GS_SignalMode =
+        Group(p, "RBG_GS_SignalMode", "Signal Mode", {"at Offset Position", "at Home Position"}, 10, 160, 190, 64);
     RBG_GS_SignalMode->setProperty("tag", 54);
-    RBG_GS_OutPulseTime = Group(p, "RBG_GS_OutPulseTime", "Output State For OK/KO", {"xStatic", "xValid", "xTime"},
-                                210, 160, 190, 84);
+    RBG_GS_OutPulseTime =
+        Group(p, "RBG_GS_OutPulseTime", "Output State For OK/KO", {"xStatic", "xValid", "xTime"}, 210, 160, 190, 84);
     RBG_GS_OutPulseTime->setProperty("tag", 108);
     Label(p, "L_GS_OutputsTime", "Outputs Time", 410, 200)->setProperty("tag", 304);
     EB_GS_OutputsTime = Edit(p, "EB_GS_OutputsTime", 410, 220, 0, 1, 30000);
@@ -365,8 +366,8 @@ void TDlg_Program::BuildFieldbusPage()
     L_PN_NameOfStation->setVisible(false);
     RBG_GS_PB_Format = Group(pb, "RBG_GS_PB_Format", "Format", {"Little Endian", "Big Endian"}, 10, 40, 180, 64);
     RBG_GS_PB_EnableNegVals = Group(pb, "RBG_GS_PB_EnableNegVals", "Values", {"Unsigned", "Signed"}, 200, 40, 180, 64);
-    RBG_GS_PB_ValRange = Group(pb, "RBG_GS_PB_ValRange", "Value Range", {"123.45", "1234.5 Basic", "1234.5 Extended"},
-                               390, 40, 200, 84);
+    RBG_GS_PB_ValRange =
+        Group(pb, "RBG_GS_PB_ValRange", "Value Range", {"123.45", "1234.5 Basic", "1234.5 Extended"}, 390, 40, 200, 84);
     Label(pb, "L_PB_Protocol", "Protocol", 10, 134);
     CB_PB_Protocol = Combo(pb, "CB_PB_Protocol", {"Standard 6/6", "Process Monitoring 64/64"}, 150, 132, 220);
     L_PB_UserData = Label(pb, "L_PB_UserData", "User Data", 10, 164);
@@ -389,8 +390,8 @@ void TDlg_Program::BuildFieldbusPage()
     CB_GS_DN_Baudrate = Combo(dn, "CB_GS_DN_Baudrate", {"xAutodetect", "125 kBaud", "250 kBaud", "500 kBaud"}, 150, 38);
     RBG_GS_DN_Protocol = Group(dn, "RBG_GS_DN_Protocol", "Protocol",
                                {"xShort Protocol", "xLong Protocol", "Reserved2", "Reserved3"}, 10, 70, 200, 104);
-    RBG_GS_DN_Format = Group(dn, "RBG_GS_DN_Format", "Format", {"Little Endian", "Big Endian", "Reserved2", "Reserved3"},
-                             220, 70, 200, 104);
+    RBG_GS_DN_Format = Group(dn, "RBG_GS_DN_Format", "Format",
+                             {"Little Endian", "Big Endian", "Reserved2", "Reserved3"}, 220, 70, 200, 104);
 }
 
 void TDlg_Program::BuildDefaultPage()
@@ -483,8 +484,8 @@ void TDlg_Program::BuildExtensionPages()
         Label(c, (std::string("L_DIP_Tolerance_") + char('1' + i)).c_str(), labels[i], 10, 10 + 30 * i);
         *edits[i] = Edit(c, names[i], 150, 8 + 30 * i, 2, -100, 360);
     }
-    RBG_CS_RelaySwitch = Group(c, "RBG_CS_RelaySwitch", "Relay Switch", {"Relay", "One Additional Tool Cycle"}, 10,
-                               140, 260, 64);
+    RBG_CS_RelaySwitch =
+        Group(c, "RBG_CS_RelaySwitch", "Relay Switch", {"Relay", "One Additional Tool Cycle"}, 10, 140, 260, 64);
     RBG_CS_RelaySwitch->setProperty("tag", 463);
 }
 
@@ -558,10 +559,12 @@ void TDlg_Program::BindEvents()
     // Every other button belongs to a command that this program does not carry; New needs the
     // function editor, which is created after this dialog (KeepUnbuiltCommandsDisabled decides at
     // each showing).
+    // clang-format off
     const QList<QPushButton*> bound = {BN_GS_AdvancedSettings, BN_TestScan, BN_SU_Activate, BN_Close, BN_Stop,
                                        BN_Print, BN_New_RL, BN_Change, BN_Delete, BN_Start, BN_Teach,
                                        BN_Start_R, BN_Teach_R, BN_Start_L, BN_Teach_L, BN_Clear, BN_ClearX,
                                        BN_ClearCounters, BN_Save, BN_SaveAs, BN_ManualMode};
+    // clang-format on
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);
@@ -590,8 +593,8 @@ void TDlg_Program::FormCreate()
     CB_DS_AreaRel->addItem(ToQString(GetDiskText(232, false)));
     for (QComboBox* c : {CB_DS_Out1_Funktion, CB_DS_Out2_Funktion, CB_DS_Out3_Funktion, CB_DS_Out4_Funktion})
         FillOutputFunctionItems(c);
-    RBG_InFunc1->setItems({ToQString(GetDiskText(21, true)), ToQString(GetDiskText(297, true)),
-                           ToQString(GetDiskText(298, true))});
+    RBG_InFunc1->setItems(
+        {ToQString(GetDiskText(21, true)), ToQString(GetDiskText(297, true)), ToQString(GetDiskText(298, true))});
     RBG_InFunc3->setItems({ToQString(GetDiskText(202, true)), ToQString(GetDiskText(297, true)),
                            ToQString(GetDiskText(298, true)), ToQString(GetDiskText(260, true)),
                            ToQString(GetDiskText(22, true)), ToQString(GetDiskText(23, true))});
@@ -623,10 +626,7 @@ void TDlg_Program::FormCreate()
     FitFormToTexts(this);
 }
 
-void TDlg_Program::StatusBar1Resize()
-{
-    ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth);
-}
+void TDlg_Program::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedStatusBarWidth); }
 
 void TDlg_Program::keyPressEvent(QKeyEvent* event)
 {
@@ -714,9 +714,9 @@ void TDlg_Program::FormActivate()
         PN_TS_Basic->setVisible(basic);
         BN_ClearCounters->setVisible(!basic);
         // The basic panel stands in for the grid and the list buttons that it covers.
-        for (QWidget* w : {static_cast<QWidget*>(STG_FuncTab), static_cast<QWidget*>(BN_New),
-                           static_cast<QWidget*>(BN_New_RL), static_cast<QWidget*>(BN_Delete),
-                           static_cast<QWidget*>(BN_Change)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(STG_FuncTab), static_cast<QWidget*>(BN_New), static_cast<QWidget*>(BN_New_RL),
+              static_cast<QWidget*>(BN_Delete), static_cast<QWidget*>(BN_Change)})
             w->setVisible(!basic);
         if (!basic) FillFunctionGrid(STG_FuncTab);
     }
@@ -835,8 +835,8 @@ void TDlg_Program::RBG_FieldbusClick()
             L_ProfibusAddress->setText(QStringLiteral("Name Of Station:"));
             EB_GS_ProfibusAddr->setVisible(false);
             // The name comes from the device in Windows-1252.
-            const QString name = ToQString(
-                AnsiToWide(std::string_view(ProfinetStationName, strnlen(ProfinetStationName, PROFINET_STATION_NAME_SIZE))));
+            const QString name = ToQString(AnsiToWide(
+                std::string_view(ProfinetStationName, strnlen(ProfinetStationName, PROFINET_STATION_NAME_SIZE))));
             L_PN_NameOfStation->setText(name);
             L_PN_NameOfStation->setToolTip(name);
             L_PN_NameOfStation->setVisible(true);
@@ -855,10 +855,10 @@ void TDlg_Program::CHB_TS_RL_ModeClick()
 {
     const bool ticked = CHB_TS_RL_Mode->isChecked();
     P_TS_BASIC_RL->setVisible(!ticked);
-    for (QWidget* w : {static_cast<QWidget*>(RBG_BasicInput), static_cast<QWidget*>(BN_Start_R),
-                       static_cast<QWidget*>(BN_Start_L), static_cast<QWidget*>(BN_Teach_R),
-                       static_cast<QWidget*>(BN_Teach_L), static_cast<QWidget*>(L_R_FuncBasic),
-                       static_cast<QWidget*>(L_L_FuncBasic)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(RBG_BasicInput), static_cast<QWidget*>(BN_Start_R), static_cast<QWidget*>(BN_Start_L),
+          static_cast<QWidget*>(BN_Teach_R), static_cast<QWidget*>(BN_Teach_L), static_cast<QWidget*>(L_R_FuncBasic),
+          static_cast<QWidget*>(L_L_FuncBasic)})
         w->setVisible(ticked);
 }
 

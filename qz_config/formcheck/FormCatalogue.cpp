@@ -242,8 +242,7 @@ std::vector<FormCase> FormCatalogue()
              });
          },
          CloseSettings},
-        {"Dlg_Program", "custom settings",
-         [] { return OpenSettings(0, 0, [] { Dlg_Program->ApplyServiceLevel(2); }); },
+        {"Dlg_Program", "custom settings", [] { return OpenSettings(0, 0, [] { Dlg_Program->ApplyServiceLevel(2); }); },
          [](QWidget* w) {
              Dlg_Program->ApplyServiceLevel(0);
              CloseSettings(w);
@@ -273,8 +272,7 @@ std::vector<FormCase> FormCatalogue()
         {"Dlg_CreateClone", "replace a clone",
          [] {
              Dlg_CreateClone->EB_Comment->setText("Machine 12, spindle 2: clone after the tool change of 12.03.");
-             Dlg_CreateClone->L_Hint->setText(
-                 ToQString(FormatText(StatText(33), {u"Machine 12 spindle 2", u".clns"})));
+             Dlg_CreateClone->L_Hint->setText(ToQString(FormatText(StatText(33), {u"Machine 12 spindle 2", u".clns"})));
              return Shown(Dlg_CreateClone);
          },
          Hide},

@@ -51,8 +51,10 @@ int main(int argc, char** argv)
                 QString name = c.form + '-' + c.variant + (page.isEmpty() ? QString() : '-' + page) + '-' +
                                QString::fromLatin1(kLanguageNames[language]);
                 const QString path = folder.filePath(FileName(name) + QStringLiteral(".png"));
-                if (window->grab().save(path)) ++pictures;
-                else std::fprintf(stderr, "qz_form_pictures: cannot write %s\n", qPrintable(path));
+                if (window->grab().save(path))
+                    ++pictures;
+                else
+                    std::fprintf(stderr, "qz_form_pictures: cannot write %s\n", qPrintable(path));
                 const QString context = QString::fromLatin1(kLanguageNames[language]) + ", " + c.variant +
                                         (page.isEmpty() ? QString() : ", page " + page);
                 for (const QString& p : CheckLayout(window, context)) {

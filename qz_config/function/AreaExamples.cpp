@@ -14,8 +14,10 @@ std::array<double, 4> ExampleAreaValues(bool relative, int32_t mode, int32_t mir
         return v;
     }
     if (mode == 7) {
-        if (a >= 30) v = {a + 30, a + 20, a - 20, a - 30};
-        else v = {a + 30, a + 20, std::trunc(a * 2 / 3), std::trunc(a / 3)};
+        if (a >= 30)
+            v = {a + 30, a + 20, a - 20, a - 30};
+        else
+            v = {a + 30, a + 20, std::trunc(a * 2 / 3), std::trunc(a / 3)};
     } else {
         v = {130, 120, 80, 70};
     }

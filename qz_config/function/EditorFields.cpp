@@ -77,7 +77,10 @@ QString LabelCaption(const QLabel* label)
 
 int CodeIndex(const QComboBox* list, int32_t code) { return code >= 0 && code < list->count() ? code : -1; }
 
-int32_t ListCode(const QComboBox* list, int32_t kept) { return list->currentIndex() >= 0 ? list->currentIndex() : kept; }
+int32_t ListCode(const QComboBox* list, int32_t kept)
+{
+    return list->currentIndex() >= 0 ? list->currentIndex() : kept;
+}
 
 CloseDecision DecideClose(int modalResult, bool closedByButton, bool changed, int16_t question)
 {
@@ -87,8 +90,10 @@ CloseDecision DecideClose(int modalResult, bool closedByButton, bool changed, in
     } else if (!closedByButton && changed) {
         const MsgResult answer =
             GetPrompts().MessageBox(MsgKind::Question, u"", DiskText(question, false), MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Yes) d.store = true;
-        else if (answer == MsgResult::Cancel) d.canClose = false;
+        if (answer == MsgResult::Yes)
+            d.store = true;
+        else if (answer == MsgResult::Cancel)
+            d.canClose = false;
     }
     return d;
 }

@@ -64,8 +64,10 @@ void TDlg_PrgFunction::BN_ClearClick() { EB_TS_Counter->SetValue(0); }
 void TDlg_PrgFunction::BN_SetDefaultClick()
 {
     // The defaults that the settings dialog shows now, stored or not.
-    if (Dlg_Program) CopyFormToImage(Dlg_Program, &DefaultsScratch);
-    else DefaultsScratch.Header = CurrentImage.Header;
+    if (Dlg_Program)
+        CopyFormToImage(Dlg_Program, &DefaultsScratch);
+    else
+        DefaultsScratch.Header = CurrentImage.Header;
     InitFunctionRecord(DefaultsScratch.Header, EditBuffer[0]);
     ShowFunctionRecord(this, EditBuffer[0], CB_TS_NextFunction, CB_TS_NextFunctionKO);
     // The default function's mode gets its whole layout at once.

@@ -66,10 +66,7 @@ void SelectFollowOn(QComboBox* list, int32_t number)
     list->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-int32_t FollowOn(const QComboBox* list)
-{
-    return list->currentIndex() <= 0 ? -1 : list->currentText().toInt();
-}
+int32_t FollowOn(const QComboBox* list) { return list->currentIndex() <= 0 ? -1 : list->currentText().toInt(); }
 
 }  // namespace
 

@@ -76,9 +76,10 @@ TDlg_Area::TDlg_Area(QWidget* owner) : TCloseQueryDialog(owner)
     setPalette(pal);
     setFixedSize(660, 520);
 
-    const std::array<int, 5> centres = {kColumn[0] + kEditWidth / 2 - kPictureX, kColumn[1] + kEditWidth / 2 - kPictureX,
-                                        kColumn[2] + kEditWidth / 2 - kPictureX, kColumn[3] + kEditWidth / 2 - kPictureX,
-                                        kColumn[4] + kEditWidth / 2 - kPictureX};
+    const std::array<int, 5> centres = {
+        kColumn[0] + kEditWidth / 2 - kPictureX, kColumn[1] + kEditWidth / 2 - kPictureX,
+        kColumn[2] + kEditWidth / 2 - kPictureX, kColumn[3] + kEditWidth / 2 - kPictureX,
+        kColumn[4] + kEditWidth / 2 - kPictureX};
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(DrawAreaPicture(false, centres, kPictureWidth, kPictureHeight));

@@ -327,8 +327,10 @@ void TDlg_PrgFunction::FormActivate()
     BN_Stop->setEnabled(device && !FamilyFlag10);
 
     CB_TS_Mode->clear();
-    if (FamilyFlag40) AddDiskTexts(CB_TS_Mode, {122, 120, 260});
-    else AddDiskTexts(CB_TS_Mode, {122, 120, 243, 174, 228, 230, 260, 276});
+    if (FamilyFlag40)
+        AddDiskTexts(CB_TS_Mode, {122, 120, 260});
+    else
+        AddDiskTexts(CB_TS_Mode, {122, 120, 243, 174, 228, 230, 260, 276});
 
     CB_TS_ToolNr->setFocus();
     EB_InitToolNr->setVisible(true);
@@ -401,8 +403,8 @@ bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
     FunctionRecord working = EditBuffer[0];
     QString badField;
     const bool readable = ReadFunctionRecord(this, working, &badField);
-    const bool changed = !readable || std::memcmp(&working, &EditBuffer[0], sizeof working) != 0 ||
-                         number != EditFunctionNumber;
+    const bool changed =
+        !readable || std::memcmp(&working, &EditBuffer[0], sizeof working) != 0 || number != EditFunctionNumber;
     const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
     const bool store = decision.store;
     bool canClose = decision.canClose;
@@ -429,10 +431,7 @@ void TDlg_PrgFunction::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) WindowStateChanged();
 }
 
-void TDlg_PrgFunction::WindowStateChanged()
-{
-    ShowStatusByWindowState(this, StatusBar1);
-}
+void TDlg_PrgFunction::WindowStateChanged() { ShowStatusByWindowState(this, StatusBar1); }
 
 void TDlg_PrgFunction::StatusBar1Resize() { ResizeStatusPanels(*StatusBar1, SavedPanelWidths, SavedBarWidth); }
 

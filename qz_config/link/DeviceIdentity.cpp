@@ -171,8 +171,8 @@ std::u16string FormatVersion(const DeviceVersionRecord& r)
 {
     char text[64];
     if (r.patch != 0)
-        std::snprintf(text, sizeof text, "V%02d.%02d.%02d.%03d %02d.%02d.%4d", r.major, r.minor, r.patch, r.build, r.day,
-                      r.month, r.year);
+        std::snprintf(text, sizeof text, "V%02d.%02d.%02d.%03d %02d.%02d.%4d", r.major, r.minor, r.patch, r.build,
+                      r.day, r.month, r.year);
     else
         std::snprintf(text, sizeof text, "V%02d.%02d %02d.%02d.%4d", r.major, r.minor, r.day, r.month, r.year);
     std::u16string out;

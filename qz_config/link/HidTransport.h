@@ -50,20 +50,21 @@ struct THidDeviceTable {
 enum THidWriteState : uint16_t { WriteIdle = 0, WritePrepared = 1, WritePending = 2 };
 
 // ---- module-level state ----
-extern THidDeviceTable HidDeviceTable;      // guarded by the link mutex
-extern std::atomic<int> HidConnected;       // 1 while the device is open
-extern uint8_t HidSequence;                 // GUI thread only
-extern THidWriteState HidWriteState;        // GUI thread only
-uint16_t HidInputLengthNow();               // HidInputLength of the open interface
-uint16_t HidOutputLengthNow();              // HidOutputLength of the open interface
-int HidReceiveDetailNow();                  // HidReceiveDetail, for the main loop's message
-int HidReceiveErrorNow();                   // HidReceiveError (an OS error code)
+extern THidDeviceTable HidDeviceTable;  // guarded by the link mutex
+extern std::atomic<int> HidConnected;   // 1 while the device is open
+extern uint8_t HidSequence;             // GUI thread only
+extern THidWriteState HidWriteState;    // GUI thread only
+uint16_t HidInputLengthNow();           // HidInputLength of the open interface
+uint16_t HidOutputLengthNow();          // HidOutputLength of the open interface
+int HidReceiveDetailNow();              // HidReceiveDetail, for the main loop's message
+int HidReceiveErrorNow();               // HidReceiveError (an OS error code)
 
 // ---- the transport functions ----
 void HidResetDeviceTable();
 int HidEnumerate();
 int HidGetProductString(int index, char* text, int size);
-int HidOpenDevice(int index, std::shared_ptr<qzplatform::HidDevice>* read, std::shared_ptr<qzplatform::HidDevice>* write);
+int HidOpenDevice(int index, std::shared_ptr<qzplatform::HidDevice>* read,
+                  std::shared_ptr<qzplatform::HidDevice>* write);
 void HidCloseHandles();
 int HidFindAndOpen(int* error);
 int HidClose();

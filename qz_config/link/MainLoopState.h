@@ -25,7 +25,7 @@ extern TLinkState LinkState;
 struct TMainFlags {
     int16_t FactoryResetCountdown = 0;  // offline edges still expected after factory defaults
     int32_t ServiceLevel = 0;
-    int32_t BootState = 0;              // the device runs its boot loader (empty status records)
+    int32_t BootState = 0;  // the device runs its boot loader (empty status records)
     int32_t ManualPollPage = 0;
     int32_t SetupWizardOpen = 0;
     int32_t ErrorBufferRefresh = 0;
@@ -40,9 +40,9 @@ extern int32_t StatusRefreshRequest;
 
 // Hooks into the main window.
 struct TMainWindowHooks {
-    std::function<void(bool)> SetTimer1Enabled;      // the main loop's timer on or off
-    std::function<void()> ProcessMessages;           // let the application handle pending events
-    std::function<void(bool)> SetTpsUpdateEnabled;   // the menu item "PROFINET-FW Update"
+    std::function<void(bool)> SetTimer1Enabled;     // the main loop's timer on or off
+    std::function<void()> ProcessMessages;          // let the application handle pending events
+    std::function<void(bool)> SetTpsUpdateEnabled;  // the menu item "PROFINET-FW Update"
 };
 extern TMainWindowHooks MainWindowHooks;
 

@@ -58,8 +58,10 @@ void SendOldestCommand(const TLinkPort& port)
     }
     DebugLine("S Cmd: " + std::to_string(message[4]) + " MsgCnt: " + std::to_string(MessageQueue.Count));
     LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
-    if (LinkState.NoAckSent) --MessageQueue.Count;
-    else NoteOldestSent();
+    if (LinkState.NoAckSent)
+        --MessageQueue.Count;
+    else
+        NoteOldestSent();
     LinkState.AnswerCountdown = kAnswerTicks;
     LinkState.AckPending = 1;
 }

@@ -15,13 +15,13 @@
 // What the tick needs of the device: the transport's operations and the transactions it runs
 // on the way. DeviceLinkPort() is the real link; tests give their own.
 struct TLinkPort {
-    std::function<int(int* error)> Open;                                          // 1 when opened
-    std::function<void()> StartReceiving;                                         // after the first open
+    std::function<int(int* error)> Open;                                           // 1 when opened
+    std::function<void()> StartReceiving;                                          // after the first open
     std::function<int(const uint8_t* message, uint16_t length, int* error)> Send;  // 1 when written
     std::function<int(int* error)> Poll;  // 1 when a report or a receive error waits
     std::function<int(uint8_t* message, uint16_t* length, int* error)> Fetch;  // 1 when taken
-    std::function<void(int online)> ReadVersion;           // identity and version check (0: forget)
-    std::function<int(uint8_t block[18])> ReadProfibusBlock;  // 1 when read
+    std::function<void(int online)> ReadVersion;                               // identity and version check (0: forget)
+    std::function<int(uint8_t block[18])> ReadProfibusBlock;                   // 1 when read
     std::function<int(uint8_t block[58])> ReadFieldbusStatus;
 };
 const TLinkPort& DeviceLinkPort();
@@ -36,35 +36,35 @@ struct TMainLoopInput {
 
 // Where the tick ended.
 enum class TMainLoopEnd {
-    Suspended,     // a long action owns the link: nothing done
-    NotOpened,     // the device could not be opened
-    CommandSent,   // a queued command went out (or failed to): nothing else this tick
-    PeriodicRead,  // manual mode's periodic block read took the tick
-    Offline,       // the device is silent or gone
-    OneClickStart, // one-click clone mode starts now; the device counts as online from the next tick
-    NoAnswer,      // online, no answer yet
-    Acknowledged,  // an acknowledge, or an answer the loop ignores
-    ErrorAnswer,   // the device answered a command with an error
-    Answered,      // a status answer or another answer was handled
+    Suspended,      // a long action owns the link: nothing done
+    NotOpened,      // the device could not be opened
+    CommandSent,    // a queued command went out (or failed to): nothing else this tick
+    PeriodicRead,   // manual mode's periodic block read took the tick
+    Offline,        // the device is silent or gone
+    OneClickStart,  // one-click clone mode starts now; the device counts as online from the next tick
+    NoAnswer,       // online, no answer yet
+    Acknowledged,   // an acknowledge, or an answer the loop ignores
+    ErrorAnswer,    // the device answered a command with an error
+    Answered,       // a status answer or another answer was handled
 };
 
 // What happened in one tick, for the windows.
 struct TMainLoopOutcome {
     TMainLoopEnd End = TMainLoopEnd::NoAnswer;
-    bool Opened = false;         // the device was opened for the first time
-    bool WentOnline = false;     // the device answers again after being offline
-    bool WentOffline = false;    // the device stopped answering (the link state is reset)
-    bool QueueDropped = false;   // queued commands were dropped because the device is offline
-    bool SaveResetEnded = false; // the device is back after the reset that follows a save
-    int PollError = 0;           // a receive error to show (HID_ERR_READ or another driver code)
-    bool BlinkRedraw = false;    // the online lamp changes its phase: redraw the status display
-    ErrorInfo Error{};           // End == ErrorAnswer: the device's error, ready for ShowError
-    int BootChange = 0;          // +1 the device entered its boot loader, -1 left it
-    bool StatusDecoded = false;  // a status answer is to be shown
-    DeviceStatusRecord Record;   // ..its record
-    DeviceStatusRecord Previous; // ..and the record shown before it
-    bool Redraw = false;         // ..and every status display is to be redrawn
-    bool RedrawLast = false;     // another answer: redraw a new display from LastDeviceStatus
+    bool Opened = false;          // the device was opened for the first time
+    bool WentOnline = false;      // the device answers again after being offline
+    bool WentOffline = false;     // the device stopped answering (the link state is reset)
+    bool QueueDropped = false;    // queued commands were dropped because the device is offline
+    bool SaveResetEnded = false;  // the device is back after the reset that follows a save
+    int PollError = 0;            // a receive error to show (HID_ERR_READ or another driver code)
+    bool BlinkRedraw = false;     // the online lamp changes its phase: redraw the status display
+    ErrorInfo Error{};            // End == ErrorAnswer: the device's error, ready for ShowError
+    int BootChange = 0;           // +1 the device entered its boot loader, -1 left it
+    bool StatusDecoded = false;   // a status answer is to be shown
+    DeviceStatusRecord Record;    // ..its record
+    DeviceStatusRecord Previous;  // ..and the record shown before it
+    bool Redraw = false;          // ..and every status display is to be redrawn
+    bool RedrawLast = false;      // another answer: redraw a new display from LastDeviceStatus
     // Manual mode's periodic reads: what the pages are to show.
     bool ProfibusShow = false;     // ProfibusBlock was read and differs from the block shown (or a redraw is due)
     bool DeviceNetShow = false;    // DeviceNetBlock was read

@@ -175,8 +175,7 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
         if (IoModuleFlags != LastIoModuleFlags || out.Redraw) ShowModuleLabels(record);
         // Manual mode's function view (and the write-back of measured values) while it is in
         // front, and on a refresh whichever window is.
-        if (!ActiveStatusBar || out.Redraw)
-            ShowActiveFunction(Dlg_ManualX, int16_t(ActiveFunctionNumber), 0, record);
+        if (!ActiveStatusBar || out.Redraw) ShowActiveFunction(Dlg_ManualX, int16_t(ActiveFunctionNumber), 0, record);
     } else if (out.RedrawLast) {
         RedrawLastStatus();
     }

@@ -143,7 +143,8 @@ void TFrm_Main::BuildMenu()
     M_ProgramClone = entry(Setup1, "M_ProgramClone", "Program clone", bool(MainCommands.ProgramClone),
                            command(&TMainCommands::ProgramClone));
     Setup1->addSeparator()->setObjectName("N5");
-    M_FactoryDefaults = entry(Setup1, "M_FactoryDefaults", "Factory defaults", true, &TFrm_Main::M_FactoryDefaultsClick);
+    M_FactoryDefaults =
+        entry(Setup1, "M_FactoryDefaults", "Factory defaults", true, &TFrm_Main::M_FactoryDefaultsClick);
     M_ClearEEPROM = entry(Setup1, "M_ClearEEPROM", "Clear EEPROM", true, &TFrm_Main::M_ClearEEPROMClick);
     M_ClearNonVolatileMemory =
         entry(Setup1, "M_ClearNonVolatileMemory", "Clear memory", true, &TFrm_Main::M_ClearNonVolatileMemoryClick);
@@ -285,10 +286,7 @@ void TFrm_Main::Language1Click()
     if (Dlg_Language) Dlg_Language->exec();
 }
 
-void TFrm_Main::Help1Click()
-{
-    GetPrompts().ShellOpen(AppFolder + "Documents/" + HelpFileName(LanguageIndex));
-}
+void TFrm_Main::Help1Click() { GetPrompts().ShellOpen(AppFolder + "Documents/" + HelpFileName(LanguageIndex)); }
 
 void TFrm_Main::M_SystemInfoClick()
 {

@@ -27,11 +27,11 @@ extern int32_t WindowsGeneration;
 // Commands of other subsystems that the main window runs. A form or command that is not
 // built leaves its entry empty, and the menu entry that would run it stays disabled.
 struct TMainCommands {
-    std::function<void()> ShowProgramDialog;      // the settings dialog, modal, in place of the main window
+    std::function<void()> ShowProgramDialog;          // the settings dialog, modal, in place of the main window
     std::function<int(ErrorInfo*)> BuildScannerList;  // into the settings dialog's scanner list
-    std::function<void()> ManualMode;             // manual mode after a successful upload
-    std::function<void()> Scanner;                // the scanner parameter sets
-    std::function<void()> ProgramClone;           // programming a clone file (one-click too)
+    std::function<void()> ManualMode;                 // manual mode after a successful upload
+    std::function<void()> Scanner;                    // the scanner parameter sets
+    std::function<void()> ProgramClone;               // programming a clone file (one-click too)
     std::function<void()> CreateClone;
     std::function<void()> FirmwareUpdate;
 };

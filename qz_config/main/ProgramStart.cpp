@@ -53,27 +53,13 @@ const std::string& ProgramFolder() { return programFolder; }
 void SetProgramFolder(const std::string& folder) { programFolder = folder; }
 
 std::array<TFormInstance, kFormInstanceCount> FormInstances = {{
-    {"Frm_Main", nullptr},
-    {"Dlg_AdvancedOptions", nullptr},
-    {"Dlg_Program", nullptr},
-    {"Dlg_SrcAuswahl", nullptr},
-    {"Dlg_About", nullptr},
-    {"Dlg_ProgressBar", nullptr},
-    {"Dlg_StatusBox", nullptr},
-    {"Dlg_PrgCluster", nullptr},
-    {"Dlg_ManualX", nullptr},
-    {"Dlg_Language", nullptr},
-    {"Dlg_ScannerFull", nullptr},
-    {"Dlg_ScanParAusw", nullptr},
-    {"PasswordDlg", nullptr},
-    {"Frm_Message", nullptr},
-    {"Dlg_PrgFunction", nullptr},
-    {"Dlg_CreateClone", nullptr},
-    {"Dlg_Setup_3Tool", nullptr},
-    {"Dlg_Setup_1Tool_M1", nullptr},
-    {"Dlg_Setup_1Tool_M2", nullptr},
-    {"Dlg_SystemInfo", nullptr},
-    {"Dlg_Area", nullptr},
+    {"Frm_Main", nullptr},           {"Dlg_AdvancedOptions", nullptr}, {"Dlg_Program", nullptr},
+    {"Dlg_SrcAuswahl", nullptr},     {"Dlg_About", nullptr},           {"Dlg_ProgressBar", nullptr},
+    {"Dlg_StatusBox", nullptr},      {"Dlg_PrgCluster", nullptr},      {"Dlg_ManualX", nullptr},
+    {"Dlg_Language", nullptr},       {"Dlg_ScannerFull", nullptr},     {"Dlg_ScanParAusw", nullptr},
+    {"PasswordDlg", nullptr},        {"Frm_Message", nullptr},         {"Dlg_PrgFunction", nullptr},
+    {"Dlg_CreateClone", nullptr},    {"Dlg_Setup_3Tool", nullptr},     {"Dlg_Setup_1Tool_M1", nullptr},
+    {"Dlg_Setup_1Tool_M2", nullptr}, {"Dlg_SystemInfo", nullptr},      {"Dlg_Area", nullptr},
 }};
 QStringList FormCreationOrder;
 

@@ -109,9 +109,8 @@ void ReportOnce(const ReadResult& read)
     if (g_problemReported || (!read.unreadable && read.badLine == 0)) return;
     g_problemReported = true;
     const std::u16string file = Utf8ToUtf16(ServiceCodeFile());
-    const std::u16string text =
-        read.unreadable ? FormatText(SectionText(130, u"ERR_HOST", 80), {file})
-                        : FormatText(SectionText(131, u"ERR_HOST", 80), {file, read.badLine});
+    const std::u16string text = read.unreadable ? FormatText(SectionText(130, u"ERR_HOST", 80), {file})
+                                                : FormatText(SectionText(131, u"ERR_HOST", 80), {file, read.badLine});
     GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
 }
 
@@ -143,7 +142,8 @@ bool SetServiceCode(int slot, const QString& code, std::string* error, int itera
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(e.salt.data()), 4);
         e.hash = Derive(code, e.salt, iterations);
     }
-    QByteArray text = "; Support-mode access codes of QZ_Config (salted hashes; set with qz_config --set-service-code N)\n";
+    QByteArray text =
+        "; Support-mode access codes of QZ_Config (salted hashes; set with qz_config --set-service-code N)\n";
     for (int i = 0; i < 2; ++i) {
         if (!entries[i].set()) continue;
         text += QByteArray::number(i + 1) + ":pbkdf2-sha256:" + QByteArray::number(entries[i].iterations) + ":" +
@@ -161,7 +161,8 @@ int MatchServiceCode(const QString& typed)
     int match = 0;
     for (int i = 0; i < 2; ++i) {
         if (!entries[i].set()) continue;
-        if (SameBytes(Derive(typed, entries[i].salt, entries[i].iterations), entries[i].hash) && match == 0) match = i + 1;
+        if (SameBytes(Derive(typed, entries[i].salt, entries[i].iterations), entries[i].hash) && match == 0)
+            match = i + 1;
     }
     return match;
 }
@@ -209,7 +210,7 @@ QString ReadSecretLine(const char* prompt)
 {
     const bool terminal = ::isatty(STDIN_FILENO) != 0;
     constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction previous[std::size(kSignals)] {};
+    struct sigaction previous[std::size(kSignals)]{};
     if (terminal) {
         std::fputs(prompt, stderr);
         std::fflush(stderr);

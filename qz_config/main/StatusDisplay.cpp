@@ -84,7 +84,8 @@ void ShowDeviceStatusText(TStatusBar* bar, uint8_t errorBits, uint16_t statusFla
     if (bar) {
         bar->SetPanelText(0, text);
     } else {
-        emit StatusHub::Instance().ManualMessage(text, ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
+        emit StatusHub::Instance().ManualMessage(text,
+                                                 ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
     }
 }
 
@@ -128,7 +129,8 @@ void ShowStatusMessage(TStatusBar* bar, const QString& text)
     if (ActiveStatusBar) {
         if (bar) bar->SetPanelText(0, text);
     } else {
-        emit StatusHub::Instance().ManualMessage(text, ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
+        emit StatusHub::Instance().ManualMessage(text,
+                                                 ToQString(MessageHintHeading) + "\n" + ToQString(StatusMessageList));
     }
 }
 
@@ -165,8 +167,10 @@ void DeliverFunctionResult(int32_t code, const DeviceStatusRecord& r)
     if (!member || role == 1 || role == 2) {
         SetFunctionObjectAngle(n, r.ObjectValue, true);
         if (small) {
-            if (!member || n == 1) program(0, r.ObjectValue);
-            else if (n == 2) program(1, r.ObjectValue);
+            if (!member || n == 1)
+                program(0, r.ObjectValue);
+            else if (n == 2)
+                program(1, r.ObjectValue);
         } else {
             gridRow(n);
         }
@@ -193,9 +197,7 @@ void DeliverSetupResult(int32_t code, const DeviceStatusRecord& r)
     case 2:
     case 3:
     case 5:
-    case 6:
-        emit hub.SetupObjectAngle(code & 0x0F, text);
-        break;
+    case 6: emit hub.SetupObjectAngle(code & 0x0F, text); break;
     default: break;
     }
     if (code == 0x2004) emit hub.SetupTestScan(r.ObjectAngle);

@@ -15,19 +15,15 @@ TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent)
         TPanelStyle style;
     };
     static const Design design[kPanelCount] = {
-        {232, "", Qt::AlignLeft, TPanelStyle::Text},
-        {25, "OK", Qt::AlignLeft, TPanelStyle::OwnerDraw},
-        {25, "KO", Qt::AlignLeft, TPanelStyle::OwnerDraw},
-        {100, "-----", Qt::AlignHCenter, TPanelStyle::Text},
-        {78, "-----", Qt::AlignRight, TPanelStyle::Text},
-        {78, "-----", Qt::AlignRight, TPanelStyle::Text},
-        {30, "QZ", Qt::AlignLeft, TPanelStyle::OwnerDraw},
-        {30, "PC", Qt::AlignLeft, TPanelStyle::OwnerDraw},
+        {232, "", Qt::AlignLeft, TPanelStyle::Text},       {25, "OK", Qt::AlignLeft, TPanelStyle::OwnerDraw},
+        {25, "KO", Qt::AlignLeft, TPanelStyle::OwnerDraw}, {100, "-----", Qt::AlignHCenter, TPanelStyle::Text},
+        {78, "-----", Qt::AlignRight, TPanelStyle::Text},  {78, "-----", Qt::AlignRight, TPanelStyle::Text},
+        {30, "QZ", Qt::AlignLeft, TPanelStyle::OwnerDraw}, {30, "PC", Qt::AlignLeft, TPanelStyle::OwnerDraw},
         {25, "", Qt::AlignLeft, TPanelStyle::OwnerDraw},
     };
     for (int i = 0; i < kPanelCount; ++i) {
-        panels_[size_t(i)] = TStatusPanel{i, design[i].width, QString::fromLatin1(design[i].text), design[i].alignment,
-                                          design[i].style};
+        panels_[size_t(i)] =
+            TStatusPanel{i, design[i].width, QString::fromLatin1(design[i].text), design[i].alignment, design[i].style};
     }
     setFixedHeight(20);
     setMouseTracking(true);
@@ -45,8 +41,8 @@ QRect TStatusBar::PanelRect(int index) const
 {
     int x = 0;
     for (int i = 0; i < index; ++i) x += panels_[size_t(i)].Width;
-    const int w = index == kPanelCount - 1 ? std::max(panels_[size_t(index)].Width, width() - x)
-                                           : panels_[size_t(index)].Width;
+    const int w =
+        index == kPanelCount - 1 ? std::max(panels_[size_t(index)].Width, width() - x) : panels_[size_t(index)].Width;
     return QRect(x, 0, w, height());
 }
 

@@ -65,7 +65,10 @@ void TDlg_Language::FormCreate()
     L_Hint->setText(ToQString(SectionText(2, u"STAT_TXT", 120)));
 }
 
-void TDlg_Language::FormActivate() { RadioGroup1->setItemIndex(LanguageIndex < RadioGroup1->itemCount() ? LanguageIndex : -1); }
+void TDlg_Language::FormActivate()
+{
+    RadioGroup1->setItemIndex(LanguageIndex < RadioGroup1->itemCount() ? LanguageIndex : -1);
+}
 
 void TDlg_Language::showEvent(QShowEvent* event)
 {

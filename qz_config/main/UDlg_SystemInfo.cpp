@@ -55,8 +55,8 @@ TDlg_SystemInfo::TDlg_SystemInfo(QWidget* owner) : QDialog(owner)
     auto* grid = new QGridLayout(this);
     grid->addWidget(ProgramIcon, 0, 0);
     grid->addWidget(Label3, 0, 1);
-    QLabel* rows[][2] = {{Label1, L_QZR9_Family},        {Label2, L_FirmSoftwareVersion}, {Label37, L_FirmLoaderVersion},
-                         {Label49, L_QZR9_ArticleNr},    {Label47, L_Scanner_ArticleNr},  {Label43, L_IO_Module},
+    QLabel* rows[][2] = {{Label1, L_QZR9_Family},     {Label2, L_FirmSoftwareVersion}, {Label37, L_FirmLoaderVersion},
+                         {Label49, L_QZR9_ArticleNr}, {Label47, L_Scanner_ArticleNr},  {Label43, L_IO_Module},
                          {Label4, L_TPS1_Version}};
     for (int i = 0; i < 7; ++i) {
         grid->addWidget(rows[i][0], i + 1, 0);
@@ -92,13 +92,14 @@ void FillSystemInfoLabels(TDlg_SystemInfo* d)
     d->L_FirmLoaderVersion->setText(ToQString(FormatVersion(DeviceLoaderVersion)));
     const std::string name = DeviceName.substr(0, kDeviceNameLength);
     // One pass of substitution: a "%" in the device's texts stays as it is.
-    d->L_QZR9_ArticleNr->setText(QString("%1 / %2 / %3 / %4")
-                                     .arg(QString::fromStdString(ControlUnitIdNumbers[0]),
-                                          QString::fromStdString(ControlUnitIdNumbers[1]), ToQString(AnsiToWide(name)),
-                                          QString::asprintf("L%d.%02d", int(DeviceHwRevision[0]),
-                                                            int(DeviceHwRevision[1]) * 10)));
-    d->L_Scanner_ArticleNr->setText(QString("%1 / %2 ").arg(QString::fromStdString(ScannerIdNumbers[0]),
-                                                            QString::fromStdString(ScannerIdNumbers[1])));
+    d->L_QZR9_ArticleNr->setText(
+        QString("%1 / %2 / %3 / %4")
+            .arg(QString::fromStdString(ControlUnitIdNumbers[0]), QString::fromStdString(ControlUnitIdNumbers[1]),
+                 ToQString(AnsiToWide(name)),
+                 QString::asprintf("L%d.%02d", int(DeviceHwRevision[0]), int(DeviceHwRevision[1]) * 10)));
+    d->L_Scanner_ArticleNr->setText(
+        QString("%1 / %2 ")
+            .arg(QString::fromStdString(ScannerIdNumbers[0]), QString::fromStdString(ScannerIdNumbers[1])));
 }
 
 void TDlg_SystemInfo::FormActivate()

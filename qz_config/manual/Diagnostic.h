@@ -10,10 +10,10 @@ struct DiagnosticRecord {
     static constexpr size_t kSamples = 4000;
     static constexpr size_t kSize = 48008;
     static constexpr size_t kSampleCountOffset = 2;
-    static constexpr size_t kSeriesAOffset = 8;       // i32[4000]
-    static constexpr size_t kSeriesBOffset = 16008;   // i16[4000]
-    static constexpr size_t kSeriesCOffset = 24008;   // i16[4000]
-    static constexpr size_t kSeriesDOffset = 32008;   // i32[4000]
+    static constexpr size_t kSeriesAOffset = 8;      // i32[4000]
+    static constexpr size_t kSeriesBOffset = 16008;  // i16[4000]
+    static constexpr size_t kSeriesCOffset = 24008;  // i16[4000]
+    static constexpr size_t kSeriesDOffset = 32008;  // i32[4000]
     uint8_t Bytes[kSize] = {};
 
     uint16_t SampleCount() const;

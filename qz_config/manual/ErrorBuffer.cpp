@@ -96,7 +96,7 @@ std::u16string FormatErrorTime(uint64_t timeMs)
 
 std::u16string ErrorSourceName(uint8_t source)
 {
-    static const char* const names[] = {"QZR", "Inputs", "PB Local", "PB Table", "PB 9",
+    static const char* const names[] = {"QZR", "Inputs", "PB Local",  "PB Table", "PB 9",
                                         "USB", "Auto",   "Next Func", "DN Local", "DN Table"};
     if (source < 10) return Ascii(names[source]);
     char text[8];
@@ -131,8 +131,8 @@ std::array<std::u16string, kErrorBufferColumns> ErrorEntryCells(const ErrorBuffe
                   unsigned(e.CodeExtra()));
     cells[9] = Ascii(text);
     const uint8_t* d = e.Data();
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X", d[0], d[1], d[2], d[3], d[4], d[5], d[6],
-                  d[7]);
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X", d[0], d[1], d[2], d[3], d[4], d[5],
+                  d[6], d[7]);
     cells[10] = Ascii(text);
     return cells;
 }

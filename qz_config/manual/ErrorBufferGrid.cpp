@@ -26,10 +26,17 @@ namespace {
 constexpr int16_t kHeadingIds[kErrorBufferColumns] = {438, 60, 405, 407, 50, 408, 58, 409, 410, 412, 461};
 constexpr int kDesignWidths[kErrorBufferColumns] = {30, 60, 100, 60, 56, 60, 70, 55, 130, 120, 150};
 // The widest text a column shows, so that every column fits its cells in any font.
-const char* const kWidestCells[kErrorBufferColumns] = {"00",   "-2147483648",       "(00) 00:00:00.000",
-                                                      "Next Func", "000", "-21474836.48", "-21474836.48",
-                                                      "-21474836.48", "00000000-00000000", "000-00000000-0000",
-                                                      "00-00-00-00-00-00-00-00"};
+const char* const kWidestCells[kErrorBufferColumns] = {"00",
+                                                       "-2147483648",
+                                                       "(00) 00:00:00.000",
+                                                       "Next Func",
+                                                       "000",
+                                                       "-21474836.48",
+                                                       "-21474836.48",
+                                                       "-21474836.48",
+                                                       "00000000-00000000",
+                                                       "000-00000000-0000",
+                                                       "00-00-00-00-00-00-00-00"};
 constexpr int kFileWidths[kErrorBufferColumns] = {4, 9, 20, 12, 9, 10, 10, 9, 18, 22, 22};
 
 QString RowNumber(int r) { return QString::asprintf("%02d", r); }
@@ -90,7 +97,8 @@ void InitErrorBufferGrid(TDlg_ManualX*, QTableWidget* grid)
         const int cell = fm.horizontalAdvance(QString::fromLatin1(kWidestCells[c])) + 12;
         grid->setColumnWidth(c - 1, std::max({kDesignWidths[c], heading, cell}));
     }
-    grid->verticalHeader()->setMinimumWidth(std::max(kDesignWidths[0], fm.horizontalAdvance(QStringLiteral("00")) + 12));
+    grid->verticalHeader()->setMinimumWidth(
+        std::max(kDesignWidths[0], fm.horizontalAdvance(QStringLiteral("00")) + 12));
     ErrorBuffer.Count = 0;
     SetGridRowCount(grid, 2);
     NumberRows(grid);

@@ -280,7 +280,8 @@ void InitOkumaProtGrid(QTableWidget* grid, int isProduced)
 
 void ShowProfibusWordRow(QTableWidget* grid, uint16_t value, uint16_t row)
 {
-    for (int c = 1; c <= 16; ++c) SetGridCell(grid, c, row, (value >> (16 - c)) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    for (int c = 1; c <= 16; ++c)
+        SetGridCell(grid, c, row, (value >> (16 - c)) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
     SetGridCell(grid, 17, row, QString::asprintf("%04X", unsigned(value)));
 }
 
@@ -288,19 +289,21 @@ void ShowBitRow32(QTableWidget* grid, uint32_t value, uint16_t row, uint16_t bit
 {
     for (int c = 1; c <= 32; ++c)
         SetGridCell(grid, c, row,
-                    c <= 32 - bitCount           ? QStringLiteral(" ")
+                    c <= 32 - bitCount         ? QStringLiteral(" ")
                     : (value >> (32 - c)) & 1u ? QStringLiteral("1")
-                                                : QStringLiteral("0"));
-    SetGridCell(grid, 33, row, bitCount == 8 ? QString::asprintf("%02X", unsigned(value)) : QString::asprintf("%08X", unsigned(value)));
+                                               : QStringLiteral("0"));
+    SetGridCell(grid, 33, row,
+                bitCount == 8 ? QString::asprintf("%02X", unsigned(value))
+                              : QString::asprintf("%08X", unsigned(value)));
 }
 
 void ShowBitRow8(QTableWidget* grid, uint8_t value, uint16_t row, uint16_t bitCount)
 {
     for (int c = 1; c <= 8; ++c)
         SetGridCell(grid, c, row,
-                    c <= 8 - bitCount          ? QStringLiteral(" ")
+                    c <= 8 - bitCount         ? QStringLiteral(" ")
                     : (value >> (8 - c)) & 1u ? QStringLiteral("1")
-                                               : QStringLiteral("0"));
+                                              : QStringLiteral("0"));
     SetGridCell(grid, 9, row, QString::asprintf("%02X", unsigned(value)));
 }
 

@@ -27,10 +27,10 @@ const QString kBlank = QStringLiteral("---");
 // The standard-protocol labels and rows of both halves emptied.
 void BlankStandardControls(TDlg_ManualX* d)
 {
-    for (QLabel* l : {d->L_ParNrSts, d->L_ParNrStsH, d->L_ParValSts, d->L_ParValStsH, d->L_MeasuredToolPos,
-                      d->L_MeasuredToolPosH, d->L_ParNrCmd, d->L_ParNrCmdH, d->L_ParValCmd, d->L_ParValCmdH,
-                      d->L_ScanningTolerance, d->L_ScanningToleranceH, d->L_ToolPositionSetpoint,
-                      d->L_ToolPositionSetpointH})
+    for (QLabel* l :
+         {d->L_ParNrSts, d->L_ParNrStsH, d->L_ParValSts, d->L_ParValStsH, d->L_MeasuredToolPos, d->L_MeasuredToolPosH,
+          d->L_ParNrCmd, d->L_ParNrCmdH, d->L_ParValCmd, d->L_ParValCmdH, d->L_ScanningTolerance,
+          d->L_ScanningToleranceH, d->L_ToolPositionSetpoint, d->L_ToolPositionSetpointH})
         l->setText(kBlank);
     for (uint16_t r = 1; r <= 3; ++r) ClearBitRow32(d->STG_DN_In, r);
     for (uint16_t r = 1; r <= 2; ++r) ClearBitRow32(d->STG_DN_Out, r);
@@ -119,7 +119,9 @@ void ShowDeviceNetData(TDlg_ManualX* d)
         d->L_MacId->setText(QString::number(b[8]));
         d->L_DN_Format->setText(big ? QStringLiteral("Big Endian") : QStringLiteral("Little Endian"));
         if (((config ^ LeGet32(shown + 4)) & 0x7F8) != 0 || DeviceNetRedrawPending) {
-            auto protocol = [](int n) { return n <= 3 ? Text(GetDiskText(int16_t(400 + n), false)) : QString::number(n); };
+            auto protocol = [](int n) {
+                return n <= 3 ? Text(GetDiskText(int16_t(400 + n), false)) : QString::number(n);
+            };
             d->L_ProtocolP->setText(protocol(p));
             d->L_ProtocolC->setText(protocol(c));
             d->P_DN_ShortProtP->setVisible(p == 0);

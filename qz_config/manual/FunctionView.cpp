@@ -35,16 +35,31 @@ QString Degrees(int32_t hundredths) { return QString::number(double(hundredths) 
 // The panel's value label of a function-row cell on the page in use (null where the page has none).
 QLabel* ValueLabel(TDlg_ManualX* d, bool trace, int cell)
 {
-    QLabel* const data[20] = {d->L_ToolNr,         d->L_Name,          d->L_Mode,          d->L_BackMode,
-                              d->L_NextFunction,   d->L_NextFunctionKO, d->L_ObjectAngle,  d->L_CurrentAngle,
-                              d->L_Tolerance,      d->L_Intensity,     d->L_Counter,       d->L_AlarmCounter,
-                              d->L_Out0_Function,  d->L_Out1_Function, d->L_Out2_Function, d->L_Out3_Function,
-                              d->L_Area_1a,        d->L_Area_1b,       d->L_Area_2a,       d->L_Area_2b};
-    QLabel* const traced[20] = {d->L_Trc_ToolNr,    d->L_Trc_Name,          d->L_Trc_Mode,       nullptr,
-                                d->L_Trc_NextFunction, d->L_Trc_NextFunctionKO, d->L_Trc_ObjectAngle, d->L_Trc_CurrentAngle,
-                                d->L_Trc_Tolerance, d->L_Trc_Intensity,     d->L_Trc_Counter,    d->L_Trc_AlarmCounter,
-                                nullptr,            nullptr,                nullptr,             nullptr,
-                                nullptr,            nullptr,                nullptr,             nullptr};
+    QLabel* const data[20] = {d->L_ToolNr,        d->L_Name,           d->L_Mode,          d->L_BackMode,
+                              d->L_NextFunction,  d->L_NextFunctionKO, d->L_ObjectAngle,   d->L_CurrentAngle,
+                              d->L_Tolerance,     d->L_Intensity,      d->L_Counter,       d->L_AlarmCounter,
+                              d->L_Out0_Function, d->L_Out1_Function,  d->L_Out2_Function, d->L_Out3_Function,
+                              d->L_Area_1a,       d->L_Area_1b,        d->L_Area_2a,       d->L_Area_2b};
+    QLabel* const traced[20] = {d->L_Trc_ToolNr,
+                                d->L_Trc_Name,
+                                d->L_Trc_Mode,
+                                nullptr,
+                                d->L_Trc_NextFunction,
+                                d->L_Trc_NextFunctionKO,
+                                d->L_Trc_ObjectAngle,
+                                d->L_Trc_CurrentAngle,
+                                d->L_Trc_Tolerance,
+                                d->L_Trc_Intensity,
+                                d->L_Trc_Counter,
+                                d->L_Trc_AlarmCounter,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
     return trace ? traced[cell] : data[cell];
 }
 

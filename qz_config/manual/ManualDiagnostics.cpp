@@ -121,8 +121,8 @@ void TDlg_ManualX::BuildDeviceNetPage()
     L_ProtocolP = MakeLabel(p, "L_ProtocolP", 0, "---", 248, 44, 200);
     value(&Label53, "Label53", 357, &L_ParNrSts, "L_ParNrSts", &L_ParNrStsH, "L_ParNrStsH", 4, 62);
     value(&Label61, "Label61", 358, &L_ParValSts, "L_ParValSts", &L_ParValStsH, "L_ParValStsH", half, 62);
-    value(&Label55, "Label55", 359, &L_MeasuredToolPos, "L_MeasuredToolPos", &L_MeasuredToolPosH,
-          "L_MeasuredToolPosH", 4, 80);
+    value(&Label55, "Label55", 359, &L_MeasuredToolPos, "L_MeasuredToolPos", &L_MeasuredToolPosH, "L_MeasuredToolPosH",
+          4, 80);
     STG_DN_In = BitGrid(p, "STG_DN_In", 4, 100);
     P_DN_ShortProtP = Overlay(p, "P_DN_ShortProtP", 0, 62, kPageWidth, 114);
     STG_DN_ShortProtP = BitGrid(P_DN_ShortProtP, "STG_DN_ShortProtP", 4, 4);

@@ -175,7 +175,8 @@ void ConnectManualStatus(TDlg_ManualX* d)
         SetManualLedColours(d, (IoModuleFlags & 0x10) ? 0 : 1);
         ShowManualIoState(d, r);
     });
-    QObject::connect(&hub, &StatusHub::ManualObjectAngle, d, [d](double value) { d->EB_TS_ObjectAngle->SetValue(value); });
+    QObject::connect(&hub, &StatusHub::ManualObjectAngle, d,
+                     [d](double value) { d->EB_TS_ObjectAngle->SetValue(value); });
     QObject::connect(&hub, &StatusHub::TeachPermissionChanged, d, [d] {
         if (d->isActiveWindow()) d->STG_FuncTabClick(nullptr);
     });

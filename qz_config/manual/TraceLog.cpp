@@ -24,7 +24,8 @@ std::string Printf(const char* format, int value)
 std::string Degrees(int32_t hundredths)
 {
     char digits[48];
-    const auto r = std::to_chars(digits, digits + sizeof digits, double(hundredths) * 0.01, std::chars_format::fixed, 2);
+    const auto r =
+        std::to_chars(digits, digits + sizeof digits, double(hundredths) * 0.01, std::chars_format::fixed, 2);
     std::string text(digits, r.ptr);
     if (text.size() < 8) text.insert(0, 8 - text.size(), ' ');
     return text;
@@ -92,7 +93,9 @@ TraceLines FormatTraceLines(TTraceEntry& sample, int32_t lineNumber, bool cluste
     const char* state = (sample.StateBits & 0x08) ? "OK" : (sample.StateBits & 0x10) ? "KO" : "--";
     const bool two = sample.FunctionNumber < 512 && clusterMember && sample.ObjectValue != sample.SecondObjectValue;
     // The result of one side of a cluster is reported under the number of the other.
-    if (two) sample.FunctionNumber = uint16_t(sample.FunctionNumber % 4 == 1 ? sample.FunctionNumber + 2 : sample.FunctionNumber - 2);
+    if (two)
+        sample.FunctionNumber =
+            uint16_t(sample.FunctionNumber % 4 == 1 ? sample.FunctionNumber + 2 : sample.FunctionNumber - 2);
     const std::string number = Printf("%6d", lineNumber);
     const std::string function = Printf("%3d", int(int16_t(sample.FunctionNumber)));
     const std::string first = Degrees(sample.ObjectValue);

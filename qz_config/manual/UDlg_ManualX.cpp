@@ -221,20 +221,33 @@ void TDlg_ManualX::BuildPages()
     P_FunctionView = Named(new TPanel(TS_DataSet), "P_FunctionView");
     P_FunctionView->setGeometry(4, 190, w, 116);
     FunctionView(P_FunctionView,
-                 {{&L_ToolNr, 0},         {&L_Name, 1},          {&L_Mode, 2},          {&L_BackMode, 3},
-                  {&L_NextFunction, 4},   {&L_NextFunctionKO, 5}, {&L_ObjectAngle, 6},  {&L_CurrentAngle, 7},
-                  {&L_Tolerance, 8},      {&L_Intensity, 9},     {&L_Counter, 10},      {&L_AlarmCounter, 11},
+                 {{&L_ToolNr, 0},         {&L_Name, 1},           {&L_Mode, 2},           {&L_BackMode, 3},
+                  {&L_NextFunction, 4},   {&L_NextFunctionKO, 5}, {&L_ObjectAngle, 6},    {&L_CurrentAngle, 7},
+                  {&L_Tolerance, 8},      {&L_Intensity, 9},      {&L_Counter, 10},       {&L_AlarmCounter, 11},
                   {&L_Out0_Function, 12}, {&L_Out1_Function, 13}, {&L_Out2_Function, 14}, {&L_Out3_Function, 15},
-                  {&L_Area_1a, 16},       {&L_Area_1b, 17},      {&L_Area_2a, 18},      {&L_Area_2b, 19}},
+                  {&L_Area_1a, 16},       {&L_Area_1b, 17},       {&L_Area_2a, 18},       {&L_Area_2b, 19}},
                  4, 4, 4, 96, 54);
-    for (auto [label, name] : std::initializer_list<std::pair<QLabel*, const char*>>{
-             {L_ToolNr, "L_ToolNr"}, {L_Name, "L_Name"}, {L_Mode, "L_Mode"}, {L_BackMode, "L_BackMode"},
-             {L_NextFunction, "L_NextFunction"}, {L_NextFunctionKO, "L_NextFunctionKO"},
-             {L_ObjectAngle, "L_ObjectAngle"}, {L_CurrentAngle, "L_CurrentAngle"}, {L_Tolerance, "L_Tolerance"},
-             {L_Intensity, "L_Intensity"}, {L_Counter, "L_Counter"}, {L_AlarmCounter, "L_AlarmCounter"},
-             {L_Out0_Function, "L_Out0_Function"}, {L_Out1_Function, "L_Out1_Function"},
-             {L_Out2_Function, "L_Out2_Function"}, {L_Out3_Function, "L_Out3_Function"}, {L_Area_1a, "L_Area_1a"},
-             {L_Area_1b, "L_Area_1b"}, {L_Area_2a, "L_Area_2a"}, {L_Area_2b, "L_Area_2b"}})
+    for (auto [label, name] :
+         std::initializer_list<std::pair<QLabel*, const char*>>{{L_ToolNr, "L_ToolNr"},
+                                                                {L_Name, "L_Name"},
+                                                                {L_Mode, "L_Mode"},
+                                                                {L_BackMode, "L_BackMode"},
+                                                                {L_NextFunction, "L_NextFunction"},
+                                                                {L_NextFunctionKO, "L_NextFunctionKO"},
+                                                                {L_ObjectAngle, "L_ObjectAngle"},
+                                                                {L_CurrentAngle, "L_CurrentAngle"},
+                                                                {L_Tolerance, "L_Tolerance"},
+                                                                {L_Intensity, "L_Intensity"},
+                                                                {L_Counter, "L_Counter"},
+                                                                {L_AlarmCounter, "L_AlarmCounter"},
+                                                                {L_Out0_Function, "L_Out0_Function"},
+                                                                {L_Out1_Function, "L_Out1_Function"},
+                                                                {L_Out2_Function, "L_Out2_Function"},
+                                                                {L_Out3_Function, "L_Out3_Function"},
+                                                                {L_Area_1a, "L_Area_1a"},
+                                                                {L_Area_1b, "L_Area_1b"},
+                                                                {L_Area_2a, "L_Area_2a"},
+                                                                {L_Area_2b, "L_Area_2b"}})
         label->setObjectName(QString::fromLatin1(name));
 
     // Manual: single scan, go to a position, jogging.
@@ -325,16 +338,30 @@ void TDlg_ManualX::BuildPages()
     P_Trc_FunctionView = Named(new TPanel(TS_Trace), "P_Trc_FunctionView");
     P_Trc_FunctionView->setGeometry(350, 148, w - 346, 158);
     FunctionView(P_Trc_FunctionView,
-                 {{&L_Trc_ToolNr, 0}, {&L_Trc_Name, 1}, {&L_Trc_Mode, 2}, {&L_Trc_NextFunction, 4},
-                  {&L_Trc_NextFunctionKO, 5}, {&L_Trc_ObjectAngle, 6}, {&L_Trc_CurrentAngle, 7},
-                  {&L_Trc_Tolerance, 8}, {&L_Trc_Intensity, 9}, {&L_Trc_Counter, 10}, {&L_Trc_AlarmCounter, 11}},
+                 {{&L_Trc_ToolNr, 0},
+                  {&L_Trc_Name, 1},
+                  {&L_Trc_Mode, 2},
+                  {&L_Trc_NextFunction, 4},
+                  {&L_Trc_NextFunctionKO, 5},
+                  {&L_Trc_ObjectAngle, 6},
+                  {&L_Trc_CurrentAngle, 7},
+                  {&L_Trc_Tolerance, 8},
+                  {&L_Trc_Intensity, 9},
+                  {&L_Trc_Counter, 10},
+                  {&L_Trc_AlarmCounter, 11}},
                  2, 4, 4, 84, 48);
-    for (auto [label, name] : std::initializer_list<std::pair<QLabel*, const char*>>{
-             {L_Trc_ToolNr, "L_Trc_ToolNr"}, {L_Trc_Name, "L_Trc_Name"}, {L_Trc_Mode, "L_Trc_Mode"},
-             {L_Trc_NextFunction, "L_Trc_NextFunction"}, {L_Trc_NextFunctionKO, "L_Trc_NextFunctionKO"},
-             {L_Trc_ObjectAngle, "L_Trc_ObjectAngle"}, {L_Trc_CurrentAngle, "L_Trc_CurrentAngle"},
-             {L_Trc_Tolerance, "L_Trc_Tolerance"}, {L_Trc_Intensity, "L_Trc_Intensity"},
-             {L_Trc_Counter, "L_Trc_Counter"}, {L_Trc_AlarmCounter, "L_Trc_AlarmCounter"}})
+    for (auto [label, name] :
+         std::initializer_list<std::pair<QLabel*, const char*>>{{L_Trc_ToolNr, "L_Trc_ToolNr"},
+                                                                {L_Trc_Name, "L_Trc_Name"},
+                                                                {L_Trc_Mode, "L_Trc_Mode"},
+                                                                {L_Trc_NextFunction, "L_Trc_NextFunction"},
+                                                                {L_Trc_NextFunctionKO, "L_Trc_NextFunctionKO"},
+                                                                {L_Trc_ObjectAngle, "L_Trc_ObjectAngle"},
+                                                                {L_Trc_CurrentAngle, "L_Trc_CurrentAngle"},
+                                                                {L_Trc_Tolerance, "L_Trc_Tolerance"},
+                                                                {L_Trc_Intensity, "L_Trc_Intensity"},
+                                                                {L_Trc_Counter, "L_Trc_Counter"},
+                                                                {L_Trc_AlarmCounter, "L_Trc_AlarmCounter"}})
         label->setObjectName(QString::fromLatin1(name));
 
     // Fieldbus views.
@@ -402,9 +429,9 @@ void TDlg_ManualX::BuildStatusPanel()
     P_CalcPar->setVisible(false);
 
     // Inputs 1 to 3 of the device, X1 to X10 of the I/O module, the key; outputs 1, 2, X1, X2.
-    static const char* const inputHints[14] = {"1",  "2",  "3",  "X1", "X2", "X3", "X4",
+    static const char* const inputHints[14] = {"1",  "2",  "3",  "X1", "X2", "X3",  "X4",
                                                "X5", "X6", "X7", "X8", "X9", "X10", "Key"};
-    TRoundLed** inputs[14] = {&RL_I0, &RL_I1, &RL_I2, &RL_I3, &RL_I4,  &RL_I5,  &RL_I6,
+    TRoundLed** inputs[14] = {&RL_I0, &RL_I1, &RL_I2, &RL_I3,  &RL_I4,  &RL_I5,  &RL_I6,
                               &RL_I7, &RL_I8, &RL_I9, &RL_I10, &RL_I11, &RL_I12, &RL_I13};
     for (int k = 0; k < 13; ++k)
         *inputs[k] = Led(p, QStringLiteral("RL_I%1").arg(k).toLatin1().constData(), inputHints[k], 4 + 20 * k, 76);
@@ -450,8 +477,7 @@ void TDlg_ManualX::Connect()
     // blocks the control's signals while it does.
     connect(PGC_ManualX, &QTabWidget::currentChanged, this, [this](int) { PGC_ManualXChange(); });
     connect(STG_FuncTab, &QTableWidget::cellClicked, this, [this](int, int) { STG_FuncTabClick(STG_FuncTab); });
-    connect(STG_Trc_FuncTab, &QTableWidget::cellClicked, this,
-            [this](int, int) { STG_FuncTabClick(STG_Trc_FuncTab); });
+    connect(STG_Trc_FuncTab, &QTableWidget::cellClicked, this, [this](int, int) { STG_FuncTabClick(STG_Trc_FuncTab); });
     connect(BN_Trc_StartTrace, &QPushButton::clicked, this, [this] { BN_Trc_StartTraceClick(); });
     connect(BN_Trc_StopTrace, &QPushButton::clicked, this, [this] { BN_Trc_StopTraceClick(); });
     connect(BN_Clear_ErrBuf, &QPushButton::clicked, this, [this] { BN_Clear_ErrBufClick(); });
@@ -551,8 +577,7 @@ void TDlg_ManualX::FormActivate()
 
     // Title.
     QString title = WithoutAmpersand(145) + QStringLiteral(" / ");
-    if (ManualModeRequest)
-        title += WithoutAmpersand(146) + ToQString(GetDataSourceSuffix()) + QStringLiteral(" / ");
+    if (ManualModeRequest) title += WithoutAmpersand(146) + ToQString(GetDataSourceSuffix()) + QStringLiteral(" / ");
     setWindowTitle(title + WithoutAmpersand(7));
 
     // Intensity and mode lists of the device family.
@@ -643,8 +668,7 @@ void TDlg_ManualX::FormActivate()
     // Switch panels and LED hints of the family without the I/O module's inputs.
     const bool f40 = FamilyFlag40 != 0;
     for (TPanel* sw : {PN_DIPSw, PN_HexSw1, PN_HexSw2, PN_HexSw3}) sw->setVisible(!f40);
-    for (int k = 3; k <= 9; ++k)
-        SetHint(InputLeds[k], f40 ? QString::number(k + 1) : QStringLiteral("X%1").arg(k - 2));
+    for (int k = 3; k <= 9; ++k) SetHint(InputLeds[k], f40 ? QString::number(k + 1) : QStringLiteral("X%1").arg(k - 2));
     for (int k = 10; k <= 12; ++k) SetHint(InputLeds[k], f40 ? QStringLiteral("-") : QStringLiteral("X%1").arg(k - 2));
     SetHint(RL_O2, f40 ? QStringLiteral("3") : QStringLiteral("X1"));
     SetHint(RL_O3, f40 ? QStringLiteral("-") : QStringLiteral("X2"));

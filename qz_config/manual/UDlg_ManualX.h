@@ -66,8 +66,8 @@ public:
     QPushButton* BN_Stop;
     TPanel* P_FunctionView;
     QLabel *L_ToolNr, *L_Name, *L_Mode, *L_BackMode, *L_NextFunction, *L_NextFunctionKO, *L_ObjectAngle,
-        *L_CurrentAngle, *L_Tolerance, *L_Intensity, *L_Counter, *L_AlarmCounter, *L_Out0_Function,
-        *L_Out1_Function, *L_Out2_Function, *L_Out3_Function, *L_Area_1a, *L_Area_1b, *L_Area_2a, *L_Area_2b;
+        *L_CurrentAngle, *L_Tolerance, *L_Intensity, *L_Counter, *L_AlarmCounter, *L_Out0_Function, *L_Out1_Function,
+        *L_Out2_Function, *L_Out3_Function, *L_Area_1a, *L_Area_1b, *L_Area_2a, *L_Area_2b;
 
     // Manual page: single scan, go to a position and jogging.
     QLabel* Label22;
@@ -120,19 +120,18 @@ public:
 
     // DeviceNet page: header line, produced data (upper half), consumed data (lower half); the
     // short and Okuma protocols' panels lie over the standard controls of their half.
-    QLabel *L_MacIdL, *L_MacId, *L_DN_DataFormatL, *L_DN_Format, *L_DN_BaudrateL, *L_DN_BaudrateType,
-        *L_DN_BaudrateVal, *Label50, *L_DN_24V_State;
+    QLabel *L_MacIdL, *L_MacId, *L_DN_DataFormatL, *L_DN_Format, *L_DN_BaudrateL, *L_DN_BaudrateType, *L_DN_BaudrateVal,
+        *Label50, *L_DN_24V_State;
     TRoundLed* RL_DN_RcvState;
-    QLabel *Label49, *L_ProtocolP, *Label53, *L_ParNrSts, *L_ParNrStsH, *Label61, *L_ParValSts, *L_ParValStsH,
-        *Label55, *L_MeasuredToolPos, *L_MeasuredToolPosH;
+    QLabel *Label49, *L_ProtocolP, *Label53, *L_ParNrSts, *L_ParNrStsH, *Label61, *L_ParValSts, *L_ParValStsH, *Label55,
+        *L_MeasuredToolPos, *L_MeasuredToolPosH;
     QTableWidget* STG_DN_In;
     TPanel* P_DN_ShortProtP;
     QTableWidget* STG_DN_ShortProtP;
     TPanel* P_DN_OkumaProtP;
     QTableWidget* STG_DN_OkumaProtP;
-    QLabel *Label51, *L_ProtocolC, *Label56, *L_ParNrCmd, *L_ParNrCmdH, *Label62, *L_ParValCmd, *L_ParValCmdH,
-        *Label52, *L_ScanningTolerance, *L_ScanningToleranceH, *Label54, *L_ToolPositionSetpoint,
-        *L_ToolPositionSetpointH;
+    QLabel *Label51, *L_ProtocolC, *Label56, *L_ParNrCmd, *L_ParNrCmdH, *Label62, *L_ParValCmd, *L_ParValCmdH, *Label52,
+        *L_ScanningTolerance, *L_ScanningToleranceH, *Label54, *L_ToolPositionSetpoint, *L_ToolPositionSetpointH;
     QTableWidget* STG_DN_Out;
     TPanel* P_DN_ShortProtC;
     QLabel *Label59, *L_DN_ToolNr, *L_DN_ToolNrH;
@@ -153,8 +152,8 @@ public:
     TPanel* P_KO;
     QPushButton* BN_KO_Reset;
     TPanel* P_KO_Reset;
-    TRoundLed *RL_I0, *RL_I1, *RL_I2, *RL_I3, *RL_I4, *RL_I5, *RL_I6, *RL_I7, *RL_I8, *RL_I9, *RL_I10, *RL_I11,
-        *RL_I12, *RL_I13;
+    TRoundLed *RL_I0, *RL_I1, *RL_I2, *RL_I3, *RL_I4, *RL_I5, *RL_I6, *RL_I7, *RL_I8, *RL_I9, *RL_I10, *RL_I11, *RL_I12,
+        *RL_I13;
     QLabel* L_Key;
     TRoundLed *RL_O0, *RL_O1, *RL_O2, *RL_O3;
     TPanel* PN_DIPSw;

@@ -26,10 +26,9 @@ struct TColumn {
 // angle, teach angle, tolerance, intensity, counter, alarm level, four output functions, four
 // area limits.
 constexpr TColumn kColumns[FUNCTION_ROW_CELLS] = {
-    {true, 8, -1},  {true, 12, -1}, {true, 8, -1}, {true, 17, -1}, {false, 0, -1},
-    {false, 0, -1}, {false, 7, -1}, {false, 7, -1}, {false, 5, 5},  {true, 3, 3},
-    {false, 7, -1}, {false, 7, -1}, {true, 6, 6},  {true, 6, 6},   {true, 6, 6},
-    {true, 6, 6},   {true, 8, 8},   {true, 8, 8},  {true, 8, 8},   {true, 8, 8},
+    {true, 8, -1},  {true, 12, -1}, {true, 8, -1}, {true, 17, -1}, {false, 0, -1}, {false, 0, -1}, {false, 7, -1},
+    {false, 7, -1}, {false, 5, 5},  {true, 3, 3},  {false, 7, -1}, {false, 7, -1}, {true, 6, 6},   {true, 6, 6},
+    {true, 6, 6},   {true, 6, 6},   {true, 8, 8},  {true, 8, 8},   {true, 8, 8},   {true, 8, 8},
 };
 
 }  // namespace

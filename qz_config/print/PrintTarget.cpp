@@ -30,10 +30,7 @@ bool TQtPrintTarget::HasSelectedPrinter()
     return QPrinterInfo::availablePrinterNames().contains(printer_.printerName());
 }
 
-void TQtPrintTarget::SetOrientation(QPageLayout::Orientation orientation)
-{
-    printer_.setPageOrientation(orientation);
-}
+void TQtPrintTarget::SetOrientation(QPageLayout::Orientation orientation) { printer_.setPageOrientation(orientation); }
 
 int TQtPrintTarget::PageHeight() { return printer_.height(); }
 

@@ -96,8 +96,8 @@ void TSetupDrawing::paintEvent(QPaintEvent*)
             p.drawLine(pivot, tip);
         } else {
             p.setPen(QPen(kInput, 2));
-            p.drawLine(pivot, QPointF(face, axisY));  // distance 1
-            p.drawLine(pivot, tip);                   // distance 2
+            p.drawLine(pivot, QPointF(face, axisY));                            // distance 1
+            p.drawLine(pivot, tip);                                             // distance 2
             p.drawLine(QPointF(face, axisY + 8), QPointF(tip.x(), axisY + 8));  // distance 3
         }
         p.setPen(QPen(kTaught, 2));

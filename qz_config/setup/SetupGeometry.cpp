@@ -41,8 +41,8 @@ double RoundTo(double x, uint8_t digits)
     return r / p;
 }
 
-int32_t CalcRefAngle3Tool(int32_t a1, int32_t a2, int32_t a3, int32_t l1, int32_t l2, int32_t l3,
-                          int32_t& refAngle90, int32_t& vertDistance, int32_t& refToolLength, int32_t& error)
+int32_t CalcRefAngle3Tool(int32_t a1, int32_t a2, int32_t a3, int32_t l1, int32_t l2, int32_t l3, int32_t& refAngle90,
+                          int32_t& vertDistance, int32_t& refToolLength, int32_t& error)
 {
     error = 0;
     const Tool t1{double(a1), double(l1)}, t2{double(a2), double(l2)}, t3{double(a3), double(l3)};

@@ -25,8 +25,8 @@ constexpr int32_t SETUP_TOOL_LENGTH_LIMIT = 1000000;  // +-10000 mm
 double RoundTo(double x, uint8_t digits);
 
 // All three values from three tools of different length and their taught angles.
-int32_t CalcRefAngle3Tool(int32_t a1, int32_t a2, int32_t a3, int32_t l1, int32_t l2, int32_t l3,
-                          int32_t& refAngle90, int32_t& vertDistance, int32_t& refToolLength, int32_t& error);
+int32_t CalcRefAngle3Tool(int32_t a1, int32_t a2, int32_t a3, int32_t l1, int32_t l2, int32_t l3, int32_t& refAngle90,
+                          int32_t& vertDistance, int32_t& refToolLength, int32_t& error);
 
 // RefAngle90 from one tool when VertDistance and RefToolLength are known.
 int32_t CalcRefAngleM1(int32_t a, int32_t l, int32_t vertDistance, int32_t refToolLength, int32_t& refAngle90,

@@ -159,7 +159,8 @@ bool TSetupWizard::FormCloseQuery(int modalResult)
     bool inputsAsActivated = true;
     const QList<TExtendEdit*> edits = InputEdits();
     for (int i = 0; i < edits.size(); ++i)
-        if (size_t(i) >= savedInputs_.size() || edits[i]->GetValue() != savedInputs_[size_t(i)]) inputsAsActivated = false;
+        if (size_t(i) >= savedInputs_.size() || edits[i]->GetValue() != savedInputs_[size_t(i)])
+            inputsAsActivated = false;
     bool nothingChanged = inputsAsActivated && ra == savedRefAngle90_;
     // Complete results whose distance or reference length differ from the header are news,
     // even when the reference angle came out as stored.
@@ -176,8 +177,7 @@ bool TSetupWizard::FormCloseQuery(int modalResult)
         JoinStatTexts(text, 2, 54, 55);
         canClose = GetPrompts().MessageBox(MsgKind::Warning, u"", text, MsgButtons::YesNo) == MsgResult::Yes;
     } else {
-        const bool changed =
-            header.VertDistance != vd || header.RefToolLength != rtl || header.RefAngle90 != ra;
+        const bool changed = header.VertDistance != vd || header.RefToolLength != rtl || header.RefAngle90 != ra;
         if (modalResult == SETUP_RESULT_OK) {
             store();
         } else if (modalResult == SETUP_RESULT_CANCEL && !ClosedByButton && changed) {
@@ -293,8 +293,8 @@ TPanel* TSetupWizard::BuildOneTool(TOneToolControls& c, const TOneToolPlaces& p)
     c.Label4->setProperty("tag", 419);
     c.Label8 = caption("Label8", "Tool Length", p.toolCaption, kSetupInputColour);
     c.EB_ToolLength1 = InputEdit("EB_ToolLength1", p.toolEdit.x(), p.toolEdit.y());
-    c.P_ObjAngle1 = AnglePanel("P_ObjAngle1", p.anglePanel.x(), p.anglePanel.y(), p.anglePanel.width(),
-                               p.anglePanel.height());
+    c.P_ObjAngle1 =
+        AnglePanel("P_ObjAngle1", p.anglePanel.x(), p.anglePanel.y(), p.anglePanel.width(), p.anglePanel.height());
     c.P_ObjAngle1->setText(QString());
     TPanel* refAngle = ResultPanel("P_RefAngle90", p.refAnglePanel.x(), p.refAnglePanel.y(), p.refAnglePanel.width(),
                                    p.refAnglePanel.height());

@@ -41,19 +41,19 @@ struct TOneToolControls {
 
 // Where a one-tool wizard puts the controls it shares with the other (left, top, width, height).
 struct TOneToolPlaces {
-    int drawingKind;     // TSetupDrawing::Kind
-    int drawingHeight;   // the drawing stands at 50, 50 and is 520 wide
-    QRect vertCaption;   // Label3
+    int drawingKind;    // TSetupDrawing::Kind
+    int drawingHeight;  // the drawing stands at 50, 50 and is 520 wide
+    QRect vertCaption;  // Label3
     const char* vertColour;
-    QRect angleCaption;  // Label2
+    QRect angleCaption;      // Label2
     QRect refLengthCaption;  // Label4
     const char* refLengthColour;
-    QRect toolCaption;   // Label8
-    QPoint toolEdit;     // EB_ToolLength1
-    QRect anglePanel;    // P_ObjAngle1
-    QRect refAnglePanel; // P_RefAngle90
-    QRect teach;         // BN_SU_Teach1
-    int32_t teachCode;   // the setup teach target of BN_SU_Teach1
+    QRect toolCaption;    // Label8
+    QPoint toolEdit;      // EB_ToolLength1
+    QRect anglePanel;     // P_ObjAngle1
+    QRect refAnglePanel;  // P_RefAngle90
+    QRect teach;          // BN_SU_Teach1
+    int32_t teachCode;    // the setup teach target of BN_SU_Teach1
     QPoint clear, calculate, close, cancel;
     QRect hint;
 };

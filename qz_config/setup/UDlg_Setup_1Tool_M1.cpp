@@ -15,17 +15,24 @@ namespace {
 constexpr int kClientHeight = 573;
 
 const TOneToolPlaces kPlaces = {
-    int(TSetupDrawing::Kind::Method1), 399,
-    {203, 190, 100, 17}, kSetupInputColour,   // vertical distance: an input here
-    {307, 190, 110, 17},                      // reference angle
-    {100, 344, 114, 21}, kSetupInputColour,   // reference tool length: an input here
-    {100, 397, 114, 21},                      // tool length
-    {218, 395},                               // its edit
-    {370, 393, 63, 24},                       // taught angle
-    {307, 210, 81, 25},                       // reference angle result
-    {284, 392, 80, 28}, SETUP_TARGET_1TOOL_M1,  // Teach
-    {600, 210}, {600, 293}, {307, 479}, {470, 479},  // Clear, Calculate, Ok, Cancel
-    {25, 462, 270, 84},                       // instructions
+    int(TSetupDrawing::Kind::Method1),
+    399,
+    {203, 190, 100, 17},
+    kSetupInputColour,    // vertical distance: an input here
+    {307, 190, 110, 17},  // reference angle
+    {100, 344, 114, 21},
+    kSetupInputColour,    // reference tool length: an input here
+    {100, 397, 114, 21},  // tool length
+    {218, 395},           // its edit
+    {370, 393, 63, 24},   // taught angle
+    {307, 210, 81, 25},   // reference angle result
+    {284, 392, 80, 28},
+    SETUP_TARGET_1TOOL_M1,  // Teach
+    {600, 210},
+    {600, 293},
+    {307, 479},
+    {470, 479},          // Clear, Calculate, Ok, Cancel
+    {25, 462, 270, 84},  // instructions
 };
 }  // namespace
 
@@ -34,7 +41,8 @@ TDlg_Setup_1Tool_M1::TDlg_Setup_1Tool_M1(QWidget* owner) : TSetupWizard(owner, "
     P_RefAngle90 = BuildOneTool(*this, kPlaces);
     EB_VertDistance = InputEdit("EB_VertDistance", 217, 210);
     EB_RefToolLength = InputEdit("EB_RefToolLength", 217, 341);
-    TabChain({EB_VertDistance, EB_RefToolLength, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
+    TabChain(
+        {EB_VertDistance, EB_RefToolLength, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
 
     FormCreate(0);
     // The vertical distance takes the range of the settings dialog's Setup page: never negative.

@@ -14,21 +14,29 @@ namespace {
 constexpr int kClientHeight = 573;
 
 const TOneToolPlaces kPlaces = {
-    int(TSetupDrawing::Kind::Method2), 351,
-    {200, 190, 100, 17}, kSetupResultColour,  // vertical distance: a result here
-    {309, 190, 110, 17},                      // reference angle
-    {60, 344, 122, 21}, kSetupResultColour,   // reference tool length: a result here
-    {130, 399, 108, 21},                      // tool length
-    {242, 396},                               // its edit
-    {374, 395, 63, 24},                       // taught angle
-    {309, 207, 89, 25},                       // reference angle result
-    {308, 393, 60, 28}, SETUP_TARGET_1TOOL_M2,  // Teach
-    {600, 210}, {600, 277}, {298, 479}, {461, 479},  // Clear, Calculate, Ok, Cancel
-    {24, 452, 268, 96},                       // instructions
+    int(TSetupDrawing::Kind::Method2),
+    351,
+    {200, 190, 100, 17},
+    kSetupResultColour,   // vertical distance: a result here
+    {309, 190, 110, 17},  // reference angle
+    {60, 344, 122, 21},
+    kSetupResultColour,   // reference tool length: a result here
+    {130, 399, 108, 21},  // tool length
+    {242, 396},           // its edit
+    {374, 395, 63, 24},   // taught angle
+    {309, 207, 89, 25},   // reference angle result
+    {308, 393, 60, 28},
+    SETUP_TARGET_1TOOL_M2,  // Teach
+    {600, 210},
+    {600, 277},
+    {298, 479},
+    {461, 479},          // Clear, Calculate, Ok, Cancel
+    {24, 452, 268, 96},  // instructions
 };
 }  // namespace
 
-TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner) : TSetupWizardAllResults(owner, "Dlg_Setup_1Tool_M2", kClientHeight)
+TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner)
+    : TSetupWizardAllResults(owner, "Dlg_Setup_1Tool_M2", kClientHeight)
 {
     P_RefAngle90 = BuildOneTool(*this, kPlaces);
     Label5 = Caption("Label5", "Distance 1", 96, 164, 100, 17, kSetupInputColour);
@@ -41,7 +49,8 @@ TDlg_Setup_1Tool_M2::TDlg_Setup_1Tool_M2(QWidget* owner) : TSetupWizardAllResult
     P_VertDistance->setText(QStringLiteral("P_VertDistance"));
     P_RefToolLength = ResultPanel("P_RefToolLength", 184, 340, 89);
     P_RefToolLength->setText(QStringLiteral("P_RefToolLength"));
-    TabChain({EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
+    TabChain({EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1, BN_SU_Teach1, BN_Calculate, BN_Close, BN_Cancel,
+              BN_Clear});
 
     FormCreate(1);
     Dlg_Setup_1Tool_M2 = this;

@@ -22,6 +22,9 @@ public:
     TExtendEdit* EB_Distance3;
 
 protected:
-    QList<TExtendEdit*> InputEdits() const override { return {EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1}; }
+    QList<TExtendEdit*> InputEdits() const override
+    {
+        return {EB_Distance1, EB_Distance2, EB_Distance3, EB_ToolLength1};
+    }
     void BN_CalculateClick() override;
 };

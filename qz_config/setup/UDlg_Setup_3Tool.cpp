@@ -55,8 +55,9 @@ TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizardAllResults(owne
     TPanel** panels[3] = {&P_ObjAngle1, &P_ObjAngle2, &P_ObjAngle3};
     const char digits[3][2] = {"1", "2", "3"};
     for (int i = 0; i < 3; ++i) {
-        Caption(rowLabel[i], rowCaption[i], 110, rowY[i], 108, 21, kSetupInputColour)->setStyleSheet(
-            QStringLiteral("font-weight: bold; color: %1; background: white;").arg(QLatin1String(kSetupInputColour)));
+        Caption(rowLabel[i], rowCaption[i], 110, rowY[i], 108, 21, kSetupInputColour)
+            ->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; background: white;")
+                                .arg(QLatin1String(kSetupInputColour)));
         *edits[i] = InputEdit(editName[i], 222, rowY[i]);
         *teach[i] = TeachButton(teachName[i], 288, rowY[i], 60, 26);
         Number(this, numberName[i], digits[i], 354, rowY[i], 14, 17);
@@ -73,7 +74,8 @@ TDlg_Setup_3Tool::TDlg_Setup_3Tool(QWidget* owner) : TSetupWizardAllResults(owne
     BN_Close->move(396, 527);
     BN_Cancel->move(542, 527);
     L_Hint->setGeometry(20, 500, 370, 88);
-    TabChain({EB_ToolLength1, BN_SU_Teach1, EB_ToolLength2, BN_SU_Teach2, EB_ToolLength3, BN_SU_Teach3, BN_Calculate, BN_Close, BN_Cancel, BN_Clear});
+    TabChain({EB_ToolLength1, BN_SU_Teach1, EB_ToolLength2, BN_SU_Teach2, EB_ToolLength3, BN_SU_Teach3, BN_Calculate,
+              BN_Close, BN_Cancel, BN_Clear});
 
     connect(&StatusHub::Instance(), &StatusHub::SetupObjectAngle, this, [this](int which, const QString& text) {
         if (which >= 1 && which <= 3) AnglePanels()[size_t(which - 1)]->setText(text);
@@ -125,7 +127,8 @@ void TDlg_Setup_3Tool::BN_CalculateClick()
     const int32_t l1 = DoubleToHundredths(EB_ToolLength1->GetValue());
     const int32_t l2 = DoubleToHundredths(EB_ToolLength2->GetValue());
     const int32_t l3 = DoubleToHundredths(EB_ToolLength3->GetValue());
-    const int32_t a1 = PanelHundredths(P_ObjAngle1), a2 = PanelHundredths(P_ObjAngle2), a3 = PanelHundredths(P_ObjAngle3);
+    const int32_t a1 = PanelHundredths(P_ObjAngle1), a2 = PanelHundredths(P_ObjAngle2),
+                  a3 = PanelHundredths(P_ObjAngle3);
     int32_t ra = 0, vd = 0, rtl = 0, error = 0;
     const bool solved = CalcRefAngle3Tool(a1, a2, a3, l1, l2, l3, ra, vd, rtl, error) == 1;
     ShowCalculation(solved, vd, ra, rtl);

@@ -46,8 +46,10 @@ DevsimProcess::DevsimProcess(const std::string& program, std::vector<std::string
         std::string s = line;
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
         const std::string prefix = "QZ_DEVSIM=";
-        if (s.rfind(prefix, 0) == 0) socket_ = s.substr(prefix.size());
-        else startError_ = program + " printed \"" + s + "\" in place of its socket";
+        if (s.rfind(prefix, 0) == 0)
+            socket_ = s.substr(prefix.size());
+        else
+            startError_ = program + " printed \"" + s + "\" in place of its socket";
     } else {
         startError_ = program + " ended without naming its socket";
     }

@@ -10,10 +10,7 @@ ScriptedPrompts::ScriptedPrompts() : previous_(SetPrompts(this)) {}
 
 ScriptedPrompts::~ScriptedPrompts() { SetPrompts(previous_); }
 
-std::string ScriptedPrompts::LastText() const
-{
-    return shown.empty() ? std::string() : Utf16ToUtf8(shown.back().text);
-}
+std::string ScriptedPrompts::LastText() const { return shown.empty() ? std::string() : Utf16ToUtf8(shown.back().text); }
 
 void ScriptedPrompts::Clear()
 {

@@ -41,10 +41,10 @@ public:
     // Set by qz_testsupport_print: points `printer` at the PDF file `path`.
     static void (*DirectPrinterToPdf)(QPrinter& printer, const std::string& path);
 
-    std::vector<Shown> shown;                   // every message box, in order
+    std::vector<Shown> shown;                    // every message box, in order
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
-    std::vector<std::string> opened;            // every shell open
-    int printDialogs = 0;                       // print dialogs shown
+    std::vector<std::string> opened;             // every shell open
+    int printDialogs = 0;                        // print dialogs shown
     // Texts for the next text prompts (nullopt: cancelled); with none left, a prompt is
     // cancelled.
     void AnswerText(std::optional<std::u16string> text) { texts_.push_back(std::move(text)); }

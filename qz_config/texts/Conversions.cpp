@@ -13,8 +13,9 @@ char16_t FormatBuffer[32];
 
 // Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
 constexpr char16_t kHigh1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 char16_t From1252(unsigned char b)
@@ -87,8 +88,10 @@ int32_t TextToHundredths(std::u16string_view text)
     std::u16string s(text);
     size_t at = s.find(DecimalSeparator);
     if (at == std::u16string::npos) at = s.find(u'.');
-    if (at != std::u16string::npos) s.erase(at, 1);
-    else s = u"99.99";
+    if (at != std::u16string::npos)
+        s.erase(at, 1);
+    else
+        s = u"99.99";
     return ReadInteger(s);
 }
 

@@ -9,10 +9,10 @@ extern char16_t DecimalSeparator;
 
 double HundredthsToDouble(int32_t v);
 double TenthsToDouble(int32_t v);
-int32_t DoubleToHundredths(double x);           // rounded to the nearest hundredth, halves away from zero
+int32_t DoubleToHundredths(double x);  // rounded to the nearest hundredth, halves away from zero
 int32_t TextToHundredths(std::u16string_view text);
-const char16_t* FormatHundredths(int32_t v);    // pointer into the shared FormatBuffer
-const char16_t* FormatTenths(int32_t v);        // pointer into the shared FormatBuffer
+const char16_t* FormatHundredths(int32_t v);  // pointer into the shared FormatBuffer
+const char16_t* FormatTenths(int32_t v);      // pointer into the shared FormatBuffer
 void BitsToText(uint16_t bits, std::u16string& text, uint16_t count, int lowestFirst);
 int32_t GetFileLength(std::FILE* file);
 

@@ -61,20 +61,21 @@ int ReadKonfigCfg()
             if (line[0] == ';' || line[1] != ':') continue;
             uint32_t value = 0;
             switch (line[0]) {
-            case 'A': case 'a':
+            case 'A':
+            case 'a':
                 if (ScanInteger(line + 2, value)) KonfigA = static_cast<uint16_t>(value);
                 break;
-            case 'C': case 'c':
+            case 'C':
+            case 'c':
                 if (ScanInteger(line + 2, value)) KonfigC = static_cast<uint16_t>(value);
                 break;
-            case 'L': case 'l':
-                LanguageIndex = line[2] >= '0' && line[2] <= '4' ? line[2] - '0' : 0;
-                break;
-            case 'M': case 'm':
+            case 'L':
+            case 'l': LanguageIndex = line[2] >= '0' && line[2] <= '4' ? line[2] - '0' : 0; break;
+            case 'M':
+            case 'm':
                 if (line[2] == '2') KonfigM = 2;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         std::fclose(file);

@@ -11,30 +11,34 @@ ErrorInfo GlobalErrorInfo;
 int32_t ErrorParamIndex = -1;
 int32_t ErrorEntryNumber = -1;
 
-const std::array<std::u16string_view, 4> ErrorSections = {u"Dummy_Not_Defined", u"ERR_HOST", u"ERR_COMM",
-                                                          u"ERR_QZR"};
+const std::array<std::u16string_view, 4> ErrorSections = {u"Dummy_Not_Defined", u"ERR_HOST", u"ERR_COMM", u"ERR_QZR"};
 
 namespace {
 constexpr int16_t Default(int16_t n) { return static_cast<int16_t>(0x8000 | n); }
 constexpr size_t kMessageLimit = 255;
 }  // namespace
 
-const std::array<int16_t, 71> HeaderParamTextIds = {
-    94,  89,  311, 90,  104, 105, 106, 107, 108, 54,  96,  95,                            // 0 - 11
-    Default(261), Default(52), Default(53), Default(73), Default(246), Default(57),       // 12 - 17
-    Default(58), Default(59), Default(62), Default(63), Default(64), Default(65),         // 18 - 23
-    Default(66), Default(67), Default(68), Default(69),                                   // 24 - 27
-    198, 198, 199, 199, 200, 200, 203, 233, 233, 234, 234, 247,                           // 28 - 39
-    253, 254, 274, 275, 304, 295, 296, 306, 310, 311, 312, 313, 353, 354, 355,            // 40 - 54
-    417, 443, 453, 454, 455, 456, 459, 460, 451, 462, 464, 465, 466, 467, 468, 463,       // 55 - 70
+const std::array<int16_t, 71> HeaderParamTextIds =
+    {
+        94,           89,          311,         90,          104,          105,         106, 107,
+        108,          54,          96,          95,                                      // 0 - 11
+        Default(261), Default(52), Default(53), Default(73), Default(246), Default(57),  // 12 - 17
+        Default(58),  Default(59), Default(62), Default(63), Default(64),  Default(65),  // 18 - 23
+        Default(66),  Default(67), Default(68), Default(69),                             // 24 - 27
+        198,          198,         199,         199,         200,          200,         203, 233,
+        233,          234,         234,         247,  // 28 - 39
+        253,          254,         274,         275,         304,          295,         296, 306,
+        310,          311,         312,         313,         353,          354,         355,  // 40 - 54
+        417,          443,         453,         454,         455,          456,         459, 460,
+        451,          462,         464,         465,         466,          467,         468, 463,  // 55 - 70
 };
 
 const std::array<int16_t, 30> FunctionFieldTextIds = {
-    262, 262, 262, 262, 262, 262, 262, 262, 262,  // 0 - 8
-    52, 53, 73, 261, 55, 56, 57, 58, 59, 241, 242,  // 9 - 19
-    62, 63, 64, 65,                                 // 20 - 23: output functions 1 to 4
-    66, 67, 68, 69,                                 // 24 - 27: area limits 1a, 1b, 2a, 2b
-    141, 178,                                       // 28 - 29
+    262, 262, 262, 262, 262, 262, 262, 262, 262,            // 0 - 8
+    52,  53,  73,  261, 55,  56,  57,  58,  59,  241, 242,  // 9 - 19
+    62,  63,  64,  65,                                      // 20 - 23: output functions 1 to 4
+    66,  67,  68,  69,                                      // 24 - 27: area limits 1a, 1b, 2a, 2b
+    141, 178,                                               // 28 - 29
 };
 
 namespace {

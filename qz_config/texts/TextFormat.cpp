@@ -33,12 +33,15 @@ std::u16string FormatText(std::u16string_view text, std::initializer_list<TextAr
         size_t j = i + 1;
         bool left = false, zero = false;
         while (j < text.size() && (text[j] == u'-' || text[j] == u'0')) {
-            if (text[j] == u'-') left = true;
-            else zero = true;
+            if (text[j] == u'-')
+                left = true;
+            else
+                zero = true;
             ++j;
         }
         size_t width = 0;
-        while (j < text.size() && text[j] >= u'0' && text[j] <= u'9' && width < 1000) width = width * 10 + (text[j++] - u'0');
+        while (j < text.size() && text[j] >= u'0' && text[j] <= u'9' && width < 1000)
+            width = width * 10 + (text[j++] - u'0');
         if (j < text.size() && text[j] == u'l') ++j;
         char16_t conv = j < text.size() ? text[j] : 0;
         bool isInt = conv == u'd' || conv == u'i' || conv == u'u' || conv == u'x' || conv == u'X';

@@ -115,8 +115,10 @@ const char16_t* GetStatText(int16_t number)
 {
     LookupText(STAT_TXT_WIDTH, u"STAT_TXT", number, false);
     for (char16_t* p = TextBuffer; *p; ++p) {
-        if (*p == u'~') *p = u'\n';
-        else if (*p == u'\\') *p = u'\t';
+        if (*p == u'~')
+            *p = u'\n';
+        else if (*p == u'\\')
+            *p = u'\t';
     }
     return TextBuffer;
 }
@@ -133,13 +135,15 @@ std::u16string SectionText(int16_t number, std::u16string_view section, uint8_t 
     return GetSectionText(number, section, width);
 }
 
-uint16_t JoinStatTexts(std::u16string& destination, uint16_t count, int16_t number0, int16_t number1,
-                       int16_t number2, int16_t number3)
+uint16_t JoinStatTexts(std::u16string& destination, uint16_t count, int16_t number0, int16_t number1, int16_t number2,
+                       int16_t number3)
 {
     const int16_t numbers[4] = {number0, number1, number2, number3};
     for (unsigned i = 0; i < count && i < 4; ++i) {
-        if (i == 0) destination = GetStatText(numbers[0]);
-        else destination += GetStatText(numbers[i]);
+        if (i == 0)
+            destination = GetStatText(numbers[0]);
+        else
+            destination += GetStatText(numbers[i]);
     }
     return count;
 }

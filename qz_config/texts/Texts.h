@@ -12,7 +12,7 @@
 // Section widths (text units per record's text field).
 constexpr uint8_t DISK_TXT_WIDTH = 50;
 constexpr uint8_t STAT_TXT_WIDTH = 120;
-constexpr uint8_t ERR_TXT_WIDTH = 80;   // ERR_HOST, ERR_COMM, ERR_QZR
+constexpr uint8_t ERR_TXT_WIDTH = 80;  // ERR_HOST, ERR_COMM, ERR_QZR
 constexpr uint8_t STAT_QZR_WIDTH = 80;
 
 // Folder of the current language's text files: AppFolder followed by the language
@@ -31,8 +31,7 @@ void ForgetTextFiles();
 
 // Reads record `number` of `section` into `buffer` (at least width + 1 units);
 // `failed` becomes 0 on success and 1 on any failure.
-void ReadTextRecord(uint8_t width, std::u16string_view section, int16_t number, char16_t* buffer,
-                    uint8_t* failed);
+void ReadTextRecord(uint8_t width, std::u16string_view section, int16_t number, char16_t* buffer, uint8_t* failed);
 
 const char16_t* LookupText(uint8_t width, std::u16string_view section, int16_t number, bool removeAmpersand);
 const char16_t* GetDiskText(int16_t number, bool removeAmpersand);  // captions (DISK_TXT)

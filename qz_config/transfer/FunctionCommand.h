@@ -32,8 +32,8 @@ enum T_SYSTEM_COMMAND : uint8_t {
 // Positions within a function command.
 enum : size_t {
     MCMD_OFS_SUBCOMMAND = 4,
-    MCMD_OFS_NUMBER = 5,      // 16-bit; [5] alone for a system command
-    MCMD_OFS_RECORD = 7,      // packed record, 52 bytes
+    MCMD_OFS_NUMBER = 5,  // 16-bit; [5] alone for a system command
+    MCMD_OFS_RECORD = 7,  // packed record, 52 bytes
     MCMD_OFS_MODE = 20,
     MCMD_OFS_RETURN_ANGLE = 22,
     MCMD_OFS_FLAGS = 24,

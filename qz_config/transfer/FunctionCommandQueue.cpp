@@ -36,7 +36,8 @@ int QueueFunctionCommand(int32_t functionNumber, uint8_t subCommand, FunctionCom
         BuildFunctionCommand(numbers[k], MCMD_START, m);
         m[MCMD_OFS_SUBCOMMAND] = subCommand;
         qzplatform::PutU16(m + MCMD_OFS_NUMBER, sender == FunctionCommandSender::ManualMode
-                                                   ? static_cast<uint16_t>(numbers[k]) : MCMD_NO_FUNCTION);
+                                                    ? static_cast<uint16_t>(numbers[k])
+                                                    : MCMD_NO_FUNCTION);
         // The settings dialog marks the start of the cluster at function 0.
         if (count == 3 && base == 0 && sender == FunctionCommandSender::SettingsDialog) m[MCMD_OFS_FLAGS] |= 0x10;
     }

@@ -6,8 +6,8 @@
 using namespace qzplatform;
 
 const std::array<uint8_t, HEADER_PARAM_COUNT> HeaderParamIds = {
-    11, 4,  12, 6,  1,  2,  32, 33, 14, 13, 34, 35, 36, 3,  37, 38, 39, 40, 5,  0,  41, 42, 43, 44,
-    45, 46, 47, 48, 22, 23, 24, 25, 26, 27, 21, 7,  8,  9,  10, 20, 18, 19, 67, 15, 68, 53, 55, 69,
+    11, 4,  12, 6,  1,  2,  32, 33, 14, 13, 34, 35, 36, 3,  37, 38, 39,  40, 5,  0,  41, 42, 43,  44,
+    45, 46, 47, 48, 22, 23, 24, 25, 26, 27, 21, 7,  8,  9,  10, 20, 18,  19, 67, 15, 68, 53, 55,  69,
     70, 72, 73, 74, 79, 80, 81, 82, 83, 86, 87, 88, 89, 90, 91, 85, 100, 92, 93, 94, 95, 96, 104,
 };
 
@@ -15,10 +15,22 @@ HeaderParamForm HeaderParamFormOf(int16_t index)
 {
     switch (index) {
     case 19: return HeaderParamForm::Intensity;
-    case 28: case 30: case 32: case 35: case 37: return HeaderParamForm::LowByte;
-    case 29: case 31: case 33: case 36: case 38: return HeaderParamForm::HighPart;
+    case 28:
+    case 30:
+    case 32:
+    case 35:
+    case 37: return HeaderParamForm::LowByte;
+    case 29:
+    case 31:
+    case 33:
+    case 36:
+    case 38: return HeaderParamForm::HighPart;
     case 63: return HeaderParamForm::Bits16;
-    case 65: case 66: case 67: case 68: case 69: return HeaderParamForm::ReadOnly16;
+    case 65:
+    case 66:
+    case 67:
+    case 68:
+    case 69: return HeaderParamForm::ReadOnly16;
     default: return HeaderParamForm::Word;
     }
 }
@@ -45,9 +57,7 @@ void StoreHeaderParamBytes(int16_t index, int32_t value, uint8_t* header, bool s
     case HeaderParamForm::HighPart: PutU32(field, GetU32(field) | (v << 8)); break;
     case HeaderParamForm::Bits16:
     case HeaderParamForm::ReadOnly16: PutI32(field, static_cast<int16_t>(v)); break;
-    case HeaderParamForm::Intensity:
-        PutI32(field, IntensityIndexFor(static_cast<uint8_t>(v), smallModel));
-        break;
+    case HeaderParamForm::Intensity: PutI32(field, IntensityIndexFor(static_cast<uint8_t>(v), smallModel)); break;
     }
 }
 
@@ -59,8 +69,7 @@ int32_t ComposeHeaderParamBytes(int16_t index, const uint8_t* header, bool small
     case HeaderParamForm::HighPart: return static_cast<int32_t>(f >> 8);
     case HeaderParamForm::Bits16:
     case HeaderParamForm::ReadOnly16: return static_cast<int32_t>(f & 0xFFFFu);
-    case HeaderParamForm::Intensity:
-        return IntensityCodeFor(static_cast<int32_t>(f), smallModel);
+    case HeaderParamForm::Intensity: return IntensityCodeFor(static_cast<int32_t>(f), smallModel);
     case HeaderParamForm::Word: break;
     }
     return static_cast<int32_t>(f);

@@ -13,12 +13,12 @@ constexpr size_t CONFIG_HEADER_BYTES = 552;
 extern const std::array<uint8_t, HEADER_PARAM_COUNT> HeaderParamIds;
 
 enum class HeaderParamForm : uint8_t {
-    Word,       // the whole 32-bit field
-    LowByte,    // read: the whole value; written: bits 0..7 of the field
-    HighPart,   // read: ORed in shifted left by 8; written: bits 8..31 of the field
-    Bits16,     // read: low 16 bits sign-extended; written: low 16 bits zero-extended
-    ReadOnly16, // as Bits16, but never written
-    Intensity,  // the device's intensity code of the default intensity index
+    Word,        // the whole 32-bit field
+    LowByte,     // read: the whole value; written: bits 0..7 of the field
+    HighPart,    // read: ORed in shifted left by 8; written: bits 8..31 of the field
+    Bits16,      // read: low 16 bits sign-extended; written: low 16 bits zero-extended
+    ReadOnly16,  // as Bits16, but never written
+    Intensity,   // the device's intensity code of the default intensity index
 };
 
 HeaderParamForm HeaderParamFormOf(int16_t index);

@@ -13,8 +13,8 @@ constexpr size_t FUNCTION_RECORD_BYTES = 184;
 
 // Offsets within the packed record.
 enum : size_t {
-    PFR_NAME = 0,        // 12 bytes
-    PFR_RESERVED = 12,   // never written by the packer, never read by the unpacker
+    PFR_NAME = 0,       // 12 bytes
+    PFR_RESERVED = 12,  // never written by the packer, never read by the unpacker
     PFR_MODE = 13,
     PFR_RETURN_MODE = 14,
     PFR_RETURN_ANGLE = 15,  // signed 16

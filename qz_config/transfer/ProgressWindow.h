@@ -7,7 +7,7 @@ class ProgressWindow {
 public:
     virtual ~ProgressWindow() = default;
     virtual void SetCaption(const std::u16string& caption) = 0;
-    virtual void Show() = 0;                   // non-modal; never takes the input focus
+    virtual void Show() = 0;                     // non-modal; never takes the input focus
     virtual void SetPosition(int position) = 0;  // 0..100
     virtual void Hide() = 0;
 };

@@ -146,8 +146,10 @@ int Download(DownloadSession& s)
         if (s.cancelled) return 0;
     }
     if (err->code == 0) {
-        if (s.headerOnly) CountClusterMembers(s);
-        else WriteFunctions(s, progress);
+        if (s.headerOnly)
+            CountClusterMembers(s);
+        else
+            WriteFunctions(s, progress);
     }
     if (err->code == 0) WriteHeaderSettings(s);
     if (err->code == 0 && s.keptRefusalIndex == -1) WriteClusterFlag(s);

@@ -79,8 +79,8 @@ void RunUpdate()
     } else if (!BootFileVersion(name, major, minor)) {
         stageError = 43;
     }
-    if (stageError == 0 &&
-        CompareVersion3(DeviceLoaderVersion.major, DeviceLoaderVersion.minor, 0, uint8_t(major), uint8_t(minor), 0) < 0) {
+    if (stageError == 0 && CompareVersion3(DeviceLoaderVersion.major, DeviceLoaderVersion.minor, 0, uint8_t(major),
+                                           uint8_t(minor), 0) < 0) {
         ok = DownloadBootLoader(name, false);
         if (ok && !WaitForDeviceReturn(boot)) {
             DeviceDidNotReturn();

@@ -38,9 +38,9 @@ LoaderCommand JmpHookRunCommand();                                       // dl_h
 LoaderCommand PrgFldRunCommand();                                        // dl_hexr: PrgFld
 LoaderCommand FirmwareHexRunCommand(const std::string& hexPath);         // dl_hex: a HEX file
 LoaderCommand LogicSectionRunCommand(const std::string& containerName, uint32_t offset, uint32_t length);
-LoaderCommand LogicProgramRunCommand();                                  // dl_hexr: ispProg
-LoaderCommand CloneFirmwareRunCommand(const std::string& clonePath);     // dl_hex: the clone's HEX text
-LoaderCommand FlashConfigDownloadRunCommand();                           // dl_config: FlashConfig1.bin
+LoaderCommand LogicProgramRunCommand();                               // dl_hexr: ispProg
+LoaderCommand CloneFirmwareRunCommand(const std::string& clonePath);  // dl_hex: the clone's HEX text
+LoaderCommand FlashConfigDownloadRunCommand();                        // dl_config: FlashConfig1.bin
 
 // Checks a command before anything starts: 0, or the ERR_HOST number of the refusal with the
 // argument at fault in *offending: 60 an argument over 255 characters, 61 a path (the script

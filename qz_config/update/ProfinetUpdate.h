@@ -21,7 +21,7 @@ constexpr uint16_t kTpsBlockTimeoutMs = 10000;
 constexpr uint16_t kTpsLastBlockTimeoutMs = 60000;
 
 struct TpsImage {
-    uint32_t Length = 0;        // bytes read from the file, 0 to kTpsImageCapacity
+    uint32_t Length = 0;  // bytes read from the file, 0 to kTpsImageCapacity
     uint32_t Reserved = 0;
     std::vector<uint8_t> Data;  // Length bytes
 };

@@ -15,134 +15,134 @@ namespace qzsim {
 
 // Reasons the boot loader gives in the low byte of its abort codes.
 enum BootAbortReason : uint8_t {
-  kReasonNotStarted = 1,      // segment without a domain transfer under way
-  kReasonParameters = 2,      // wrong parameters, malformed domain data
-  kReasonIndex = 3,           // no such object
-  kReasonSubindex = 4,        // no such subindex
-  kReasonToggle = 7,          // toggle bit not alternated
-  kReasonMemorySize = 13,     // beyond the memory
+    kReasonNotStarted = 1,   // segment without a domain transfer under way
+    kReasonParameters = 2,   // wrong parameters, malformed domain data
+    kReasonIndex = 3,        // no such object
+    kReasonSubindex = 4,     // no such subindex
+    kReasonToggle = 7,       // toggle bit not alternated
+    kReasonMemorySize = 13,  // beyond the memory
 };
 
 constexpr uint32_t kApplicationStartMarker = 0x11223344u;
 
 enum class BootFault {
-  None,
-  Silence,       // from the trigger on, no answer at all
-  Abort,         // answer the trigger frame with an abort carrying the reason
-  RefuseStatus,  // answer an initiate download with the given status word
-  WrongToggle,   // the upload segment response carries the wrong toggle
-  Unplug,        // the device leaves the bus instead of answering
+    None,
+    Silence,       // from the trigger on, no answer at all
+    Abort,         // answer the trigger frame with an abort carrying the reason
+    RefuseStatus,  // answer an initiate download with the given status word
+    WrongToggle,   // the upload segment response carries the wrong toggle
+    Unplug,        // the device leaves the bus instead of answering
 };
 
 struct BootFaultPlan {
-  BootFault kind = BootFault::None;
-  uint16_t index = 0;   // object whose frames count; 0 = every frame
-  unsigned after = 0;   // frames of that object that pass before the fault strikes
-  uint8_t reason = 0;   // Abort
-  uint32_t status = 0;  // RefuseStatus
+    BootFault kind = BootFault::None;
+    uint16_t index = 0;   // object whose frames count; 0 = every frame
+    unsigned after = 0;   // frames of that object that pass before the fault strikes
+    uint8_t reason = 0;   // Abort
+    uint32_t status = 0;  // RefuseStatus
 };
 
 struct ObjectWrite {
-  uint16_t index;
-  uint8_t subindex;
-  std::vector<uint8_t> data;
+    uint16_t index;
+    uint8_t subindex;
+    std::vector<uint8_t> data;
 };
 
 struct BinBlock {
-  uint32_t address;
-  uint32_t length;
-  uint8_t flags;
+    uint32_t address;
+    uint32_t length;
+    uint8_t flags;
 };
 
 class BootLoaderServer {
- public:
-  struct Options {
-    bool largeForm = true;     // segments carry up to blockSize bytes, their length is the frame's
-    uint16_t blockSize = 62;
-    bool applicationRunning = false;
-    uint64_t memorySize = 1ull << 32;  // of each address space
-  };
+public:
+    struct Options {
+        bool largeForm = true;  // segments carry up to blockSize bytes, their length is the frame's
+        uint16_t blockSize = 62;
+        bool applicationRunning = false;
+        uint64_t memorySize = 1ull << 32;  // of each address space
+    };
 
-  enum class Leave { None, Restart, Unplug };
+    enum class Leave { None, Restart, Unplug };
 
-  BootLoaderServer();
-  explicit BootLoaderServer(const Options& options);
+    BootLoaderServer();
+    explicit BootLoaderServer(const Options& options);
 
-  // One frame from the PC; returns the answers (none or one frame).
-  std::vector<std::vector<uint8_t>> OnFrame(const uint8_t* frame, size_t length);
+    // One frame from the PC; returns the answers (none or one frame).
+    std::vector<std::vector<uint8_t>> OnFrame(const uint8_t* frame, size_t length);
 
-  void SetFault(const BootFaultPlan& plan);
-  // Whether the device leaves the bus after the last answer (restart or unplug); taken once.
-  Leave TakeLeave();
+    void SetFault(const BootFaultPlan& plan);
+    // Whether the device leaves the bus after the last answer (restart or unplug); taken once.
+    Leave TakeLeave();
 
-  // Whether a segmented transfer is under way: every frame until its end belongs to it.
-  bool TransferOpen() const { return transfer_ != Transfer::None; }
+    // Whether a segmented transfer is under way: every frame until its end belongs to it.
+    bool TransferOpen() const { return transfer_ != Transfer::None; }
 
-  // What the device behind the boot loader does with a stored download. A nonzero result
-  // aborts the download with that reason; the device may restart (StartApplication).
-  struct Stored {
-    bool hex = false;        // an Intel HEX domain, else one block of a BIN download
-    bool ram = false;        // into RAM, else flash (or the external space)
-    uint32_t address = 0;    // BIN: where the block went
-    uint32_t length = 0;
-  };
-  std::function<uint8_t(const Stored&)> onStored;
-  // Called when the download parameters (0x30F0 HEX, 0x30F4 BIN) are written.
-  std::function<void(uint16_t index, uint8_t sub, const uint8_t params[4])> onParams;
-  // The boot loader leaves for the application (the device decides where it returns).
-  void StartApplication();
+    // What the device behind the boot loader does with a stored download. A nonzero result
+    // aborts the download with that reason; the device may restart (StartApplication).
+    struct Stored {
+        bool hex = false;      // an Intel HEX domain, else one block of a BIN download
+        bool ram = false;      // into RAM, else flash (or the external space)
+        uint32_t address = 0;  // BIN: where the block went
+        uint32_t length = 0;
+    };
+    std::function<uint8_t(const Stored&)> onStored;
+    // Called when the download parameters (0x30F0 HEX, 0x30F4 BIN) are written.
+    std::function<void(uint16_t index, uint8_t sub, const uint8_t params[4])> onParams;
+    // The boot loader leaves for the application (the device decides where it returns).
+    void StartApplication();
 
-  bool ApplicationRunning() const { return applicationRunning_; }
-  void SetApplicationRunning(bool running) { applicationRunning_ = running; }
-  uint32_t RequestParameter() const { return requestParameter_; }
+    bool ApplicationRunning() const { return applicationRunning_; }
+    void SetApplicationRunning(bool running) { applicationRunning_ = running; }
+    uint32_t RequestParameter() const { return requestParameter_; }
 
-  MemorySpace flash;
-  MemorySpace ram;
-  MemorySpace zorb5;
-  // What the boot loader took, newest last: every value and domain (the newest few thousand,
-  // at most a few MiB of data), and the image blocks written.
-  std::vector<ObjectWrite> writes;
-  std::vector<BinBlock> binBlocks;
-  unsigned hexRecords = 0;
-  unsigned frames = 0;
+    MemorySpace flash;
+    MemorySpace ram;
+    MemorySpace zorb5;
+    // What the boot loader took, newest last: every value and domain (the newest few thousand,
+    // at most a few MiB of data), and the image blocks written.
+    std::vector<ObjectWrite> writes;
+    std::vector<BinBlock> binBlocks;
+    unsigned hexRecords = 0;
+    unsigned frames = 0;
 
- private:
-  using Frames = std::vector<std::vector<uint8_t>>;
-  Frames Answer(uint8_t cmd, uint16_t index, uint8_t sub, uint32_t word);
-  Frames AbortFrame(uint16_t index, uint8_t sub, uint8_t reason);
-  uint8_t WriteValue(uint16_t index, uint8_t sub, const uint8_t* data, size_t size);
-  uint8_t FinishDomain();
-  uint8_t ApplyHexDomain(const std::vector<uint8_t>& data);
-  MemorySpace& Space(uint8_t sub, bool zorb);
-  bool FaultStrikes(uint16_t index);
-  void Record(ObjectWrite write);
+private:
+    using Frames = std::vector<std::vector<uint8_t>>;
+    Frames Answer(uint8_t cmd, uint16_t index, uint8_t sub, uint32_t word);
+    Frames AbortFrame(uint16_t index, uint8_t sub, uint8_t reason);
+    uint8_t WriteValue(uint16_t index, uint8_t sub, const uint8_t* data, size_t size);
+    uint8_t FinishDomain();
+    uint8_t ApplyHexDomain(const std::vector<uint8_t>& data);
+    MemorySpace& Space(uint8_t sub, bool zorb);
+    bool FaultStrikes(uint16_t index);
+    void Record(ObjectWrite write);
 
-  Options options_;
-  BootFaultPlan fault_;
-  unsigned faultCount_ = 0;
-  bool faultDone_ = false;
-  bool silent_ = false;
-  Leave leave_ = Leave::None;
-  bool applicationRunning_ = false;
+    Options options_;
+    BootFaultPlan fault_;
+    unsigned faultCount_ = 0;
+    bool faultDone_ = false;
+    bool silent_ = false;
+    Leave leave_ = Leave::None;
+    bool applicationRunning_ = false;
 
-  // Values of the download objects.
-  uint32_t requestParameter_ = 0;
-  uint8_t hexParams_[4] = {0x01, 0, 0, 0};
-  uint8_t hexSub_ = 0;
-  uint8_t binParams_[4] = {};
-  uint8_t binSub_ = 0;
-  uint8_t uploadParams_[4] = {0x01, 0, 0, 0};
-  uint16_t slot_ = 0;
-  uint32_t length_ = 0;
-  uint32_t address_ = 0;
+    // Values of the download objects.
+    uint32_t requestParameter_ = 0;
+    uint8_t hexParams_[4] = {0x01, 0, 0, 0};
+    uint8_t hexSub_ = 0;
+    uint8_t binParams_[4] = {};
+    uint8_t binSub_ = 0;
+    uint8_t uploadParams_[4] = {0x01, 0, 0, 0};
+    uint16_t slot_ = 0;
+    uint32_t length_ = 0;
+    uint32_t address_ = 0;
 
-  // The transfer under way.
-  enum class Transfer { None, Download, Upload } transfer_ = Transfer::None;
-  uint16_t index_ = 0;
-  uint8_t sub_ = 0;
-  uint8_t toggle_ = 0;
-  std::vector<uint8_t> domain_;
-  size_t uploadPosition_ = 0;
+    // The transfer under way.
+    enum class Transfer { None, Download, Upload } transfer_ = Transfer::None;
+    uint16_t index_ = 0;
+    uint8_t sub_ = 0;
+    uint8_t toggle_ = 0;
+    std::vector<uint8_t> domain_;
+    size_t uploadPosition_ = 0;
 };
 
 }  // namespace qzsim

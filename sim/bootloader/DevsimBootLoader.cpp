@@ -6,48 +6,49 @@
 namespace qzsim {
 
 void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
-                      const DevsimBootOptions& options) {
-  model.Locked([&](qzsim::DeviceModel& m) {
-    m.SetBootLoaderHandler([server, options](qzsim::DeviceModel& dm, const uint8_t* report, size_t size,
-                                             qzsim::Reply& reply) {
-      if (size < 1) return;
-      // The device answers a status request with an empty record, but only while no object
-      // transfer is open: a segment's data may begin with the same bytes.
-      if (!server->TransferOpen() && qzsim::IsStatusRequest(reply.request())) {
-        reply.Answer(nullptr, 0);
-        return;
-      }
-      const size_t n = report[0];
-      if (n > size - 1 || n >= 64) return;  // a malformed report is no frame
-      const size_t reportData = dm.profile().inputReportLength > 1 ? dm.profile().inputReportLength - 1u : 64u;
-      for (const auto& frame : server->OnFrame(report + 1, n)) {
-        if (frame.size() + 1 > reportData) continue;
-        std::vector<uint8_t> in(reportData, 0);
-        in[0] = static_cast<uint8_t>(frame.size());
-        std::memcpy(in.data() + 1, frame.data(), frame.size());
-        reply.Report(std::move(in), options.answerDelay);
-      }
-      switch (server->TakeLeave()) {
-        case BootLoaderServer::Leave::Restart:
-          reply.linkAction().unplug = true;
-          reply.linkAction().replugAfter = options.restartAway;
-          break;
-        case BootLoaderServer::Leave::Unplug:
-          reply.linkAction().unplug = true;
-          reply.linkAction().replugAfter = std::chrono::milliseconds(0);
-          break;
-        case BootLoaderServer::Leave::None:
-          break;
-      }
+                      const DevsimBootOptions& options)
+{
+    model.Locked([&](qzsim::DeviceModel& m) {
+        m.SetBootLoaderHandler([server, options](qzsim::DeviceModel& dm, const uint8_t* report, size_t size,
+                                                 qzsim::Reply& reply) {
+            if (size < 1) return;
+            // The device answers a status request with an empty record, but only while no object
+            // transfer is open: a segment's data may begin with the same bytes.
+            if (!server->TransferOpen() && qzsim::IsStatusRequest(reply.request())) {
+                reply.Answer(nullptr, 0);
+                return;
+            }
+            const size_t n = report[0];
+            if (n > size - 1 || n >= 64) return;  // a malformed report is no frame
+            const size_t reportData = dm.profile().inputReportLength > 1 ? dm.profile().inputReportLength - 1u : 64u;
+            for (const auto& frame : server->OnFrame(report + 1, n)) {
+                if (frame.size() + 1 > reportData) continue;
+                std::vector<uint8_t> in(reportData, 0);
+                in[0] = static_cast<uint8_t>(frame.size());
+                std::memcpy(in.data() + 1, frame.data(), frame.size());
+                reply.Report(std::move(in), options.answerDelay);
+            }
+            switch (server->TakeLeave()) {
+            case BootLoaderServer::Leave::Restart:
+                reply.linkAction().unplug = true;
+                reply.linkAction().replugAfter = options.restartAway;
+                break;
+            case BootLoaderServer::Leave::Unplug:
+                reply.linkAction().unplug = true;
+                reply.linkAction().replugAfter = std::chrono::milliseconds(0);
+                break;
+            case BootLoaderServer::Leave::None: break;
+            }
+        });
+        return 0;
     });
-    return 0;
-  });
 }
 
 void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
-                       const DevsimBootOptions& options) {
-  AttachBootLoader(model, std::move(server), options);
-  model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
+                       const DevsimBootOptions& options)
+{
+    AttachBootLoader(model, std::move(server), options);
+    model.Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
 }
 
 }  // namespace qzsim

@@ -13,10 +13,10 @@
 namespace qzsim {
 
 struct DevsimBootOptions {
-  std::chrono::milliseconds restartAway{300};
-  // Time between an output report and the input report that answers it (the two reports'
-  // time on the bus).
-  std::chrono::milliseconds answerDelay{0};
+    std::chrono::milliseconds restartAway{300};
+    // Time between an output report and the input report that answers it (the two reports'
+    // time on the bus).
+    std::chrono::milliseconds answerDelay{0};
 };
 
 // Gives the model this boot loader (the model keeps it alive); it answers while the model is in

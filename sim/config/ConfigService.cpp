@@ -32,13 +32,11 @@ const std::vector<std::vector<uint16_t>>& ConfigService::SettingParameters()
     // settings are too wide for the old parameter format and travel as a low byte and a
     // high part; setting 28 (the variant) is fixed by the hardware and has no parameter.
     static const std::vector<std::vector<uint16_t>> settings = {
-        {11}, {4},  {12}, {6},  {1},  {2},  {32}, {33}, {14}, {13}, {34}, {35}, {36}, {3},
-        {37}, {38}, {39}, {40}, {5},  {0},  {41}, {42}, {43}, {44}, {45}, {46}, {47}, {48},
-        {},                                   // variant
-        {22, 23}, {24, 25}, {26, 27}, {21}, {7, 8}, {9, 10},
-        {20}, {18}, {19}, {67}, {15}, {68}, {53}, {55}, {69}, {70}, {72}, {73}, {74}, {79},
-        {80}, {81}, {82}, {83}, {86}, {87}, {88}, {89}, {90}, {91}, {85}, {100}, {92}, {93},
-        {94}, {95}, {96}, {104},
+        {11},     {4},      {12},     {6},  {1},    {2},     {32}, {33},  {14}, {13}, {34}, {35}, {36}, {3},  {37},
+        {38},     {39},     {40},     {5},  {0},    {41},    {42}, {43},  {44}, {45}, {46}, {47}, {48}, {},  // variant
+        {22, 23}, {24, 25}, {26, 27}, {21}, {7, 8}, {9, 10}, {20}, {18},  {19}, {67}, {15}, {68}, {53}, {55}, {69},
+        {70},     {72},     {73},     {74}, {79},   {80},    {81}, {82},  {83}, {86}, {87}, {88}, {89}, {90}, {91},
+        {85},     {100},    {92},     {93}, {94},   {95},    {96}, {104},
     };
     return settings;
 }
@@ -58,7 +56,8 @@ ConfigService::ConfigService(DeviceModel& model)
                 if (!m.parameters().count(id)) m.parameters()[id] = 0;
         m.parameters().try_emplace(17, 0);  // cluster start at function 0
 
-        m.RegisterHandler(kCmdReadFunction, [this](DeviceModel& d, const SimMessage& r, Reply& y) { ReadFunction(d, r, y); });
+        m.RegisterHandler(kCmdReadFunction,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { ReadFunction(d, r, y); });
         m.RegisterHandler(kCmdWriteFunction,
                           [this](DeviceModel& d, const SimMessage& r, Reply& y) { WriteFunction(d, r, y, false); });
         m.RegisterHandler(kCmdWriteEmptyFunction,
@@ -68,8 +67,10 @@ ConfigService::ConfigService(DeviceModel& model)
         baseWriteParameter_ = m.HandlerFor(kCmdWriteParameter);
         baseDirect_ = m.HandlerFor(kCmdDirect);
         baseStatus_ = m.HandlerFor(kCmdStatus);
-        m.RegisterHandler(kCmdWriteParameter, [this](DeviceModel& d, const SimMessage& r, Reply& y) { WriteParameter(d, r, y); });
-        m.RegisterHandler(kCmdDirect, [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
+        m.RegisterHandler(kCmdWriteParameter,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { WriteParameter(d, r, y); });
+        m.RegisterHandler(kCmdDirect,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
         m.RegisterHandler(kCmdStatus, [this](DeviceModel& d, const SimMessage& r, Reply& y) { Status(d, r, y); });
         return 0;
     });
@@ -106,7 +107,8 @@ void ConfigService::ReadFunction(DeviceModel&, const SimMessage& request, Reply&
                               [n](const FunctionFault& f) { return f.function == n; });
     uint8_t payload[59] = {};
     const uint16_t echoed = (fault != functionFaults_.end() && fault->kind == FunctionAnswerFault::OtherNumber)
-                                ? static_cast<uint16_t>(n + 1) : n;
+                                ? static_cast<uint16_t>(n + 1)
+                                : n;
     payload[0] = static_cast<uint8_t>(echoed);
     payload[1] = static_cast<uint8_t>(echoed >> 8);
     const SimFunction& f = functions_[n];
@@ -144,7 +146,8 @@ void ConfigService::WriteFunction(DeviceModel&, const SimMessage& request, Reply
         return reply.Answer(nullptr, 0);
     }
     // A record in the device's own format or longer; the device keeps what its format holds.
-    if (len < 2 + std::min<size_t>(recordFormat_, kPackedFunctionSize)) return reply.Error(kErrBadRequest, kSectionDevice);
+    if (len < 2 + std::min<size_t>(recordFormat_, kPackedFunctionSize))
+        return reply.Error(kErrBadRequest, kSectionDevice);
     SimFunction& f = functions_[n];
     f.used = true;
     f.record.assign(request.payload() + 2, request.payload() + 2 + std::min<size_t>(len - 2, 57));
@@ -201,8 +204,10 @@ std::vector<std::string> WireLog(DeviceModel& model)
             case 0x44: std::snprintf(text, sizeof text, "%02X:%u", cmd, U16(p)); break;
             case 0x2A: std::snprintf(text, sizeof text, "2A:%u", p[0]); break;
             case 0x02:
-                if (p[0] == kSubSystem) std::snprintf(text, sizeof text, "02:9:%u", p[1]);
-                else std::snprintf(text, sizeof text, "02:%u", p[0]);
+                if (p[0] == kSubSystem)
+                    std::snprintf(text, sizeof text, "02:9:%u", p[1]);
+                else
+                    std::snprintf(text, sizeof text, "02:%u", p[0]);
                 break;
             default: std::snprintf(text, sizeof text, "%02X", cmd); break;
             }

@@ -36,9 +36,9 @@ struct SimFunction {
 
 // What the device does wrong with one function answer.
 enum class FunctionAnswerFault {
-    ShortAnswer,   // the payload length byte says `payloadLength` (below 54), bytes behind it zero
-    LongAnswer,    // the payload length byte says `payloadLength`, the bytes from 58 on hold `fill`
-    OtherNumber,   // the answer carries number + 1
+    ShortAnswer,  // the payload length byte says `payloadLength` (below 54), bytes behind it zero
+    LongAnswer,   // the payload length byte says `payloadLength`, the bytes from 58 on hold `fill`
+    OtherNumber,  // the answer carries number + 1
 };
 
 struct FunctionFault {

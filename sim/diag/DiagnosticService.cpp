@@ -1,5 +1,7 @@
 #include "diag/DiagnosticService.h"
 
+#include "ByteOrder.h"
+
 #include <climits>
 #include <cstring>
 
@@ -7,29 +9,23 @@ namespace qzsim {
 
 namespace {
 
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
+using qzplatform::PutU16;
+using qzplatform::PutU32;
+
 // A 16- or 32-bit field in the fieldbus's byte order.
 void PutBus16(uint8_t* p, uint16_t v, bool big)
 {
     if (big)
-        Put16(p, uint16_t(v >> 8 | v << 8));
+        PutU16(p, uint16_t(v >> 8 | v << 8));
     else
-        Put16(p, v);
+        PutU16(p, v);
 }
 void PutBus32(uint8_t* p, uint32_t v, bool big)
 {
     if (big)
         for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * (3 - k)));
     else
-        Put32(p, v);
+        PutU32(p, v);
 }
 
 constexpr uint8_t kErrorBufferSub = 0x18;
@@ -42,17 +38,17 @@ constexpr size_t kRecordingSize = 48008;
 SimErrorEntry MakeErrorEntry(const SimErrorEntryFields& f)
 {
     SimErrorEntry e{};
-    Put32(&e[0], uint32_t(f.number));
+    PutU32(&e[0], uint32_t(f.number));
     const uint64_t time = (f.timeMs & ~(uint64_t(1) << 63)) | (f.powerOn ? uint64_t(1) << 63 : 0);
-    Put32(&e[4], uint32_t(time));
-    Put32(&e[8], uint32_t(time >> 32));
+    PutU32(&e[4], uint32_t(time));
+    PutU32(&e[8], uint32_t(time >> 32));
     e[12] = f.codeByte;
     e[13] = f.source;
-    Put32(&e[14], f.codeWord);
-    for (int k = 0; k < 3; ++k) Put32(&e[18 + 4 * k], uint32_t(f.values[k]));
-    Put16(&e[30], f.flagBits);
-    Put16(&e[32], f.codeExtra);
-    Put16(&e[34], f.function);
+    PutU32(&e[14], f.codeWord);
+    for (int k = 0; k < 3; ++k) PutU32(&e[18 + 4 * k], uint32_t(f.values[k]));
+    PutU16(&e[30], f.flagBits);
+    PutU16(&e[32], f.codeExtra);
+    PutU16(&e[34], f.function);
     std::memcpy(&e[36], f.data.data(), 8);
     return e;
 }
@@ -79,19 +75,19 @@ SimErrorEntryFields GeneratedErrorEntry(int k, int powerOnEvery)
 std::vector<uint8_t> MakeDiagnosticRecording(uint16_t samples)
 {
     std::vector<uint8_t> r(kRecordingSize, 0);
-    Put16(&r[0], 0xD1A6);
-    Put16(&r[2], samples);
-    Put32(&r[4], 0x12345678);
+    PutU16(&r[0], 0xD1A6);
+    PutU16(&r[2], samples);
+    PutU32(&r[4], 0x12345678);
     for (int i = 0; i < 4000; ++i) {
         int32_t a = 1000 * i - 2000000, d = i * i;
         int16_t b = int16_t(3 * i), c = int16_t(-i);
         if (i == 3) a = INT32_MIN, b = INT16_MIN;
         if (i == 4) a = INT32_MAX, b = INT16_MAX;
         if (i == 5) c = -1;
-        Put32(&r[8 + 4 * size_t(i)], uint32_t(a));
-        Put16(&r[16008 + 2 * size_t(i)], uint16_t(b));
-        Put16(&r[24008 + 2 * size_t(i)], uint16_t(c));
-        Put32(&r[32008 + 4 * size_t(i)], uint32_t(d));
+        PutU32(&r[8 + 4 * size_t(i)], uint32_t(a));
+        PutU16(&r[16008 + 2 * size_t(i)], uint16_t(b));
+        PutU16(&r[24008 + 2 * size_t(i)], uint16_t(c));
+        PutU32(&r[32008 + 4 * size_t(i)], uint32_t(d));
     }
     return r;
 }
@@ -102,7 +98,7 @@ DiagnosticService::DiagnosticService(DeviceModel& model)
     model.memoryArea(2) = MakeDiagnosticRecording(100);
     // The words a Profibus master and the device exchange at rest.
     const uint16_t words[6] = {0x0A28, 0x1900, 0x3039, 0x0A28, 0x0005, 0};
-    for (int k = 0; k < 6; ++k) Put16(&profibus_[1 + 2 * size_t(k)], words[k]);
+    for (int k = 0; k < 6; ++k) PutU16(&profibus_[1 + 2 * size_t(k)], words[k]);
     StandardData();
     model.RegisterHandler(0x2A, [this](DeviceModel& m, const SimMessage& r, Reply& reply) { Blocks(m, r, reply); });
     model.RegisterHandler(0x4A, [this](DeviceModel& m, const SimMessage& r, Reply& reply) { Clear(m, r, reply); });
@@ -158,9 +154,9 @@ std::array<uint8_t, 58> DiagnosticService::DeviceNetBlock() const
 {
     const DeviceNetSettings& s = deviceNet_;
     std::array<uint8_t, 58> b{};
-    Put32(&b[0], (s.supply24V ? 1u : 0u) | (s.valid ? 2u : 0u) | (activity_ ? 4u : 0u));
-    Put32(&b[4], (s.fixedBaudRate ? 1u : 0u) | (s.bigEndian ? 1u << 1 : 0u) | uint32_t(s.produced & 0xF) << 3 |
-                     uint32_t(s.consumed & 0xF) << 7);
+    PutU32(&b[0], (s.supply24V ? 1u : 0u) | (s.valid ? 2u : 0u) | (activity_ ? 4u : 0u));
+    PutU32(&b[4], (s.fixedBaudRate ? 1u : 0u) | (s.bigEndian ? 1u << 1 : 0u) | uint32_t(s.produced & 0xF) << 3 |
+                      uint32_t(s.consumed & 0xF) << 7);
     b[8] = s.macId;
     b[9] = s.baudIndex;
     std::memcpy(&b[10], dnConsumed_.data(), 24);
@@ -168,7 +164,10 @@ std::array<uint8_t, 58> DiagnosticService::DeviceNetBlock() const
     return b;
 }
 
-void DiagnosticService::SetDiagnosticSamples(uint16_t samples) { model_.memoryArea(2) = MakeDiagnosticRecording(samples); }
+void DiagnosticService::SetDiagnosticSamples(uint16_t samples)
+{
+    model_.memoryArea(2) = MakeDiagnosticRecording(samples);
+}
 
 void DiagnosticService::Blocks(DeviceModel& m, const SimMessage& r, Reply& reply)
 {
@@ -208,8 +207,10 @@ void DiagnosticService::Blocks(DeviceModel& m, const SimMessage& r, Reply& reply
         reply.Answer(answer, sizeof answer);
         return;
     }
-    if (baseBlocks_) baseBlocks_(m, r, reply);
-    else reply.Error(kErrUnknownObject, kSectionDevice);
+    if (baseBlocks_)
+        baseBlocks_(m, r, reply);
+    else
+        reply.Error(kErrUnknownObject, kSectionDevice);
 }
 
 void DiagnosticService::Clear(DeviceModel& m, const SimMessage& r, Reply& reply)
@@ -222,8 +223,10 @@ void DiagnosticService::Clear(DeviceModel& m, const SimMessage& r, Reply& reply)
         reply.Answer(answer, sizeof answer);
         return;
     }
-    if (baseClear_) baseClear_(m, r, reply);
-    else reply.Error(kErrUnknownObject, kSectionDevice);
+    if (baseClear_)
+        baseClear_(m, r, reply);
+    else
+        reply.Error(kErrUnknownObject, kSectionDevice);
 }
 
 }  // namespace qzsim

@@ -31,7 +31,8 @@ FirmwareDevice::FirmwareDevice(DeviceModel& model, const FirmwareDeviceOptions& 
 {
     const DeviceProfile& p = model.profile();
     qzsim::MemorySpace& flash = server_->flash;
-    fwmap::Version loader{p.loader.major, p.loader.minor, p.loader.patch, 0, p.loader.day, p.loader.month, p.loader.year};
+    fwmap::Version loader{p.loader.major, p.loader.minor, p.loader.patch, 0,
+                          p.loader.day,   p.loader.month, p.loader.year};
     const auto boot = fwmap::MakeBootImage(loader);
     flash.Write(fwmap::kBootRegion, boot.data(), boot.size());
     if (options.firmware) {
@@ -58,9 +59,8 @@ std::shared_ptr<FirmwareDevice> FirmwareDevice::Install(DeviceModel& model, cons
             raw->Params(index, sub, params);
         };
         // The handlers keep the device alive as long as the model.
-        m.SetBootLoaderHandler([device](DeviceModel& dm, const uint8_t* r, size_t n, Reply& reply) {
-            device->Serve(dm, r, n, reply);
-        });
+        m.SetBootLoaderHandler(
+            [device](DeviceModel& dm, const uint8_t* r, size_t n, Reply& reply) { device->Serve(dm, r, n, reply); });
         m.SetApplicationFrameHandler([device](DeviceModel& dm, const uint8_t* r, size_t n, Reply& reply) {
             device->server_->SetApplicationRunning(true);
             device->Serve(dm, r, n, reply);
@@ -111,7 +111,8 @@ void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, R
     const auto frames = server_->OnFrame(report + 1, n);
     const auto leave = server_->TakeLeave();
     // The answer before a restart leaves at once: the device is off the bus right after it.
-    const auto delay = leave == qzsim::BootLoaderServer::Leave::None ? options_.answerDelay : std::chrono::milliseconds(0);
+    const auto delay =
+        leave == qzsim::BootLoaderServer::Leave::None ? options_.answerDelay : std::chrono::milliseconds(0);
     for (const auto& frame : frames) {
         if (frame.size() + 1 > reportData) continue;
         std::vector<uint8_t> in(reportData, 0);
@@ -120,15 +121,12 @@ void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, R
         reply.Report(std::move(in), delay);
     }
     switch (leave) {
-    case qzsim::BootLoaderServer::Leave::Restart:
-        reply.linkAction() = Leave(m, server_->ApplicationRunning());
-        break;
+    case qzsim::BootLoaderServer::Leave::Restart: reply.linkAction() = Leave(m, server_->ApplicationRunning()); break;
     case qzsim::BootLoaderServer::Leave::Unplug:
         reply.linkAction().unplug = true;
         reply.linkAction().replugAfter = std::chrono::milliseconds(0);
         break;
-    case qzsim::BootLoaderServer::Leave::None:
-        break;
+    case qzsim::BootLoaderServer::Leave::None: break;
     }
 }
 

@@ -22,7 +22,7 @@
 namespace qzsim {
 
 struct FirmwareDeviceOptions {
-    bool firmware = true;     // flash holds a valid application (else the device starts in its boot loader)
+    bool firmware = true;       // flash holds a valid application (else the device starts in its boot loader)
     uint32_t serial = 1234567;  // the device's own value in its flash configuration
     std::chrono::milliseconds restartAway{300};
     // Time between a loader frame and its answer (the two reports' time on the bus).

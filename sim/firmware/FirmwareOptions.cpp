@@ -53,8 +53,8 @@ void FirmwareArguments::ApplyTo(DeviceProfile& p) const
 bool ParseFirmwareArgument(int argc, char** argv, int& i, FirmwareArguments& args, std::string& error)
 {
     const std::string a = argv[i];
-    static const char* withValue[] = {"--firmware", "--loader",      "--logic",      "--article",
-                                      "--hw-code",  "--serial",      "--memory-seed", "--device-type"};
+    static const char* withValue[] = {"--firmware", "--loader", "--logic",       "--article",
+                                      "--hw-code",  "--serial", "--memory-seed", "--device-type"};
     if (a == "--no-firmware") {
         args.device.firmware = false;
         return true;
@@ -91,20 +91,30 @@ bool ParseFirmwareArgument(int argc, char** argv, int& i, FirmwareArguments& arg
         }
         args.logic = std::make_pair(uint8_t(parts[0]), uint8_t(parts[1]));
     } else if (a == "--article") {
-        if (!Number(v, 0xFFFFFFFFul, n)) error = "--article wants a number";
-        else args.article = uint32_t(n);
+        if (!Number(v, 0xFFFFFFFFul, n))
+            error = "--article wants a number";
+        else
+            args.article = uint32_t(n);
     } else if (a == "--memory-seed") {
-        if (!Number(v, 0xFFFFFFFFul, n)) error = "--memory-seed wants a number";
-        else args.memorySeed = uint32_t(n);
+        if (!Number(v, 0xFFFFFFFFul, n))
+            error = "--memory-seed wants a number";
+        else
+            args.memorySeed = uint32_t(n);
     } else if (a == "--device-type") {
-        if (!Number(v, 0xFF, n)) error = "--device-type wants a number up to 0xFF";
-        else args.deviceType = uint32_t(n);
+        if (!Number(v, 0xFF, n))
+            error = "--device-type wants a number up to 0xFF";
+        else
+            args.deviceType = uint32_t(n);
     } else if (a == "--hw-code") {
-        if (!Number(v, 0xFFFF, n)) error = "--hw-code wants a number up to 0xFFFF";
-        else args.hwCode = uint16_t(n);
+        if (!Number(v, 0xFFFF, n))
+            error = "--hw-code wants a number up to 0xFFFF";
+        else
+            args.hwCode = uint16_t(n);
     } else {
-        if (!Number(v, 0xFFFFFFFFul, n)) error = "--serial wants a number";
-        else args.device.serial = uint32_t(n);
+        if (!Number(v, 0xFFFFFFFFul, n))
+            error = "--serial wants a number";
+        else
+            args.device.serial = uint32_t(n);
     }
     return true;
 }

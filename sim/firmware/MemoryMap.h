@@ -13,13 +13,13 @@ namespace qzsim::fwmap {
 
 // Flash: 64 KiB sectors (flash type 1 of the loader).
 constexpr uint32_t kSectorSize = 0x10000;
-constexpr uint32_t kBootRegion = 0x00000000;       // the boot loader, 32 KiB (sector 0)
+constexpr uint32_t kBootRegion = 0x00000000;  // the boot loader, 32 KiB (sector 0)
 constexpr uint32_t kBootImageSize = 0x8000;
 constexpr uint32_t kBootVersionText = 0x00000010;  // "d.dd.dd" inside the boot loader
 constexpr uint32_t kFirmwareRegion = 0x00010000;   // the application, sectors 1 to 7
 constexpr uint32_t kFirmwareRecord = 0x00010000;   // its identity record
 constexpr unsigned kFirmwareFirstSector = 1, kFirmwareLastSector = 7;
-constexpr uint32_t kFlashConfig = 0x00080000;      // the flash configuration, sectors 8 to 11
+constexpr uint32_t kFlashConfig = 0x00080000;  // the flash configuration, sectors 8 to 11
 constexpr uint32_t kFlashConfigSize = 0x8000;
 constexpr uint32_t kFlashConfigValue1 = 8, kFlashConfigValue2 = 8200;  // the device's own value
 constexpr unsigned kFlashConfigFirstSector = 8, kFlashConfigLastSector = 11;
@@ -30,8 +30,8 @@ constexpr uint32_t kJmpHookMark = 0x00000480;
 constexpr uint32_t kPrgFldMark = 0x00000500;
 constexpr uint32_t kIspProgMark = 0x00000580;
 constexpr size_t kMarkSize = 16;
-constexpr uint32_t kBootImageStaging = 0x00020000;  // L:2000:0000
-constexpr uint16_t kLogicSlot = 0x40;               // F:40
+constexpr uint32_t kBootImageStaging = 0x00020000;                                   // L:2000:0000
+constexpr uint16_t kLogicSlot = 0x40;                                                // F:40
 constexpr uint32_t kLogicStaging = (uint32_t(kLogicSlot) << 20) + 0x10000 + 0x5000;  // L:1000:5000
 
 // The marks of the hooks (16 bytes each, zero-padded).

@@ -16,8 +16,8 @@ constexpr uint8_t kCmdDirect = 0x02;
 constexpr uint8_t kCmdStatus = 0x21;
 constexpr size_t kPayload = 55;
 
-constexpr uint8_t kSubStart = 1, kSubTeach = 2, kSubStepPos = 3, kSubStepNeg = 4, kSubStepStop = 5,
-                  kSubKoReset = 6, kSubStop = 7, kSubSetupTeach = 8;
+constexpr uint8_t kSubStart = 1, kSubTeach = 2, kSubStepPos = 3, kSubStepNeg = 4, kSubStepStop = 5, kSubKoReset = 6,
+                  kSubStop = 7, kSubSetupTeach = 8;
 
 constexpr uint8_t kStateZero = 0x01, kStateScanning = 0x02, kStateOk = 0x08, kStateKo = 0x10;
 constexpr uint16_t kModuleClusterTeach = 0x04, kModuleIo = 0x10, kModuleToggle = 0x40;
@@ -34,7 +34,8 @@ RunService::RunService(DeviceModel& model) : model_(model)
 {
     baseDirect_ = model.HandlerFor(kCmdDirect);
     baseStatus_ = model.HandlerFor(kCmdStatus);
-    model.RegisterHandler(kCmdDirect, [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
+    model.RegisterHandler(kCmdDirect,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
     model.RegisterHandler(kCmdStatus, [this](DeviceModel& d, const SimMessage& r, Reply& y) { Status(d, r, y); });
 }
 
@@ -47,10 +48,22 @@ void RunService::SetModuleBit(uint16_t bit, bool on)
 
 void RunService::SetClusterTeachAllowed(bool allowed) { SetModuleBit(kModuleClusterTeach, allowed); }
 void RunService::SetIoModule(bool fitted) { SetModuleBit(kModuleIo, fitted); }
-void RunService::SetInputs(uint16_t bits) { model_.Locked([&](DeviceModel& m) { m.status().inputBits = bits; }); }
-void RunService::SetOutputs(uint8_t bits) { model_.Locked([&](DeviceModel& m) { m.status().outputBits = bits; }); }
-void RunService::SetDipSwitches(uint8_t bits) { model_.Locked([&](DeviceModel& m) { m.status().dipSwitches = bits; }); }
-void RunService::SetHexSwitches(uint16_t value) { model_.Locked([&](DeviceModel& m) { m.status().hexSwitches = value; }); }
+void RunService::SetInputs(uint16_t bits)
+{
+    model_.Locked([&](DeviceModel& m) { m.status().inputBits = bits; });
+}
+void RunService::SetOutputs(uint8_t bits)
+{
+    model_.Locked([&](DeviceModel& m) { m.status().outputBits = bits; });
+}
+void RunService::SetDipSwitches(uint8_t bits)
+{
+    model_.Locked([&](DeviceModel& m) { m.status().dipSwitches = bits; });
+}
+void RunService::SetHexSwitches(uint16_t value)
+{
+    model_.Locked([&](DeviceModel& m) { m.status().hexSwitches = value; });
+}
 
 int32_t RunService::counter(uint16_t function) const
 {
@@ -126,8 +139,7 @@ void RunService::DirectCommand(DeviceModel& m, const SimMessage& request, Reply&
         ClearResult(m);
         break;
     case kSubStop:
-    case kSubSetupTeach:
-    {
+    case kSubSetupTeach: {
         // A stop ends what this service runs (a scan of other work ends on its own); a setup
         // teach takes the scanner over and reports through its own service.
         const bool ownRun = countdown_ >= 0;
@@ -173,8 +185,9 @@ void RunService::Finish(DeviceModel& m)
         const bool fromBase = first.kind == Kind::Base;
         s.secondObjectValue = fromBase ? rAngle_ : lAngle_;
         measured = fromBase ? lAngle_ : rAngle_;
-        if (!teach_) ok = ok && Within(rAngle_, run_[1].objectAngle, run_[1].tolerance) &&
-                          Within(lAngle_, run_[2].objectAngle, run_[2].tolerance);
+        if (!teach_)
+            ok = ok && Within(rAngle_, run_[1].objectAngle, run_[1].tolerance) &&
+                 Within(lAngle_, run_[2].objectAngle, run_[2].tolerance);
     } else if (first.mode == kModeGoPos && !teach_) {
         measured = first.objectAngle;
         ok = true;

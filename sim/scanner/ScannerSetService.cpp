@@ -14,8 +14,8 @@ const std::vector<std::string>& DefaultScannerSetNames()
     // Set 0 is the head the device found on its connector; sets 1 to 9 are the heads it knows,
     // in the order of the shipped scanner list.
     static const std::vector<std::string> names = {
-        "RS-30 Standard", "RS-20 Compact", "RS-30 Standard", "RS-30 Long",    "RS-45 Heavy",
-        "RS-45 Long",     "RS-60 Wide",    "RL-100 Linear",  "RS-20 Fast",    "RS-30 Fast",
+        "RS-30 Standard", "RS-20 Compact", "RS-30 Standard", "RS-30 Long", "RS-45 Heavy",
+        "RS-45 Long",     "RS-60 Wide",    "RL-100 Linear",  "RS-20 Fast", "RS-30 Fast",
     };
     return names;
 }

@@ -31,7 +31,8 @@ SetupTeachService::SetupTeachService(DeviceModel& model)
 {
     baseDirect_ = model.HandlerFor(kCmdDirect);
     baseStatus_ = model.HandlerFor(kCmdStatus);
-    model.RegisterHandler(kCmdDirect, [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
+    model.RegisterHandler(kCmdDirect,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { DirectCommand(d, r, y); });
     model.RegisterHandler(kCmdStatus, [this](DeviceModel& d, const SimMessage& r, Reply& y) { Status(d, r, y); });
 }
 

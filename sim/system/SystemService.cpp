@@ -22,7 +22,10 @@ constexpr size_t kBlock30VersionAt = 42;
 // The module's flash: an image may not be larger.
 constexpr size_t kModuleImageLimit = 1048576 + kBlockData;
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -30,8 +33,10 @@ SystemService::SystemService(DeviceModel& model, const SystemOptions& options) :
 {
     model.Locked([&](DeviceModel& m) {
         baseDirect_ = m.HandlerFor(kCmdDirect);
-        m.RegisterHandler(kCmdDirect, [this](DeviceModel& d, const SimMessage& r, Reply& y) { SystemCommand(d, r, y); });
-        m.RegisterHandler(kCmdProfinetBlock, [this](DeviceModel& d, const SimMessage& r, Reply& y) { ProfinetBlock(d, r, y); });
+        m.RegisterHandler(kCmdDirect,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { SystemCommand(d, r, y); });
+        m.RegisterHandler(kCmdProfinetBlock,
+                          [this](DeviceModel& d, const SimMessage& r, Reply& y) { ProfinetBlock(d, r, y); });
         return 0;
     });
 }

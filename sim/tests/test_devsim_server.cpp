@@ -60,7 +60,7 @@ TEST(DevsimServer, TwoClientsEachReceiveEveryInputReport)
         size_t got = 0;
         ASSERT_EQ(dev->Read(buf, sizeof buf, 2000, &got, &err), qzplatform::HidReadResult::Report);
         EXPECT_EQ(got, 65u);
-        EXPECT_EQ(buf[1], 54);   // message length
+        EXPECT_EQ(buf[1], 54);  // message length
         EXPECT_EQ(buf[4], 0x21);
     }
 

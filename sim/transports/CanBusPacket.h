@@ -36,88 +36,98 @@ enum CanPacketType : uint8_t { kCanPacketFrame = 1, kCanPacketBitRate = 2, kCanP
 enum CanFrameKind : uint8_t { kCanKindData = 0, kCanKindRemote = 1, kCanKindExtended = 2 };
 // Faults the bus can put a node's controller into.
 enum CanNodeFault : uint32_t {
-  kCanNodeBusOff = 1,       // the controller left the bus: no frame in or out
-  kCanNodeReadsFail = 2,    // reading a received frame fails, though frames wait
-  kCanNodeSendsRefused = 4, // every send meets a full send queue
+    kCanNodeBusOff = 1,        // the controller left the bus: no frame in or out
+    kCanNodeReadsFail = 2,     // reading a received frame fails, though frames wait
+    kCanNodeSendsRefused = 4,  // every send meets a full send queue
 };
 
 struct CanBusFrame {
-  uint8_t kind = kCanKindData;
-  uint32_t id = 0;
-  uint8_t length = 0;  // the length field, 0 to 15
-  uint8_t data[kCanBusDataBytes] = {};
+    uint8_t kind = kCanKindData;
+    uint32_t id = 0;
+    uint8_t length = 0;  // the length field, 0 to 15
+    uint8_t data[kCanBusDataBytes] = {};
 
-  bool IsStandardData() const { return kind == kCanKindData; }
+    bool IsStandardData() const { return kind == kCanKindData; }
 };
 
-inline void PutWord(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+inline void PutWord(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint32_t GetWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void EncodeFrame(const CanBusFrame& f, uint8_t (&p)[kCanBusPacketSize]) {
-  p[0] = kCanPacketFrame;
-  p[1] = f.kind;
-  PutWord(p + 2, f.id);
-  p[6] = static_cast<uint8_t>(f.length & 0x0F);
-  std::memcpy(p + 7, f.data, kCanBusDataBytes);
+inline uint32_t GetWord(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline std::optional<CanBusFrame> DecodeFrame(const uint8_t* p, size_t len) {
-  if (len != kCanBusPacketSize || p[0] != kCanPacketFrame) return std::nullopt;
-  CanBusFrame f;
-  f.kind = p[1];
-  f.id = GetWord(p + 2);
-  f.length = static_cast<uint8_t>(p[6] & 0x0F);
-  std::memcpy(f.data, p + 7, kCanBusDataBytes);
-  return f;
+inline void EncodeFrame(const CanBusFrame& f, uint8_t (&p)[kCanBusPacketSize])
+{
+    p[0] = kCanPacketFrame;
+    p[1] = f.kind;
+    PutWord(p + 2, f.id);
+    p[6] = static_cast<uint8_t>(f.length & 0x0F);
+    std::memcpy(p + 7, f.data, kCanBusDataBytes);
 }
 
-inline void EncodeWordPacket(uint8_t type, uint32_t value, uint8_t (&p)[kCanBusWordPacketSize]) {
-  p[0] = type;
-  PutWord(p + 1, value);
+inline std::optional<CanBusFrame> DecodeFrame(const uint8_t* p, size_t len)
+{
+    if (len != kCanBusPacketSize || p[0] != kCanPacketFrame) return std::nullopt;
+    CanBusFrame f;
+    f.kind = p[1];
+    f.id = GetWord(p + 2);
+    f.length = static_cast<uint8_t>(p[6] & 0x0F);
+    std::memcpy(f.data, p + 7, kCanBusDataBytes);
+    return f;
+}
+
+inline void EncodeWordPacket(uint8_t type, uint32_t value, uint8_t (&p)[kCanBusWordPacketSize])
+{
+    p[0] = type;
+    PutWord(p + 1, value);
 }
 
 // The value of a bit-rate or state packet of the given type.
-inline std::optional<uint32_t> DecodeWordPacket(uint8_t type, const uint8_t* p, size_t len) {
-  if (len != kCanBusWordPacketSize || p[0] != type) return std::nullopt;
-  return GetWord(p + 1);
+inline std::optional<uint32_t> DecodeWordPacket(uint8_t type, const uint8_t* p, size_t len)
+{
+    if (len != kCanBusWordPacketSize || p[0] != type) return std::nullopt;
+    return GetWord(p + 1);
 }
 
 // Takes every packet waiting on a node's bus socket without blocking: each frame to onFrame, each
 // state packet's fault bits to onState.
 template <class OnFrame, class OnState>
-void DrainCanBus(int fd, OnFrame&& onFrame, OnState&& onState) {
-  uint8_t p[64];
-  for (;;) {
-    const ssize_t n = recv(fd, p, sizeof p, MSG_DONTWAIT);
-    if (n <= 0) return;
-    if (auto f = DecodeFrame(p, static_cast<size_t>(n))) onFrame(*f);
-    else if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n))) onState(*state);
-  }
+void DrainCanBus(int fd, OnFrame&& onFrame, OnState&& onState)
+{
+    uint8_t p[64];
+    for (;;) {
+        const ssize_t n = recv(fd, p, sizeof p, MSG_DONTWAIT);
+        if (n <= 0) return;
+        if (auto f = DecodeFrame(p, static_cast<size_t>(n)))
+            onFrame(*f);
+        else if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n)))
+            onState(*state);
+    }
 }
 
 // Connects a node to the bus socket at path and announces its bit rate (0 = any). The connected
 // socket, or -errno. The bus answers the announcement with a state packet.
-inline int ConnectCanBus(const std::string& path, uint32_t bitRate) {
-  sockaddr_un sa{};
-  sa.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof sa.sun_path) return -ENAMETOOLONG;
-  std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -errno;
-  uint8_t hello[kCanBusWordPacketSize];
-  EncodeWordPacket(kCanPacketBitRate, bitRate, hello);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-      send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
-    const int err = errno;
-    close(fd);
-    return -err;
-  }
-  return fd;
+inline int ConnectCanBus(const std::string& path, uint32_t bitRate)
+{
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof sa.sun_path) return -ENAMETOOLONG;
+    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -errno;
+    uint8_t hello[kCanBusWordPacketSize];
+    EncodeWordPacket(kCanPacketBitRate, bitRate, hello);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+        send(fd, hello, sizeof hello, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof hello)) {
+        const int err = errno;
+        close(fd);
+        return -err;
+    }
+    return fd;
 }
 
 }  // namespace qzsim

@@ -14,161 +14,171 @@
 namespace qzsim {
 
 CanBusServer::CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler)
-    : path_(std::move(socketPath)),
-      requestId_(requestId),
-      responseId_(responseId),
-      handler_(std::move(handler)),
-      server_(path_) {}
+    : path_(std::move(socketPath)), requestId_(requestId), responseId_(responseId), handler_(std::move(handler)),
+      server_(path_)
+{}
 
 CanBusServer::~CanBusServer() { Stop(); }
 
-int CanBusServer::Start() { return server_.Start(SOCK_SEQPACKET, [this] { Run(); }); }
+int CanBusServer::Start()
+{
+    return server_.Start(SOCK_SEQPACKET, [this] { Run(); });
+}
 
 void CanBusServer::Stop() { server_.Stop(); }
 
-void CanBusServer::InjectFault(Fault fault) {
-  std::lock_guard lock(mutex_);
-  faults_.push_back(fault);
-}
-
-void CanBusServer::InjectNodeFault(uint32_t faults, size_t afterFrames) {
-  std::lock_guard lock(mutex_);
-  nodeFaults_ = faults;
-  nodeFaultAfter_ = afterFrames;
-}
-
-std::vector<size_t> CanBusServer::RequestLengths() const {
-  std::lock_guard lock(mutex_);
-  return requestLengths_;
-}
-
-bool CanBusServer::Audible(const Node& node) const {
-  const uint32_t bus = bitRate_;
-  return node.joined && (bus == 0 || node.bitRate == 0 || node.bitRate == bus);
-}
-
-void CanBusServer::Run() {
-  std::vector<Node> nodes;
-  while (!server_.Stopping()) {
-    std::vector<pollfd> pfds;
-    pfds.push_back({server_.WakeFd(), POLLIN, 0});
-    pfds.push_back({server_.ListenFd(), POLLIN, 0});
-    for (const Node& n : nodes) pfds.push_back({n.fd, POLLIN, 0});
-    if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
-    if (pfds[0].revents) break;
-    std::vector<int> gone;
-    for (size_t i = 2; i < pfds.size(); ++i) {
-      if (!pfds[i].revents) continue;
-      uint8_t p[64];
-      const ssize_t n = recv(pfds[i].fd, p, sizeof p, 0);
-      if (n <= 0) {
-        gone.push_back(pfds[i].fd);
-        continue;
-      }
-      auto from = std::find_if(nodes.begin(), nodes.end(), [fd = pfds[i].fd](const Node& x) { return x.fd == fd; });
-      OnPacket(*from, nodes, p, static_cast<size_t>(n));
-    }
-    for (int fd : gone) {
-      close(fd);
-      nodes.erase(std::find_if(nodes.begin(), nodes.end(), [fd](const Node& x) { return x.fd == fd; }));
-    }
-    if (pfds[1].revents & POLLIN) {
-      const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) nodes.push_back(Node{fd});
-    }
-  }
-  for (const Node& n : nodes) close(n.fd);
-}
-
-void CanBusServer::Occupy(const CanBusFrame& frame) {
-  const uint32_t rate = bitRate_;
-  if (rate == 0) return;
-  const bool remote = frame.kind & kCanKindRemote;
-  const bool extended = frame.kind & kCanKindExtended;
-  const unsigned bytes = remote ? 0 : std::min<unsigned>(frame.length, 8);
-  const unsigned bits = (extended ? 67 : 47) + 8 * bytes;
-  const double micros = bits * 1e6 / rate;
-  busMicroseconds_ = busMicroseconds_ + micros;
-  if (!frameTiming_) return;
-  using namespace std::chrono;
-  const auto now = steady_clock::now();
-  busFree_ = std::max(busFree_, now) + duration_cast<steady_clock::duration>(duration<double, std::micro>(micros));
-  // Sleep most of the way, then wait out the rest precisely.
-  const auto coarse = busFree_ - microseconds(100);
-  if (coarse > now) std::this_thread::sleep_until(coarse);
-  while (steady_clock::now() < busFree_) {
-  }
-}
-
-void CanBusServer::SendFrame(const Node& to, const CanBusFrame& frame) {
-  uint8_t out[kCanBusPacketSize];
-  EncodeFrame(frame, out);
-  send(to.fd, out, sizeof out, MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len) {
-  bool welcome = false;
-  if (auto rate = DecodeWordPacket(kCanPacketBitRate, p, len)) {
-    from.bitRate = *rate;
-    welcome = !from.joined;
-    from.joined = true;
-  } else {
-    const auto frame = DecodeFrame(p, len);
-    if (!frame || !Audible(from)) return;
-    ++messages_;
-    ++from.framesSent;
-    Occupy(*frame);
-    for (const Node& n : nodes) {
-      if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
-    }
-    if (frame->IsStandardData() && frame->id == requestId_) ServeBootLoader(*frame, nodes);
-  }
-
-  uint32_t faults = 0;
-  {
+void CanBusServer::InjectFault(Fault fault)
+{
     std::lock_guard lock(mutex_);
-    if (nodeFaults_ != 0 && !from.faultSent && from.framesSent >= nodeFaultAfter_) faults = nodeFaults_;
-  }
-  if (faults != 0 || welcome) {
-    from.faultSent = faults != 0;
-    uint8_t state[kCanBusWordPacketSize];
-    EncodeWordPacket(kCanPacketState, faults, state);
-    send(from.fd, state, sizeof state, MSG_NOSIGNAL | MSG_DONTWAIT);
-  }
+    faults_.push_back(fault);
 }
 
-void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes) {
-  const size_t dlc = std::min<size_t>(request.length, 8);
-  {
+void CanBusServer::InjectNodeFault(uint32_t faults, size_t afterFrames)
+{
     std::lock_guard lock(mutex_);
-    qzsim::AppendBounded(requestLengths_, dlc, 100000);  // bounded: a simulator may serve for days
-  }
-  Frame answer = handler_ ? handler_(Frame(request.data, request.data + dlc)) : Frame{};
-  if (answer.empty()) return;
-  Fault fault{};
-  bool hasFault = false;
-  {
+    nodeFaults_ = faults;
+    nodeFaultAfter_ = afterFrames;
+}
+
+std::vector<size_t> CanBusServer::RequestLengths() const
+{
     std::lock_guard lock(mutex_);
-    if (!faults_.empty()) {
-      fault = faults_.front();
-      faults_.pop_front();
-      hasFault = true;
+    return requestLengths_;
+}
+
+bool CanBusServer::Audible(const Node& node) const
+{
+    const uint32_t bus = bitRate_;
+    return node.joined && (bus == 0 || node.bitRate == 0 || node.bitRate == bus);
+}
+
+void CanBusServer::Run()
+{
+    std::vector<Node> nodes;
+    while (!server_.Stopping()) {
+        std::vector<pollfd> pfds;
+        pfds.push_back({server_.WakeFd(), POLLIN, 0});
+        pfds.push_back({server_.ListenFd(), POLLIN, 0});
+        for (const Node& n : nodes) pfds.push_back({n.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        if (pfds[0].revents) break;
+        std::vector<int> gone;
+        for (size_t i = 2; i < pfds.size(); ++i) {
+            if (!pfds[i].revents) continue;
+            uint8_t p[64];
+            const ssize_t n = recv(pfds[i].fd, p, sizeof p, 0);
+            if (n <= 0) {
+                gone.push_back(pfds[i].fd);
+                continue;
+            }
+            auto from =
+                std::find_if(nodes.begin(), nodes.end(), [fd = pfds[i].fd](const Node& x) { return x.fd == fd; });
+            OnPacket(*from, nodes, p, static_cast<size_t>(n));
+        }
+        for (int fd : gone) {
+            close(fd);
+            nodes.erase(std::find_if(nodes.begin(), nodes.end(), [fd](const Node& x) { return x.fd == fd; }));
+        }
+        if (pfds[1].revents & POLLIN) {
+            const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) nodes.push_back(Node{fd});
+        }
     }
-  }
-  if (hasFault && fault == Fault::NoAnswer) return;
-  CanBusFrame out;
-  out.id = responseId_;
-  const size_t n = std::min<size_t>(answer.size(), 8);
-  out.length = static_cast<uint8_t>(n);
-  std::memcpy(out.data, answer.data(), n);
-  if (hasFault && fault == Fault::LongLengthField) {
-    out.length = 15;
-    std::memset(out.data + n, 0xEE, kCanBusDataBytes - n);
-  }
-  Occupy(out);
-  for (const Node& node : nodes) {
-    if (Audible(node)) SendFrame(node, out);
-  }
+    for (const Node& n : nodes) close(n.fd);
+}
+
+void CanBusServer::Occupy(const CanBusFrame& frame)
+{
+    const uint32_t rate = bitRate_;
+    if (rate == 0) return;
+    const bool remote = frame.kind & kCanKindRemote;
+    const bool extended = frame.kind & kCanKindExtended;
+    const unsigned bytes = remote ? 0 : std::min<unsigned>(frame.length, 8);
+    const unsigned bits = (extended ? 67 : 47) + 8 * bytes;
+    const double micros = bits * 1e6 / rate;
+    busMicroseconds_ = busMicroseconds_ + micros;
+    if (!frameTiming_) return;
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    busFree_ = std::max(busFree_, now) + duration_cast<steady_clock::duration>(duration<double, std::micro>(micros));
+    // Sleep most of the way, then wait out the rest precisely.
+    const auto coarse = busFree_ - microseconds(100);
+    if (coarse > now) std::this_thread::sleep_until(coarse);
+    while (steady_clock::now() < busFree_) {}
+}
+
+void CanBusServer::SendFrame(const Node& to, const CanBusFrame& frame)
+{
+    uint8_t out[kCanBusPacketSize];
+    EncodeFrame(frame, out);
+    send(to.fd, out, sizeof out, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len)
+{
+    bool welcome = false;
+    if (auto rate = DecodeWordPacket(kCanPacketBitRate, p, len)) {
+        from.bitRate = *rate;
+        welcome = !from.joined;
+        from.joined = true;
+    } else {
+        const auto frame = DecodeFrame(p, len);
+        if (!frame || !Audible(from)) return;
+        ++messages_;
+        ++from.framesSent;
+        Occupy(*frame);
+        for (const Node& n : nodes) {
+            if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
+        }
+        if (frame->IsStandardData() && frame->id == requestId_) ServeBootLoader(*frame, nodes);
+    }
+
+    uint32_t faults = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (nodeFaults_ != 0 && !from.faultSent && from.framesSent >= nodeFaultAfter_) faults = nodeFaults_;
+    }
+    if (faults != 0 || welcome) {
+        from.faultSent = faults != 0;
+        uint8_t state[kCanBusWordPacketSize];
+        EncodeWordPacket(kCanPacketState, faults, state);
+        send(from.fd, state, sizeof state, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+}
+
+void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes)
+{
+    const size_t dlc = std::min<size_t>(request.length, 8);
+    {
+        std::lock_guard lock(mutex_);
+        qzsim::AppendBounded(requestLengths_, dlc, 100000);  // bounded: a simulator may serve for days
+    }
+    Frame answer = handler_ ? handler_(Frame(request.data, request.data + dlc)) : Frame{};
+    if (answer.empty()) return;
+    Fault fault{};
+    bool hasFault = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!faults_.empty()) {
+            fault = faults_.front();
+            faults_.pop_front();
+            hasFault = true;
+        }
+    }
+    if (hasFault && fault == Fault::NoAnswer) return;
+    CanBusFrame out;
+    out.id = responseId_;
+    const size_t n = std::min<size_t>(answer.size(), 8);
+    out.length = static_cast<uint8_t>(n);
+    std::memcpy(out.data, answer.data(), n);
+    if (hasFault && fault == Fault::LongLengthField) {
+        out.length = 15;
+        std::memset(out.data + n, 0xEE, kCanBusDataBytes - n);
+    }
+    Occupy(out);
+    for (const Node& node : nodes) {
+        if (Audible(node)) SendFrame(node, out);
+    }
 }
 
 }  // namespace qzsim

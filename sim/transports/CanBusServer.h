@@ -22,69 +22,69 @@
 namespace qzsim {
 
 class CanBusServer {
- public:
-  // Applied to the next answer of the boot loader, one each, in the order injected.
-  enum class Fault {
-    NoAnswer,         // the request is served, its answer is not sent
-    LongLengthField,  // the answer carries the length field 15 and 15 bytes behind it
-  };
+public:
+    // Applied to the next answer of the boot loader, one each, in the order injected.
+    enum class Fault {
+        NoAnswer,         // the request is served, its answer is not sent
+        LongLengthField,  // the answer carries the length field 15 and 15 bytes behind it
+    };
 
-  CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler);
-  ~CanBusServer();
-  CanBusServer(const CanBusServer&) = delete;
-  CanBusServer& operator=(const CanBusServer&) = delete;
+    CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler);
+    ~CanBusServer();
+    CanBusServer(const CanBusServer&) = delete;
+    CanBusServer& operator=(const CanBusServer&) = delete;
 
-  // The bus's bit rate in bit/s; 0 (the default) takes every node whatever it announces.
-  void SetBitRate(uint32_t bitRate) { bitRate_ = bitRate; }
-  // Each frame then takes the bus for its time at the bus's bit rate (47 bits and 8 per data
-  // byte, without stuff bits), as on a real bus; the next frame waits for it.
-  void SetFrameTiming(bool on) { frameTiming_ = on; }
-  // Time the frames so far have taken the bus, in microseconds, counted at the bus's bit rate.
-  double BusMicroseconds() const { return busMicroseconds_; }
-  // 0 or an errno value.
-  int Start();
-  void Stop();
-  const std::string& SocketPath() const { return path_; }
-  void InjectFault(Fault fault);
-  // Puts every node into the fault state (CanNodeFault bits) once it has sent afterFrames frames;
-  // with 0 from its announcement of a bit rate on.
-  void InjectNodeFault(uint32_t faults, size_t afterFrames = 0);
-  // Frames heard on the bus (from nodes at the bus's rate).
-  size_t MessagesSeen() const { return messages_; }
-  // Data lengths of the frames with the request identifier, in order of arrival.
-  std::vector<size_t> RequestLengths() const;
+    // The bus's bit rate in bit/s; 0 (the default) takes every node whatever it announces.
+    void SetBitRate(uint32_t bitRate) { bitRate_ = bitRate; }
+    // Each frame then takes the bus for its time at the bus's bit rate (47 bits and 8 per data
+    // byte, without stuff bits), as on a real bus; the next frame waits for it.
+    void SetFrameTiming(bool on) { frameTiming_ = on; }
+    // Time the frames so far have taken the bus, in microseconds, counted at the bus's bit rate.
+    double BusMicroseconds() const { return busMicroseconds_; }
+    // 0 or an errno value.
+    int Start();
+    void Stop();
+    const std::string& SocketPath() const { return path_; }
+    void InjectFault(Fault fault);
+    // Puts every node into the fault state (CanNodeFault bits) once it has sent afterFrames frames;
+    // with 0 from its announcement of a bit rate on.
+    void InjectNodeFault(uint32_t faults, size_t afterFrames = 0);
+    // Frames heard on the bus (from nodes at the bus's rate).
+    size_t MessagesSeen() const { return messages_; }
+    // Data lengths of the frames with the request identifier, in order of arrival.
+    std::vector<size_t> RequestLengths() const;
 
- private:
-  struct Node {
-    int fd = -1;
-    uint32_t bitRate = 0;
-    bool joined = false;  // announced its bit rate: on the bus from then on
-    size_t framesSent = 0;
-    bool faultSent = false;
-  };
-  void Run();
-  bool Audible(const Node& node) const;
-  void OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len);
-  void ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes);
-  static void SendFrame(const Node& to, const CanBusFrame& frame);
-  // Counts the frame's time on the bus and, with frame timing, waits until the frame has passed.
-  void Occupy(const CanBusFrame& frame);
+private:
+    struct Node {
+        int fd = -1;
+        uint32_t bitRate = 0;
+        bool joined = false;  // announced its bit rate: on the bus from then on
+        size_t framesSent = 0;
+        bool faultSent = false;
+    };
+    void Run();
+    bool Audible(const Node& node) const;
+    void OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len);
+    void ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes);
+    static void SendFrame(const Node& to, const CanBusFrame& frame);
+    // Counts the frame's time on the bus and, with frame timing, waits until the frame has passed.
+    void Occupy(const CanBusFrame& frame);
 
-  const std::string path_;
-  const uint16_t requestId_;
-  const uint16_t responseId_;
-  FrameHandler handler_;
-  UnixSocketServer server_;
-  std::atomic<uint32_t> bitRate_{0};
-  std::atomic<bool> frameTiming_{false};
-  std::atomic<double> busMicroseconds_{0};
-  std::chrono::steady_clock::time_point busFree_{};
-  mutable std::mutex mutex_;
-  std::deque<Fault> faults_;
-  uint32_t nodeFaults_ = 0;
-  size_t nodeFaultAfter_ = 0;
-  std::vector<size_t> requestLengths_;
-  std::atomic<size_t> messages_{0};
+    const std::string path_;
+    const uint16_t requestId_;
+    const uint16_t responseId_;
+    FrameHandler handler_;
+    UnixSocketServer server_;
+    std::atomic<uint32_t> bitRate_{0};
+    std::atomic<bool> frameTiming_{false};
+    std::atomic<double> busMicroseconds_{0};
+    std::chrono::steady_clock::time_point busFree_{};
+    mutable std::mutex mutex_;
+    std::deque<Fault> faults_;
+    uint32_t nodeFaults_ = 0;
+    size_t nodeFaultAfter_ = 0;
+    std::vector<size_t> requestLengths_;
+    std::atomic<size_t> messages_{0};
 };
 
 }  // namespace qzsim

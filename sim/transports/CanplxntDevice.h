@@ -16,73 +16,73 @@
 namespace qzsim {
 
 class CanplxntDevice {
- public:
-  // One device-control call as it reached the driver.
-  struct Call {
-    uint32_t code;
-    std::vector<uint8_t> input;
-    uint32_t outputLength;
-  };
-  // Applied to the next call they concern, one each, in the order injected.
-  enum class FaultKind {
-    OpenRefused,       // the next open of the device is refused
-    ErrorByte,         // the next status word carries this error byte
-    OverrunByte,       // the next status word carries this overrun byte
-    DriverError,       // the next call fails with this code of the driver's own
-    TransmitterBusy,   // the next send (function 9) is not taken
-    HandleOutside,     // the next receive object gets this handle
-  };
-  struct Fault {
-    FaultKind kind;
-    uint32_t value = 0;
-  };
-  // What a call answers: 0 or a failure code (bit 29 set: the driver's own), and the output.
-  struct Answer {
-    uint32_t result = 0;
-    std::vector<uint8_t> output;
-  };
+public:
+    // One device-control call as it reached the driver.
+    struct Call {
+        uint32_t code;
+        std::vector<uint8_t> input;
+        uint32_t outputLength;
+    };
+    // Applied to the next call they concern, one each, in the order injected.
+    enum class FaultKind {
+        OpenRefused,      // the next open of the device is refused
+        ErrorByte,        // the next status word carries this error byte
+        OverrunByte,      // the next status word carries this overrun byte
+        DriverError,      // the next call fails with this code of the driver's own
+        TransmitterBusy,  // the next send (function 9) is not taken
+        HandleOutside,    // the next receive object gets this handle
+    };
+    struct Fault {
+        FaultKind kind;
+        uint32_t value = 0;
+    };
+    // What a call answers: 0 or a failure code (bit 29 set: the driver's own), and the output.
+    struct Answer {
+        uint32_t result = 0;
+        std::vector<uint8_t> output;
+    };
 
-  static constexpr uint8_t kDeviceNumber = 3;
-  static constexpr size_t kQueueDepth = 4;  // frames kept per receive object
+    static constexpr uint8_t kDeviceNumber = 3;
+    static constexpr size_t kQueueDepth = 4;  // frames kept per receive object
 
-  explicit CanplxntDevice(std::string busSocket = {});
-  ~CanplxntDevice();
-  CanplxntDevice(const CanplxntDevice&) = delete;
-  CanplxntDevice& operator=(const CanplxntDevice&) = delete;
+    explicit CanplxntDevice(std::string busSocket = {});
+    ~CanplxntDevice();
+    CanplxntDevice(const CanplxntDevice&) = delete;
+    CanplxntDevice& operator=(const CanplxntDevice&) = delete;
 
-  void SetBusSocket(const std::string& path);
-  void InjectFault(Fault fault);
-  std::vector<Call> Calls() const;
+    void SetBusSocket(const std::string& path);
+    void InjectFault(Fault fault);
+    std::vector<Call> Calls() const;
 
-  // A connection asks to open the device: false when the open is refused.
-  bool OpenHandle();
-  Answer Control(uint32_t code, const std::vector<uint8_t>& input, uint32_t outputLength);
+    // A connection asks to open the device: false when the open is refused.
+    bool OpenHandle();
+    Answer Control(uint32_t code, const std::vector<uint8_t>& input, uint32_t outputLength);
 
- private:
-  struct Object {
-    bool open = false;
-    uint16_t id = 0;
-    uint32_t fifoToken = 0;
-    std::deque<CanBusFrame> queue;
-    bool lost = false;
-  };
-  Answer Serve(uint32_t function, const std::vector<uint8_t>& in, uint32_t outLen);
-  bool TakeFault(FaultKind kind, uint32_t* value = nullptr);
-  uint16_t StatusWord(bool lost);
-  void Receive();
-  void Dispatch(const CanBusFrame& frame);
-  bool ConnectBus(int baudIndex);
-  void DisconnectBus();
+private:
+    struct Object {
+        bool open = false;
+        uint16_t id = 0;
+        uint32_t fifoToken = 0;
+        std::deque<CanBusFrame> queue;
+        bool lost = false;
+    };
+    Answer Serve(uint32_t function, const std::vector<uint8_t>& in, uint32_t outLen);
+    bool TakeFault(FaultKind kind, uint32_t* value = nullptr);
+    uint16_t StatusWord(bool lost);
+    void Receive();
+    void Dispatch(const CanBusFrame& frame);
+    bool ConnectBus(int baudIndex);
+    void DisconnectBus();
 
-  mutable std::mutex mutex_;
-  std::string busSocket_;
-  int bus_ = -1;
-  bool running_ = false;
-  uint16_t globalMask_ = 0x7FF;
-  uint16_t diagMask_ = 0;
-  Object objects_[15];
-  std::deque<Fault> faults_;
-  std::vector<Call> calls_;
+    mutable std::mutex mutex_;
+    std::string busSocket_;
+    int bus_ = -1;
+    bool running_ = false;
+    uint16_t globalMask_ = 0x7FF;
+    uint16_t diagMask_ = 0;
+    Object objects_[15];
+    std::deque<Fault> faults_;
+    std::vector<Call> calls_;
 };
 
 }  // namespace qzsim

@@ -15,30 +15,37 @@ DriverStandin::DriverStandin(std::string socketPath) : path_(std::move(socketPat
 
 DriverStandin::~DriverStandin() { Stop(); }
 
-void DriverStandin::AddService(const std::string& name, bool running, bool startFails) {
-  std::lock_guard lock(mutex_);
-  services_[name] = Service{running, startFails, 0, 0};
+void DriverStandin::AddService(const std::string& name, bool running, bool startFails)
+{
+    std::lock_guard lock(mutex_);
+    services_[name] = Service{running, startFails, 0, 0};
 }
 
-bool DriverStandin::IsRunning(const std::string& name) const {
-  std::lock_guard lock(mutex_);
-  auto it = services_.find(name);
-  return it != services_.end() && it->second.running;
+bool DriverStandin::IsRunning(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = services_.find(name);
+    return it != services_.end() && it->second.running;
 }
 
-int DriverStandin::Starts(const std::string& name) const {
-  std::lock_guard lock(mutex_);
-  auto it = services_.find(name);
-  return it == services_.end() ? 0 : it->second.starts;
+int DriverStandin::Starts(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = services_.find(name);
+    return it == services_.end() ? 0 : it->second.starts;
 }
 
-int DriverStandin::Stops(const std::string& name) const {
-  std::lock_guard lock(mutex_);
-  auto it = services_.find(name);
-  return it == services_.end() ? 0 : it->second.stops;
+int DriverStandin::Stops(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = services_.find(name);
+    return it == services_.end() ? 0 : it->second.stops;
 }
 
-int DriverStandin::Start() { return server_.Start(SOCK_STREAM, [this] { Run(); }); }
+int DriverStandin::Start()
+{
+    return server_.Start(SOCK_STREAM, [this] { Run(); });
+}
 
 void DriverStandin::Stop() { server_.Stop(); }
 
@@ -48,107 +55,112 @@ constexpr const char* kDongleDevice = "CANPLXNT";
 constexpr uint32_t kMaxInput = 4096;
 constexpr uint32_t kMaxOutput = 1u << 20;
 
-uint32_t Word(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return v;
+uint32_t Word(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+    return v;
 }
-void AppendWord(std::string& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+void AppendWord(std::string& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
 }
 
 }  // namespace
 
-bool DriverStandin::ServeDeviceCalls(Client& c) {
-  while (c.pending.size() >= 12) {
-    const uint32_t code = Word(c.pending, 0);
-    const uint32_t inLen = Word(c.pending, 4);
-    const uint32_t outLen = Word(c.pending, 8);
-    if (inLen > kMaxInput || outLen > kMaxOutput) return false;
-    if (c.pending.size() < 12 + inLen) return true;
-    const std::vector<uint8_t> input(c.pending.begin() + 12, c.pending.begin() + 12 + inLen);
-    c.pending.erase(0, 12 + inLen);
-    const CanplxntDevice::Answer a = dongle_.Control(code, input, outLen);
-    std::string reply;
-    const size_t length = a.result == 0 ? std::min<size_t>(a.output.size(), outLen) : 0;
-    AppendWord(reply, a.result);
-    AppendWord(reply, static_cast<uint32_t>(length));
-    reply.append(reinterpret_cast<const char*>(a.output.data()), length);
-    if (send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) return false;
-  }
-  return true;
+bool DriverStandin::ServeDeviceCalls(Client& c)
+{
+    while (c.pending.size() >= 12) {
+        const uint32_t code = Word(c.pending, 0);
+        const uint32_t inLen = Word(c.pending, 4);
+        const uint32_t outLen = Word(c.pending, 8);
+        if (inLen > kMaxInput || outLen > kMaxOutput) return false;
+        if (c.pending.size() < 12 + inLen) return true;
+        const std::vector<uint8_t> input(c.pending.begin() + 12, c.pending.begin() + 12 + inLen);
+        c.pending.erase(0, 12 + inLen);
+        const CanplxntDevice::Answer a = dongle_.Control(code, input, outLen);
+        std::string reply;
+        const size_t length = a.result == 0 ? std::min<size_t>(a.output.size(), outLen) : 0;
+        AppendWord(reply, a.result);
+        AppendWord(reply, static_cast<uint32_t>(length));
+        reply.append(reinterpret_cast<const char*>(a.output.data()), length);
+        if (send(c.fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) return false;
+    }
+    return true;
 }
 
-std::string DriverStandin::Answer(const std::string& request, Client& client) {
-  const auto space = request.find(' ');
-  if (space == std::string::npos) return "ERR FAILED";
-  const std::string verb = request.substr(0, space);
-  const std::string name = request.substr(space + 1);
-  std::lock_guard lock(mutex_);
-  auto it = services_.find(name);
-  if (verb == "OPEN") {
-    if (name != kDongleDevice || it == services_.end() || !it->second.running) return "ERR NODEVICE";
-    if (!dongle_.OpenHandle()) return "ERR ACCESS";
-    client.device = true;
-    return "OK";
-  }
-  if (it == services_.end()) return "ERR NOSERVICE";
-  Service& s = it->second;
-  if (verb == "QUERY") return s.running ? "RUNNING" : "STOPPED";
-  if (verb == "START") {
-    ++s.starts;
-    if (s.running) return "RUNNING";
-    if (s.startFails) return "ERR FAILED";
-    s.running = true;
-    return "OK";
-  }
-  if (verb == "STOP") {
-    ++s.stops;
-    if (!s.running) return "ERR FAILED";
-    s.running = false;
-    return "OK";
-  }
-  return "ERR FAILED";  // the manager offers nothing else
+std::string DriverStandin::Answer(const std::string& request, Client& client)
+{
+    const auto space = request.find(' ');
+    if (space == std::string::npos) return "ERR FAILED";
+    const std::string verb = request.substr(0, space);
+    const std::string name = request.substr(space + 1);
+    std::lock_guard lock(mutex_);
+    auto it = services_.find(name);
+    if (verb == "OPEN") {
+        if (name != kDongleDevice || it == services_.end() || !it->second.running) return "ERR NODEVICE";
+        if (!dongle_.OpenHandle()) return "ERR ACCESS";
+        client.device = true;
+        return "OK";
+    }
+    if (it == services_.end()) return "ERR NOSERVICE";
+    Service& s = it->second;
+    if (verb == "QUERY") return s.running ? "RUNNING" : "STOPPED";
+    if (verb == "START") {
+        ++s.starts;
+        if (s.running) return "RUNNING";
+        if (s.startFails) return "ERR FAILED";
+        s.running = true;
+        return "OK";
+    }
+    if (verb == "STOP") {
+        ++s.stops;
+        if (!s.running) return "ERR FAILED";
+        s.running = false;
+        return "OK";
+    }
+    return "ERR FAILED";  // the manager offers nothing else
 }
 
-void DriverStandin::Run() {
-  std::vector<Client> clients;
-  while (!server_.Stopping()) {
-    std::vector<pollfd> pfds;
-    pfds.push_back({server_.WakeFd(), POLLIN, 0});
-    pfds.push_back({server_.ListenFd(), POLLIN, 0});
-    for (const Client& c : clients) pfds.push_back({c.fd, POLLIN, 0});
-    if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
-    if (pfds[0].revents) break;
-    std::vector<int> gone;
-    for (size_t i = 2; i < pfds.size(); ++i) {
-      if (!pfds[i].revents) continue;
-      Client& c = clients[i - 2];
-      char buf[4096];
-      const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-      if (n <= 0) {
-        gone.push_back(c.fd);
-        continue;
-      }
-      c.pending.append(buf, static_cast<size_t>(n));
-      size_t nl;
-      while (!c.device && (nl = c.pending.find('\n')) != std::string::npos) {
-        const std::string answer = Answer(c.pending.substr(0, nl), c) + "\n";
-        c.pending.erase(0, nl + 1);
-        send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-      }
-      if (c.device ? !ServeDeviceCalls(c) : c.pending.size() > 1024) gone.push_back(c.fd);
+void DriverStandin::Run()
+{
+    std::vector<Client> clients;
+    while (!server_.Stopping()) {
+        std::vector<pollfd> pfds;
+        pfds.push_back({server_.WakeFd(), POLLIN, 0});
+        pfds.push_back({server_.ListenFd(), POLLIN, 0});
+        for (const Client& c : clients) pfds.push_back({c.fd, POLLIN, 0});
+        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        if (pfds[0].revents) break;
+        std::vector<int> gone;
+        for (size_t i = 2; i < pfds.size(); ++i) {
+            if (!pfds[i].revents) continue;
+            Client& c = clients[i - 2];
+            char buf[4096];
+            const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                gone.push_back(c.fd);
+                continue;
+            }
+            c.pending.append(buf, static_cast<size_t>(n));
+            size_t nl;
+            while (!c.device && (nl = c.pending.find('\n')) != std::string::npos) {
+                const std::string answer = Answer(c.pending.substr(0, nl), c) + "\n";
+                c.pending.erase(0, nl + 1);
+                send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            if (c.device ? !ServeDeviceCalls(c) : c.pending.size() > 1024) gone.push_back(c.fd);
+        }
+        for (int fd : gone) {
+            close(fd);
+            clients.erase(std::find_if(clients.begin(), clients.end(), [fd](const Client& c) { return c.fd == fd; }));
+        }
+        if (pfds[1].revents & POLLIN) {
+            const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) clients.push_back({fd, {}});
+        }
     }
-    for (int fd : gone) {
-      close(fd);
-      clients.erase(std::find_if(clients.begin(), clients.end(), [fd](const Client& c) { return c.fd == fd; }));
-    }
-    if (pfds[1].revents & POLLIN) {
-      const int fd = accept4(server_.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) clients.push_back({fd, {}});
-    }
-  }
-  for (const Client& c : clients) close(c.fd);
+    for (const Client& c : clients) close(c.fd);
 }
 
 }  // namespace qzsim

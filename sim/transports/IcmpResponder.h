@@ -17,46 +17,46 @@
 namespace qzsim {
 
 class IcmpResponder {
- public:
-  // Applied to the next request, one each, in the order injected.
-  enum class Fault {
-    NoAnswer,          // the request is served, its reply is not sent
-    StaleFirst,        // a reply with the previous sequence number goes out before the right one
-    ForeignIdFirst,    // a reply with another identifier goes out before the right one
-  };
+public:
+    // Applied to the next request, one each, in the order injected.
+    enum class Fault {
+        NoAnswer,        // the request is served, its reply is not sent
+        StaleFirst,      // a reply with the previous sequence number goes out before the right one
+        ForeignIdFirst,  // a reply with another identifier goes out before the right one
+    };
 
-  IcmpResponder(uint32_t deviceAddressNet, FrameHandler handler);
-  ~IcmpResponder();
-  IcmpResponder(const IcmpResponder&) = delete;
-  IcmpResponder& operator=(const IcmpResponder&) = delete;
+    IcmpResponder(uint32_t deviceAddressNet, FrameHandler handler);
+    ~IcmpResponder();
+    IcmpResponder(const IcmpResponder&) = delete;
+    IcmpResponder& operator=(const IcmpResponder&) = delete;
 
-  // 0 or an errno value (EPERM without the right to raw sockets).
-  int Start();
-  void Stop();
-  void InjectFault(Fault fault);
-  size_t RequestsSeen() const { return requests_; }
-  size_t RequestsServed() const { return served_; }
+    // 0 or an errno value (EPERM without the right to raw sockets).
+    int Start();
+    void Stop();
+    void InjectFault(Fault fault);
+    size_t RequestsSeen() const { return requests_; }
+    size_t RequestsServed() const { return served_; }
 
- private:
-  void Run();
-  void OnDatagram(const uint8_t* data, size_t len);
-  void Reply(uint32_t toNet, uint16_t idRaw, uint16_t seqNet, const Frame& payload);
+private:
+    void Run();
+    void OnDatagram(const uint8_t* data, size_t len);
+    void Reply(uint32_t toNet, uint16_t idRaw, uint16_t seqNet, const Frame& payload);
 
-  const uint32_t address_;
-  FrameHandler handler_;
-  qzplatform::IcmpSocket socket_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex faultMutex_;
-  std::deque<Fault> faults_;
-  std::atomic<size_t> requests_{0};
-  std::atomic<size_t> served_{0};
+    const uint32_t address_;
+    FrameHandler handler_;
+    qzplatform::IcmpSocket socket_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex faultMutex_;
+    std::deque<Fault> faults_;
+    std::atomic<size_t> requests_{0};
+    std::atomic<size_t> served_{0};
 
-  bool haveLast_ = false;
-  uint16_t lastId_ = 0;
-  uint16_t lastSeq_ = 0;
-  Frame lastRequest_;
-  Frame lastAnswer_;
+    bool haveLast_ = false;
+    uint16_t lastId_ = 0;
+    uint16_t lastSeq_ = 0;
+    Frame lastRequest_;
+    Frame lastAnswer_;
 };
 
 // The Internet checksum (RFC 1071) of a byte string, in memory order.

@@ -22,37 +22,37 @@
 namespace qzsim {
 
 struct IsaCardFaults {
-  unsigned busyPolls = 0;  // a transmit request stays set for this many reads of its register (0: sent at once)
+    unsigned busyPolls = 0;  // a transmit request stays set for this many reads of its register (0: sent at once)
 };
 
 class IsaCardModel : public PortDevice {
- public:
-  IsaCardModel(uint16_t base, std::string busSocket, IsaCardFaults faults = {});
-  ~IsaCardModel() override;
+public:
+    IsaCardModel(uint16_t base, std::string busSocket, IsaCardFaults faults = {});
+    ~IsaCardModel() override;
 
-  bool Claims(uint16_t port) const override { return port == base_ || port == base_ + 1; }
-  uint8_t In(uint16_t port) override;
-  void Out(uint16_t port, uint8_t value) override;
-  void Service() override;
+    bool Claims(uint16_t port) const override { return port == base_ || port == base_ + 1; }
+    uint8_t In(uint16_t port) override;
+    void Out(uint16_t port, uint8_t value) override;
+    void Service() override;
 
-  uint8_t Register(uint8_t reg) const { return regs_[reg]; }
-  uint32_t BitRate() const { return bitRate_; }
-  void Hear(const CanBusFrame& frame);
+    uint8_t Register(uint8_t reg) const { return regs_[reg]; }
+    uint32_t BitRate() const { return bitRate_; }
+    void Hear(const CanBusFrame& frame);
 
- private:
-  void Write(uint8_t reg, uint8_t value);
-  void Transmit(int object);
-  void JoinBus();
+private:
+    void Write(uint8_t reg, uint8_t value);
+    void Transmit(int object);
+    void JoinBus();
 
-  const uint16_t base_;
-  const std::string busSocket_;
-  const IsaCardFaults faults_;
-  uint8_t index_ = 0;
-  uint8_t regs_[256] = {};
-  bool receiving_[16] = {};
-  unsigned busy_[16] = {};
-  int bus_ = -1;
-  uint32_t bitRate_ = 0;
+    const uint16_t base_;
+    const std::string busSocket_;
+    const IsaCardFaults faults_;
+    uint8_t index_ = 0;
+    uint8_t regs_[256] = {};
+    bool receiving_[16] = {};
+    unsigned busy_[16] = {};
+    int bus_ = -1;
+    uint32_t bitRate_ = 0;
 };
 
 // Bit rate in bit/s of the card's two timing registers (0x00, 0x03); 0 for a pair it does not know.

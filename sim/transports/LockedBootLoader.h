@@ -11,26 +11,28 @@
 namespace qzsim {
 
 class LockedBootLoader {
- public:
-  explicit LockedBootLoader(const qzsim::BootLoaderServer::Options& options) : server_(options) {}
+public:
+    explicit LockedBootLoader(const qzsim::BootLoaderServer::Options& options) : server_(options) {}
 
-  // The frame handler for a transport: the first answer of the boot loader.
-  FrameHandler Handler() {
-    return [this](const Frame& request) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto answers = server_.OnFrame(request.data(), request.size());
-      server_.TakeLeave();
-      return answers.empty() ? Frame{} : answers.front();
-    };
-  }
-  void With(const std::function<void(qzsim::BootLoaderServer&)>& fn) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fn(server_);
-  }
+    // The frame handler for a transport: the first answer of the boot loader.
+    FrameHandler Handler()
+    {
+        return [this](const Frame& request) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto answers = server_.OnFrame(request.data(), request.size());
+            server_.TakeLeave();
+            return answers.empty() ? Frame{} : answers.front();
+        };
+    }
+    void With(const std::function<void(qzsim::BootLoaderServer&)>& fn)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fn(server_);
+    }
 
- private:
-  std::mutex mutex_;
-  qzsim::BootLoaderServer server_;
+private:
+    std::mutex mutex_;
+    qzsim::BootLoaderServer server_;
 };
 
 }  // namespace qzsim

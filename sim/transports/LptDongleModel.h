@@ -31,75 +31,75 @@ namespace qzsim {
 
 // Faults of the dongle model.
 struct LptDongleFaults {
-  unsigned busyPolls = 0;      // after each transmission the transmitter shows busy for this many status reads
-  bool errorStatus = false;    // the status shows error status (0x40)
-  bool goneAfterOpen = false;  // once on the bus, the dongle is unplugged: every port reads 0xFF
+    unsigned busyPolls = 0;      // after each transmission the transmitter shows busy for this many status reads
+    bool errorStatus = false;    // the status shows error status (0x40)
+    bool goneAfterOpen = false;  // once on the bus, the dongle is unplugged: every port reads 0xFF
 };
 
 class LptDongleModel : public PortDevice {
- public:
-  using Faults = LptDongleFaults;
-  // One decoded controller register access.
-  struct RegAccess {
-    bool write;
-    uint8_t reg;
-    uint8_t value;
-  };
+public:
+    using Faults = LptDongleFaults;
+    // One decoded controller register access.
+    struct RegAccess {
+        bool write;
+        uint8_t reg;
+        uint8_t value;
+    };
 
-  LptDongleModel(uint16_t base, std::string busSocket, Faults faults = {});
-  ~LptDongleModel() override;
+    LptDongleModel(uint16_t base, std::string busSocket, Faults faults = {});
+    ~LptDongleModel() override;
 
-  bool Claims(uint16_t port) const override { return port >= base_ && port < base_ + 3; }
-  uint8_t In(uint16_t port) override;
-  void Out(uint16_t port, uint8_t value) override;
-  void Service() override;
+    bool Claims(uint16_t port) const override { return port >= base_ && port < base_ + 3; }
+    uint8_t In(uint16_t port) override;
+    void Out(uint16_t port, uint8_t value) override;
+    void Service() override;
 
-  // The controller's register as stored (no side effect), the decoded accesses so far, and the
-  // bit rate it joined the bus at (0 = not on the bus).
-  uint8_t Register(uint8_t reg) const;
-  const std::vector<RegAccess>& RegisterLog() const { return log_; }
-  uint32_t BitRate() const { return bitRate_; }
-  bool InResetMode() const { return control_ & 0x01; }
-  size_t FramesWaiting() const { return queue_.size(); }
-  bool DataOverrun() const { return overrun_; }
-  // Puts a frame straight into the receive path, as if heard on the bus.
-  void Hear(const CanBusFrame& frame);
+    // The controller's register as stored (no side effect), the decoded accesses so far, and the
+    // bit rate it joined the bus at (0 = not on the bus).
+    uint8_t Register(uint8_t reg) const;
+    const std::vector<RegAccess>& RegisterLog() const { return log_; }
+    uint32_t BitRate() const { return bitRate_; }
+    bool InResetMode() const { return control_ & 0x01; }
+    size_t FramesWaiting() const { return queue_.size(); }
+    bool DataOverrun() const { return overrun_; }
+    // Puts a frame straight into the receive path, as if heard on the bus.
+    void Hear(const CanBusFrame& frame);
 
- private:
-  uint8_t ReadRegister(uint8_t reg);
-  void WriteRegister(uint8_t reg, uint8_t value);
-  uint8_t Status();
-  uint8_t StatusPort();
-  void ResetController();
-  void Transmit();
-  void JoinBus();
-  void LeaveBus();
+private:
+    uint8_t ReadRegister(uint8_t reg);
+    void WriteRegister(uint8_t reg, uint8_t value);
+    uint8_t Status();
+    uint8_t StatusPort();
+    void ResetController();
+    void Transmit();
+    void JoinBus();
+    void LeaveBus();
 
-  const uint16_t base_;
-  const std::string busSocket_;
-  const Faults faults_;
-  std::minstd_rand noise_{7};
-  // Parallel port.
-  uint8_t data_ = 0;
-  uint8_t portControl_ = 0;
-  bool readCycle_ = false;
-  bool writeCycle_ = false;
-  uint8_t cycleReg_ = 0;
-  uint8_t readValue_ = 0;
-  unsigned statusReads_ = 0;
-  bool gone_ = false;
-  // Controller.
-  uint8_t control_ = 0x01;
-  uint8_t code_ = 0, mask_ = 0, btr0_ = 0, btr1_ = 0, outputControl_ = 0;
-  std::array<uint8_t, 10> tx_{};
-  std::array<uint8_t, 10> rxRam_{};
-  std::deque<std::array<uint8_t, 10>> queue_;
-  bool overrun_ = false;
-  bool busOff_ = false;
-  unsigned busy_ = 0;
-  int bus_ = -1;
-  uint32_t bitRate_ = 0;
-  std::vector<RegAccess> log_;
+    const uint16_t base_;
+    const std::string busSocket_;
+    const Faults faults_;
+    std::minstd_rand noise_{7};
+    // Parallel port.
+    uint8_t data_ = 0;
+    uint8_t portControl_ = 0;
+    bool readCycle_ = false;
+    bool writeCycle_ = false;
+    uint8_t cycleReg_ = 0;
+    uint8_t readValue_ = 0;
+    unsigned statusReads_ = 0;
+    bool gone_ = false;
+    // Controller.
+    uint8_t control_ = 0x01;
+    uint8_t code_ = 0, mask_ = 0, btr0_ = 0, btr1_ = 0, outputControl_ = 0;
+    std::array<uint8_t, 10> tx_{};
+    std::array<uint8_t, 10> rxRam_{};
+    std::deque<std::array<uint8_t, 10>> queue_;
+    bool overrun_ = false;
+    bool busOff_ = false;
+    unsigned busy_ = 0;
+    int bus_ = -1;
+    uint32_t bitRate_ = 0;
+    std::vector<RegAccess> log_;
 };
 
 // Bit rate in bit/s of the two bus-timing registers of a controller with a 16 MHz clock.

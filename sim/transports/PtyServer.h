@@ -17,52 +17,52 @@
 namespace qzsim {
 
 class PtyServer {
- public:
-  enum class Framing { Normal, Fast };
-  // Applied to the next answer, one each, in the order injected.
-  enum class Fault {
-    BadSum,          // the answer's checksum byte is wrong
-    NoAnswer,        // the request is served but its answer is not sent
-    NoiseBefore,     // bytes that start no frame go out before the answer
-    OversizeBefore,  // a fast frame header announcing 4096 payload bytes, and some of them, first
-  };
+public:
+    enum class Framing { Normal, Fast };
+    // Applied to the next answer, one each, in the order injected.
+    enum class Fault {
+        BadSum,          // the answer's checksum byte is wrong
+        NoAnswer,        // the request is served but its answer is not sent
+        NoiseBefore,     // bytes that start no frame go out before the answer
+        OversizeBefore,  // a fast frame header announcing 4096 payload bytes, and some of them, first
+    };
 
-  PtyServer(Framing framing, FrameHandler handler);
-  ~PtyServer();
-  PtyServer(const PtyServer&) = delete;
-  PtyServer& operator=(const PtyServer&) = delete;
+    PtyServer(Framing framing, FrameHandler handler);
+    ~PtyServer();
+    PtyServer(const PtyServer&) = delete;
+    PtyServer& operator=(const PtyServer&) = delete;
 
-  // Creates the pseudo-terminal (raw at once) and starts serving. 0 or an errno value.
-  int Start();
-  void Stop();
-  // The path the client opens.
-  const std::string& SlavePath() const { return slavePath_; }
+    // Creates the pseudo-terminal (raw at once) and starts serving. 0 or an errno value.
+    int Start();
+    void Stop();
+    // The path the client opens.
+    const std::string& SlavePath() const { return slavePath_; }
 
-  void InjectFault(Fault fault);
-  size_t FramesServed() const { return framesServed_; }
-  size_t BadFramesSeen() const { return badFrames_; }
+    void InjectFault(Fault fault);
+    size_t FramesServed() const { return framesServed_; }
+    size_t BadFramesSeen() const { return badFrames_; }
 
- private:
-  void Run();
-  void OnByte(uint8_t byte);
-  void Serve(const Frame& payload);
-  void WriteAll(const Frame& bytes);
+private:
+    void Run();
+    void OnByte(uint8_t byte);
+    void Serve(const Frame& payload);
+    void WriteAll(const Frame& bytes);
 
-  const Framing framing_;
-  FrameHandler handler_;
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slavePath_;
-  ServerThread server_;
+    const Framing framing_;
+    FrameHandler handler_;
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+    ServerThread server_;
 
-  std::mutex faultMutex_;
-  std::deque<Fault> faults_;
-  std::atomic<size_t> framesServed_{0};
-  std::atomic<size_t> badFrames_{0};
+    std::mutex faultMutex_;
+    std::deque<Fault> faults_;
+    std::atomic<size_t> framesServed_{0};
+    std::atomic<size_t> badFrames_{0};
 
-  // Receiver state (server thread only).
-  Frame rx_;
-  size_t expected_ = 0;  // whole frame length once known
+    // Receiver state (server thread only).
+    Frame rx_;
+    size_t expected_ = 0;  // whole frame length once known
 };
 
 }  // namespace qzsim

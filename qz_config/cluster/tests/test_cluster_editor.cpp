@@ -67,9 +67,9 @@ TEST_F(ClusterEditor, AnUneditedClusterReadsBackAsStored)
 
 struct ReadCase {
     const char* name;
-    std::function<void(FunctionRecord*)> stored;   // changes to the stored cluster
-    std::function<void(TDlg_PrgCluster*)> edit;    // what the user does
-    std::function<void(FunctionRecord*)> expected; // changes to the stored cluster read back
+    std::function<void(FunctionRecord*)> stored;    // changes to the stored cluster
+    std::function<void(TDlg_PrgCluster*)> edit;     // what the user does
+    std::function<void(FunctionRecord*)> expected;  // changes to the stored cluster read back
 };
 
 TEST_F(ClusterEditor, RecordsToControlsToRecords)
@@ -87,8 +87,7 @@ TEST_F(ClusterEditor, RecordsToControlsToRecords)
              r[3].Flags = 14;
              r[3].Used = 1;
          }},
-        {"the base row goes into all four records",
-         nullptr,
+        {"the base row goes into all four records", nullptr,
          [](TDlg_PrgCluster* d) {
              d->EB_TS_ToolName->setText("Tap");
              d->EB_TS_ToolName->setModified(true);
@@ -107,8 +106,7 @@ TEST_F(ClusterEditor, RecordsToControlsToRecords)
                  r[k].Out2Funktion = 9;
              }
          }},
-        {"each side row into its record",
-         nullptr,
+        {"each side row into its record", nullptr,
          [](TDlg_PrgCluster* d) {
              d->EB_TS_Angle->SetValue(12.34);
              d->EB_TS_ToleranceX->SetValue(0.5);
@@ -151,8 +149,7 @@ TEST_F(ClusterEditor, RecordsToControlsToRecords)
          [](FunctionRecord* r) {
              for (int k = 0; k < 4; ++k) r[k].BackModeKO = 4;
          }},
-        {"return on KO: ticked",
-         nullptr, [](TDlg_PrgCluster* d) { d->CHB_TS_BackModeKO->setChecked(true); },
+        {"return on KO: ticked", nullptr, [](TDlg_PrgCluster* d) { d->CHB_TS_BackModeKO->setChecked(true); },
          [](FunctionRecord* r) {
              for (int k = 0; k < 4; ++k) r[k].BackModeKO = 1;
          }},
@@ -266,8 +263,10 @@ TEST_F(ClusterEditor, TheBasesOffered)
         FamilyFlag40 = c.family40;
         if (c.firstIsCluster) StoreCluster(0);
         for (int n : c.used) Use(n);
-        if (c.edited == -1) OpenNew();
-        else OpenChange(c.edited);
+        if (c.edited == -1)
+            OpenNew();
+        else
+            OpenChange(c.edited);
         const QStringList items = Items(E()->CB_TS_ToolNr);
         EXPECT_EQ(items.mid(0, c.firstItems.size()), c.firstItems);
         EXPECT_EQ(items.size(), c.count);
@@ -317,9 +316,9 @@ TEST_F(ClusterEditor, ClusterNumbers)
         int family40;
         bool valid;
     };
-    const Case cases[] = {{"-1", 0, false}, {"6", 0, false}, {"0", 0, true},   {"508", 0, true},
+    const Case cases[] = {{"-1", 0, false},  {"6", 0, false},   {"0", 0, true},    {"508", 0, true},
                           {"510", 0, false}, {"512", 0, false}, {"abc", 0, false}, {"", 0, false},
-                          {"60", 1, true},  {"64", 1, false}, {" 12 ", 0, true}};
+                          {"60", 1, true},   {"64", 1, false},  {" 12 ", 0, true}};
     OpenNew();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -350,14 +349,15 @@ TEST_F(ClusterEditor, EnablingTheCommandButtons)
         bool start, teach;
     };
     const Case cases[] = {
-        {SOURCE_FILE, 0, true, 1, false, false},  {SOURCE_NONE, 4, true, 1, false, false},
-        {SOURCE_DEVICE, 0, false, 0, true, true}, {SOURCE_DEVICE, 4, true, 0, true, false},
-        {SOURCE_DEVICE, 4, true, 1, true, true},  {SOURCE_DEVICE, 4, false, 1, true, false},
+        {SOURCE_FILE, 0, true, 1, false, false},      {SOURCE_NONE, 4, true, 1, false, false},
+        {SOURCE_DEVICE, 0, false, 0, true, true},     {SOURCE_DEVICE, 4, true, 0, true, false},
+        {SOURCE_DEVICE, 4, true, 1, true, true},      {SOURCE_DEVICE, 4, false, 1, true, false},
         {SOURCE_DEVICE, 65535, true, 1, true, false}, {SOURCE_DEVICE, 6, true, 1, true, false},
     };
     OpenNew();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source << " " << c.number << " " << c.firstIsCluster << " " << c.permitted);
+        SCOPED_TRACE(testing::Message() << c.source << " " << c.number << " " << c.firstIsCluster << " "
+                                        << c.permitted);
         CurrentDataPath.SourceKind = c.source;
         CurrentImage.Functions[0].Used = 1;
         CurrentImage.Functions[0].Flags = c.firstIsCluster ? 2 : 0;
@@ -382,8 +382,8 @@ TEST_F(ClusterEditor, EnablingTheCommandButtons)
 
 struct CloseCase {
     const char* name;
-    int result;      // the modal result the showing ends with
-    bool byButton;   // OK or Cancel button (else the close box)
+    int result;     // the modal result the showing ends with
+    bool byButton;  // OK or Cancel button (else the close box)
     bool changed;
     std::optional<MsgResult> answer;  // the answer to the question, when it is asked
     bool stored, closes;

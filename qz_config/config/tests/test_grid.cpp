@@ -17,10 +17,7 @@
 
 namespace {
 
-QString Disk(int16_t n)
-{
-    return QString::fromStdU16String(DiskText(n, false));
-}
+QString Disk(int16_t n) { return QString::fromStdU16String(DiskText(n, false)); }
 
 class GridTest : public ::testing::Test {
 protected:

@@ -14,10 +14,7 @@
 
 namespace {
 
-std::u16string D(int16_t n, bool removeAmpersand = false)
-{
-    return DiskText(n, removeAmpersand);
-}
+std::u16string D(int16_t n, bool removeAmpersand = false) { return DiskText(n, removeAmpersand); }
 
 class RowsTest : public ::testing::Test {
 protected:
@@ -80,8 +77,8 @@ TEST_F(RowsTest, CellsFromRecordValues)
         {"mode 130", [](FunctionRecord& r) { r.Mode = 130; }, 2, [] { return D(175); }},
         {"mode 131", [](FunctionRecord& r) { r.Mode = 131; }, 2, [] { return D(176); }},
         {"mode 9", [](FunctionRecord& r) { r.Mode = 9; }, 2, [] { return D(144); }},
-        {"return angle, KO mark", [](FunctionRecord& r) { r.BackMode = 4, r.BackAngle = 4500, r.BackModeKO = 1; },
-         3, [] { return u"45.00*"; }},
+        {"return angle, KO mark", [](FunctionRecord& r) { r.BackMode = 4, r.BackAngle = 4500, r.BackModeKO = 1; }, 3,
+         [] { return u"45.00*"; }},
         {"return mode 0, mode 7", [](FunctionRecord& r) { r.BackMode = 0, r.Mode = 7, r.BackAngle = 25; }, 3,
          [] { return D(123) + u"/  2.5 s"; }},
         {"return mode 1, mode 128", [](FunctionRecord& r) { r.BackMode = 1, r.Mode = 128, r.BackAngle = 17; }, 3,
@@ -107,10 +104,8 @@ TEST_F(RowsTest, CellsFromRecordValues)
         {"teach angle", [](FunctionRecord&) {}, 7, [] { return u"270.00"; }},
         {"tolerance", [](FunctionRecord& r) { r.Tolerance = 5; }, 8, [] { return u"0.05"; }},
         {"tolerance, fast scanning", [](FunctionRecord& r) { r.Tolerance = 51; }, 8, [] { return u"0.51 !!"; }, 0, 2},
-        {"tolerance 0.50, fast scanning", [](FunctionRecord& r) { r.Tolerance = 50; }, 8, [] { return u"0.50"; }, 0,
-         2},
-        {"tolerance, vibration tolerant", [](FunctionRecord& r) { r.Tolerance = 51; }, 8, [] { return u"0.51"; }, 0,
-         1},
+        {"tolerance 0.50, fast scanning", [](FunctionRecord& r) { r.Tolerance = 50; }, 8, [] { return u"0.50"; }, 0, 2},
+        {"tolerance, vibration tolerant", [](FunctionRecord& r) { r.Tolerance = 51; }, 8, [] { return u"0.51"; }, 0, 1},
         {"intensity 0", [](FunctionRecord& r) { r.Intensity = 0; }, 9, [] { return D(239); }},
         {"intensity 3", [](FunctionRecord& r) { r.Intensity = 3; }, 9, [] { return u" 4"; }},
         {"intensity 7", [](FunctionRecord& r) { r.Intensity = 7; }, 9, [] { return D(240); }},
@@ -245,15 +240,15 @@ TEST(ConfigTexts, ExistInEveryLanguage)
     for (int16_t id : FunctionGridHeaderIds) wanted.push_back({u"DISK_TXT", id});
     for (int16_t id : OutputFunctionTextIds) wanted.push_back({u"DISK_TXT", id});
     for (int16_t id : OutputFunctionItemIds) wanted.push_back({u"DISK_TXT", id});
-    for (int32_t id : {19, 20, 21, 22, 29, ERR_CONFIG_FILE_UNREADABLE}) wanted.push_back({u"ERR_HOST", static_cast<int16_t>(id)});
+    for (int32_t id : {19, 20, 21, 22, 29, ERR_CONFIG_FILE_UNREADABLE})
+        wanted.push_back({u"ERR_HOST", static_cast<int16_t>(id)});
     const std::string saved = TextFolder;
     for (const char* language : {"ENGLISH", "DEUTSCH", "JAPAN", "ITALIEN", "SPANISCH"}) {
         TextFolder = AppFolder + "TEXTE_UNI/" + language + "/";
         for (const auto& [section, number] : wanted) {
             char16_t buffer[256] = {};
             uint8_t failed = 1;
-            ReadTextRecord(section == u"DISK_TXT" ? DISK_TXT_WIDTH : ERR_TXT_WIDTH, section, number, buffer,
-                           &failed);
+            ReadTextRecord(section == u"DISK_TXT" ? DISK_TXT_WIDTH : ERR_TXT_WIDTH, section, number, buffer, &failed);
             EXPECT_TRUE(!failed && buffer[0] != u'\0') << language << " has no text " << number;
         }
     }

@@ -186,24 +186,22 @@ TEST_F(AdvancedOptions, EnablingByFamily)
         FamilyFlag10 = c.f10;
         FamilyFlag40 = c.f40;
         advanced->FormActivate();
-        for (QWidget* w : {static_cast<QWidget*>(advanced->EB_GS_CrashFreeArea),
-                           static_cast<QWidget*>(advanced->RBG_GS_CrashFreeArea),
-                           static_cast<QWidget*>(advanced->EB_GS_ToolChangeTime),
-                           static_cast<QWidget*>(advanced->EB_GS_Position1),
-                           static_cast<QWidget*>(advanced->L_Position2),
-                           static_cast<QWidget*>(advanced->RBG_GoBackMonitoring)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(advanced->EB_GS_CrashFreeArea),
+              static_cast<QWidget*>(advanced->RBG_GS_CrashFreeArea),
+              static_cast<QWidget*>(advanced->EB_GS_ToolChangeTime), static_cast<QWidget*>(advanced->EB_GS_Position1),
+              static_cast<QWidget*>(advanced->L_Position2), static_cast<QWidget*>(advanced->RBG_GoBackMonitoring)})
             EXPECT_EQ(w->isEnabled(), c.left) << w->objectName().toStdString() << " " << c.f10 << c.f40;
-        for (QWidget* w : {static_cast<QWidget*>(advanced->EB_GS_LimitPosition),
-                           static_cast<QWidget*>(advanced->RBG_PrepositionIntensity),
-                           static_cast<QWidget*>(advanced->RBG_HomePosVariant),
-                           static_cast<QWidget*>(advanced->RBG_KoDetection)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(advanced->EB_GS_LimitPosition),
+              static_cast<QWidget*>(advanced->RBG_PrepositionIntensity),
+              static_cast<QWidget*>(advanced->RBG_HomePosVariant), static_cast<QWidget*>(advanced->RBG_KoDetection)})
             EXPECT_EQ(w->isEnabled(), c.limit) << w->objectName().toStdString() << " " << c.f10 << c.f40;
         EXPECT_EQ(advanced->EB_GS_ToleranceOffset->isEnabled(), c.tolerance);
-        for (QWidget* w : {static_cast<QWidget*>(advanced->RBG_Rescan),
-                           static_cast<QWidget*>(advanced->RBG_AddTeachCycles),
-                           static_cast<QWidget*>(advanced->RBG_ScanningMode),
-                           static_cast<QWidget*>(advanced->EB_GS_HomePosOffset),
-                           static_cast<QWidget*>(advanced->EB_GS_MinTeachPos)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(advanced->RBG_Rescan), static_cast<QWidget*>(advanced->RBG_AddTeachCycles),
+              static_cast<QWidget*>(advanced->RBG_ScanningMode), static_cast<QWidget*>(advanced->EB_GS_HomePosOffset),
+              static_cast<QWidget*>(advanced->EB_GS_MinTeachPos)})
             EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     }
 }

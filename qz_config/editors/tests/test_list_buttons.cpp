@@ -39,8 +39,8 @@ TEST_F(ProgramFixture, ButtonsOfCommandsNotBuiltStayDisabled)
     CurrentDataPath.SourceKind = SOURCE_DEVICE;
     program->FormActivate();
     EnableListButtons(program.get());
-    for (QPushButton* b : {program->BN_New, program->BN_New_RL, program->BN_Print, program->BN_Write,
-                           program->BN_Read, program->BN_SetDefault})
+    for (QPushButton* b : {program->BN_New, program->BN_New_RL, program->BN_Print, program->BN_Write, program->BN_Read,
+                           program->BN_SetDefault})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(program->BN_Close->isEnabled());
     EXPECT_TRUE(program->BN_GS_AdvancedSettings->isEnabled());
@@ -52,7 +52,7 @@ TEST_F(ListButtons, ByListLengthAndSource)
         int count, device;
         bool neu, change, start;
     } cases[] = {
-        {0, 1, true, false, false}, {1, 1, true, true, true},     {507, 1, true, true, true},
+        {0, 1, true, false, false},  {1, 1, true, true, true},    {507, 1, true, true, true},
         {508, 1, false, true, true}, {507, 0, true, true, false}, {0, 0, true, false, false},
     };
     for (const Case& c : cases) {

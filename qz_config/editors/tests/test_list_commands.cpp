@@ -91,12 +91,8 @@ TEST_F(ListCommands, DeleteSelectsTheNeighbour)
         std::initializer_list<int> freed;
         int expected;  // selected afterwards, -1 none
     } cases[] = {
-        {{0, 1, 2}, {}, 1, {1}, 2},
-        {{0, 1, 2}, {}, 2, {2}, 1},
-        {{0, 1, 2}, {}, 0, {0}, 1},
-        {{7}, {}, 7, {7}, -1},
-        {{0, 10}, {4}, 6, {4, 5, 6, 7}, 10},
-        {{0}, {4}, 5, {4, 5, 6, 7}, 0},
+        {{0, 1, 2}, {}, 1, {1}, 2},     {{0, 1, 2}, {}, 2, {2}, 1},          {{0, 1, 2}, {}, 0, {0}, 1},
+        {{7}, {}, 7, {7}, -1},          {{0, 10}, {4}, 6, {4, 5, 6, 7}, 10}, {{0}, {4}, 5, {4, 5, 6, 7}, 0},
         {{}, {0}, 2, {0, 1, 2, 3}, -1},
     };
     for (const Case& c : cases) {
@@ -221,11 +217,11 @@ TEST_F(ListCommands, NewClusterQuestionByTheFirstFourFunctions)
         int32_t flags0;  // flags of record 0 when it is unused
         bool asked;
     } cases[] = {
-        {{}, {0}, 0, false},      // function 0 a used cluster
-        {{0}, {}, 0, true},       // function 0 a single function
-        {{3}, {}, 0, true},       // only function 3
-        {{10}, {}, 0, false},     // none of 0 to 3
-        {{1}, {}, 2, true},       // a deleted cluster at 0
+        {{}, {0}, 0, false},   // function 0 a used cluster
+        {{0}, {}, 0, true},    // function 0 a single function
+        {{3}, {}, 0, true},    // only function 3
+        {{10}, {}, 0, false},  // none of 0 to 3
+        {{1}, {}, 2, true},    // a deleted cluster at 0
     };
     for (const Case& c : cases) {
         List(c.singles, c.clusters);
@@ -292,13 +288,11 @@ TEST_F(ListCommands, TeachRuleOfTheSelectedRow)
         int selected;
         bool teach;
     } cases[] = {
-        {SOURCE_DEVICE, 0, {}, {0, 4}, 5, false},   // cluster 4..7, first cluster, not ready
-        {SOURCE_DEVICE, 1, {}, {0, 4}, 5, true},
-        {SOURCE_DEVICE, 1, {0}, {4}, 6, false},     // function 0 no cluster
-        {SOURCE_DEVICE, 0, {}, {0}, 2, true},       // the first cluster is always taught
-        {SOURCE_DEVICE, 0, {10}, {0}, 10, false},   // a single function behind a first cluster
-        {SOURCE_DEVICE, 1, {10}, {0}, 10, true},
-        {SOURCE_DEVICE, 0, {0, 10}, {}, 10, true},
+        {SOURCE_DEVICE, 0, {}, {0, 4}, 5, false},  // cluster 4..7, first cluster, not ready
+        {SOURCE_DEVICE, 1, {}, {0, 4}, 5, true},  {SOURCE_DEVICE, 1, {0}, {4}, 6, false},  // function 0 no cluster
+        {SOURCE_DEVICE, 0, {}, {0}, 2, true},      // the first cluster is always taught
+        {SOURCE_DEVICE, 0, {10}, {0}, 10, false},  // a single function behind a first cluster
+        {SOURCE_DEVICE, 1, {10}, {0}, 10, true},  {SOURCE_DEVICE, 0, {0, 10}, {}, 10, true},
     };
     for (const Case& c : cases) {
         CurrentDataPath.SourceKind = c.source;

@@ -25,8 +25,8 @@ TEST(SettingsFromTheMainWindow, NewShowsTheDialogWithTheNewConfiguration)
     ASSERT_NE(Dlg_Program, nullptr);
     ASSERT_NE(Dlg_AdvancedOptions, nullptr);
 
-    prompts.AnswerChoice(0);  // the standard variant
-    prompts.AnswerChoice(1);  // with the setup geometry in use
+    prompts.AnswerChoice(0);        // the standard variant
+    prompts.AnswerChoice(1);        // with the setup geometry in use
     prompts.Answer(MsgResult::No);  // closed without saving the new configuration
     bool shown = false;
     double tolerance = 0;

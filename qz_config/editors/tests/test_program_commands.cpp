@@ -64,8 +64,8 @@ TEST_F(DeviceCommands, StartAndTeachByFunctionKind)
         std::initializer_list<int> sent;  // functions in sending order
         bool clusterAtZero;
     } cases[] = {
-        {{0, 3}, {}, 0, {0}, false},   {{0, 3}, {}, 3, {3}, false},    {{}, {0}, 1, {1}, false},
-        {{}, {0}, 2, {2}, false},      {{}, {0}, 3, {3, 1, 2}, true},  {{}, {0}, 0, {0, 1, 2}, true},
+        {{0, 3}, {}, 0, {0}, false},       {{0, 3}, {}, 3, {3}, false},       {{}, {0}, 1, {1}, false},
+        {{}, {0}, 2, {2}, false},          {{}, {0}, 3, {3, 1, 2}, true},     {{}, {0}, 0, {0, 1, 2}, true},
         {{}, {0, 4}, 4, {4, 5, 6}, false}, {{}, {0, 4}, 7, {7, 5, 6}, false},
     };
     for (const Case& c : cases) {
@@ -316,9 +316,9 @@ TEST_F(PageHandlers, ScannerChoice)
         int unit;
         bool rotEnabled, setupTab;
     } cases[] = {
-        {0, 0, 0, "TYPE_0*", 204, true, false},  {3, 0, 0, "", 205, false, false},
-        {5, 1, 0, "", 205, true, true},          {5, 1, 1, "", 205, true, false},
-        {5, 0, 0, "", 204, true, false},         {10, 1, 0, "", 205, true, true},  // a user set: not linear
+        {0, 0, 0, "TYPE_0*", 204, true, false}, {3, 0, 0, "", 205, false, false},
+        {5, 1, 0, "", 205, true, true},         {5, 1, 1, "", 205, true, false},
+        {5, 0, 0, "", 204, true, false},        {10, 1, 0, "", 205, true, true},  // a user set: not linear
     };
     for (const Case& c : cases) {
         FamilyFlag10 = c.family10;
@@ -358,7 +358,8 @@ TEST_F(PageHandlers, DefaultModeAndReturnMode)
 TEST_F(PageHandlers, StationNameIsWindows1252)
 {
     DeviceTypeByte = 0x24;
-    std::strcpy(ProfinetStationName, "Pr\x80" "fstand");
+    std::strcpy(ProfinetStationName, "Pr\x80"
+                                     "fstand");
     Activate();
     program->RBG_FieldbusClick();
     EXPECT_EQ(program->L_PN_NameOfStation->text(), QString::fromUtf8("Pr€fstand"));

@@ -90,7 +90,6 @@ TEST_F(PrintCommand, CancelledDialogPrintsNothing)
 
 }  // namespace
 
-
 namespace {
 
 std::vector<char> FileBytes(const std::filesystem::path& path)
@@ -210,10 +209,8 @@ TEST_F(FileSaves, ClosingAsksOnlyWithChanges)
         MsgResult answer;
         bool asked, closes, written, dropped;
     } cases[] = {
-        {false, 1, MsgResult::Yes, false, true, false, false},
-        {true, 2, MsgResult::Cancel, true, false, false, false},
-        {true, 1, MsgResult::No, true, true, false, true},
-        {true, 2, MsgResult::Yes, true, true, true, false},
+        {false, 1, MsgResult::Yes, false, true, false, false}, {true, 2, MsgResult::Cancel, true, false, false, false},
+        {true, 1, MsgResult::No, true, true, false, true},     {true, 2, MsgResult::Yes, true, true, true, false},
         {true, 0, MsgResult::Yes, false, true, false, false},
     };
     for (const Case& c : cases) {

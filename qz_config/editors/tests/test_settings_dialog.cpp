@@ -31,15 +31,36 @@ struct HeaderValue {
 
 // One value per header setting that the dialog shows, each inside its control's range.
 const HeaderValue kHeaderValues[] = {
-    {4, 1},       {8, 1},       {12, 1},      {16, 7},       {20, 1},      {24, 0},       {28, 1},
-    {32, 1},      {36, 2},      {40, 1},      {44, 1},       {48, 99},     {52, 1},       {56, 4},
-    {60, 3},      {64, -12345}, {72, 4500},   {76, 150},     {80, 6},      {84, 3},       {88, 14},
-    {92, 0},      {96, 7},      {100, -1000}, {104, 1000},   {108, -32767}, {112, 32767}, {120, 500000},
-    {124, -9000}, {128, 12345}, {136, -999999}, {140, 1},    {144, 2500},  {148, -2500},  {152, 1000},
-    {156, 1 | 2 | 0x0C | (5 << 4) | (1 << 8) | (1 << 12)},  {160, 1000000}, {164, 30000}, {168, 5},
-    {172, 8},     {176, 1},     {180, 9},     {184, 1},      {188, 1},     {192, 1},      {196, 2 | 8 | 128 | 2048 | 1},
-    {200, 63},    {204, 2},     {208, 1},     {212, 3},      {216, 1},     {220, 32767},  {224, 100},
-    {228, 5000},  {232, 32767}, {236, -32767}, {240, -32767}, {244, 4},    {268, 1},
+    {4, 1},         {8, 1},
+    {12, 1},        {16, 7},
+    {20, 1},        {24, 0},
+    {28, 1},        {32, 1},
+    {36, 2},        {40, 1},
+    {44, 1},        {48, 99},
+    {52, 1},        {56, 4},
+    {60, 3},        {64, -12345},
+    {72, 4500},     {76, 150},
+    {80, 6},        {84, 3},
+    {88, 14},       {92, 0},
+    {96, 7},        {100, -1000},
+    {104, 1000},    {108, -32767},
+    {112, 32767},   {120, 500000},
+    {124, -9000},   {128, 12345},
+    {136, -999999}, {140, 1},
+    {144, 2500},    {148, -2500},
+    {152, 1000},    {156, 1 | 2 | 0x0C | (5 << 4) | (1 << 8) | (1 << 12)},
+    {160, 1000000}, {164, 30000},
+    {168, 5},       {172, 8},
+    {176, 1},       {180, 9},
+    {184, 1},       {188, 1},
+    {192, 1},       {196, 2 | 8 | 128 | 2048 | 1},
+    {200, 63},      {204, 2},
+    {208, 1},       {212, 3},
+    {216, 1},       {220, 32767},
+    {224, 100},     {228, 5000},
+    {232, 32767},   {236, -32767},
+    {240, -32767},  {244, 4},
+    {268, 1},
 };
 
 // Settings the dialog neither shows nor writes.
@@ -172,7 +193,7 @@ TEST_F(SettingsDialog, ScanUnitFollowsTheSetupFlagAndALinearHead)
 
 TEST_F(SettingsDialog, AnOutOfRangeValueIsClampedBeforeItIsStored)
 {
-    CurrentImage.Header.ProfibusAddr = 200;  // the address edit takes -100..127
+    CurrentImage.Header.ProfibusAddr = 200;      // the address edit takes -100..127
     CurrentImage.Header.VertDistance = 2000000;  // 20000 mm, beyond 10000
     Activate();
     ConfigImage out = CurrentImage;
@@ -651,8 +672,10 @@ QList<int> PagesByKeyboard(QTabWidget* tabs, bool backward)
     QList<int> visited;
     tabs->setCurrentIndex(PAGE_TOOL_SETTINGS);
     for (int i = 0; i < tabs->count(); ++i) {
-        if (backward) QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        else QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+        if (backward)
+            QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
         visited << tabs->currentIndex();
     }
     return visited;

@@ -39,7 +39,10 @@ protected:
     void TearDown() override { FamilyFlag10 = 0; }
 
     static int16_t I16(const uint8_t* p) { return int16_t(p[0] | (p[1] << 8)); }
-    static int32_t I32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24)); }
+    static int32_t I32(const uint8_t* p)
+    {
+        return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    }
 };
 
 TEST_F(SetupTeachTest, MessageBytes)
@@ -54,16 +57,16 @@ TEST_F(SetupTeachTest, MessageBytes)
     EXPECT_EQ(m[4], 8);
     EXPECT_EQ(m[5], 0xFF);
     EXPECT_EQ(m[6], 0xFF);
-    EXPECT_EQ(m[7], 0);      // empty name
-    EXPECT_EQ(m[20], 1);     // mode 1 in place of the default mode
-    EXPECT_EQ(m[21], 2);     // default return mode
+    EXPECT_EQ(m[7], 0);   // empty name
+    EXPECT_EQ(m[20], 1);  // mode 1 in place of the default mode
+    EXPECT_EQ(m[21], 2);  // default return mode
     EXPECT_EQ(I16(m + 22), -1234);
-    EXPECT_EQ(m[24], 1);     // default flags
+    EXPECT_EQ(m[24], 1);         // default flags
     EXPECT_EQ(I16(m + 25), -1);  // no next function
     EXPECT_EQ(I32(m + 27), 0);
     EXPECT_EQ(I16(m + 31), 4500);
     EXPECT_EQ(I16(m + 33), 150);
-    EXPECT_EQ(m[35], 3);     // index 2 of the eight-step scale, not the stored default 5
+    EXPECT_EQ(m[35], 3);  // index 2 of the eight-step scale, not the stored default 5
     EXPECT_EQ(I32(m + 36), 0);
     EXPECT_EQ(I32(m + 40), 0);
     EXPECT_EQ(m[44], 1);

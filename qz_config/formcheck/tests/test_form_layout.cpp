@@ -48,10 +48,9 @@ TEST_P(FormLayout, EveryFormShowsItsTextsWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FormLayout, ::testing::Range(0, 5),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(kLanguageNames[info.param]);
-                         });
+INSTANTIATE_TEST_SUITE_P(Languages, FormLayout, ::testing::Range(0, 5), [](const ::testing::TestParamInfo<int>& info) {
+    return std::string(kLanguageNames[info.param]);
+});
 
 TEST(DialogBorders, DialogsAreFixedInSizeWithoutMinimiseOrMaximise)
 {
@@ -83,8 +82,8 @@ TEST(DialogBorders, ResizableFormsKeepTheirControlsAtEverySize)
             if (!c.resizable) continue;
             QWidget* window = c.open();
             const QSize least = window->minimumSize();
-            const std::string name = c.form.toStdString() + ", " + c.variant.toStdString() + ", " +
-                                     kLanguageNames[language];
+            const std::string name =
+                c.form.toStdString() + ", " + c.variant.toStdString() + ", " + kLanguageNames[language];
             EXPECT_GE(least.width(), 320) << name;
             EXPECT_GE(least.height(), 160) << name;
             EXPECT_GE(window->width(), least.width()) << name;
@@ -140,7 +139,8 @@ TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
     SettleWindow(&window);
     const QString all = CheckLayout(&window, QStringLiteral("ENGLISH")).join('\n');
     EXPECT_TRUE(all.contains(QStringLiteral("BN_Cut (ENGLISH): text needs"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("overlaps")) && all.contains(QStringLiteral("L_Over"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("overlaps")) && all.contains(QStringLiteral("L_Over")))
+        << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("L_Stray (ENGLISH): lies at 190,90"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("shows an accelerator mark"))) << all.toStdString();
 }

@@ -50,9 +50,9 @@ TEST_F(FunctionCommands, StartSendsTheRecordAsShownWithoutStoringIt)
     EXPECT_EQ(p[2], 0xFF);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[3]), 3), "Tap");
     for (int k = 6; k <= 15; ++k) EXPECT_EQ(p[k], 0) << k;  // name rest and the reserved byte
-    EXPECT_EQ(p[16], 1);                                   // mode
-    EXPECT_EQ(p[23] | (p[24] << 8), 9050);                 // object angle
-    EXPECT_EQ(p[29] | (p[30] << 8), 300);                  // tolerance
+    EXPECT_EQ(p[16], 1);                                    // mode
+    EXPECT_EQ(p[23] | (p[24] << 8), 9050);                  // object angle
+    EXPECT_EQ(p[29] | (p[30] << 8), 300);                   // tolerance
     EXPECT_EQ(CurrentImage.Functions[3].ObjectAngle, 4550);
     EXPECT_EQ(EditorStoredFlag, 0);
 }

@@ -137,9 +137,9 @@ TEST_F(FunctionEditor, ReadingBackNormalisesWhatTheEditorDoesNotKeep)
 {
     for (int n : {0, 1, 9}) Store(n, Record(1));
     FunctionRecord r = Record(7);
-    r.Flags = 0x23;          // a cluster bit is dropped
+    r.Flags = 0x23;  // a cluster bit is dropped
     r.BackMode = 2;
-    r.BackModeKO = 0;        // comes back as the return mode
+    r.BackModeKO = 0;  // comes back as the return mode
     r.NextFunction = 9;
     r.NextFunctionKO = 600;  // no used function: "no"
     r.Intensity = 12;        // no entry: kept from the shown record
@@ -219,8 +219,8 @@ TEST_F(FunctionEditor, UnlistedModesKeepTheirScalingUntilAModeIsPicked)
 
 struct CloseCase {
     const char* name;
-    int result;      // the modal result the showing ends with
-    bool byButton;   // OK or Cancel button (else the close box)
+    int result;     // the modal result the showing ends with
+    bool byButton;  // OK or Cancel button (else the close box)
     bool changed;
     std::optional<MsgResult> answer;  // the answer to the question, when it is asked
     bool stored, closes;

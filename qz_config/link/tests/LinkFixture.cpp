@@ -41,7 +41,7 @@ void ResetLinkState()
 void LinkFixture::SetUp()
 {
     ResetLinkState();
-    SetTickSource([this] { return now.fetch_add(step.load()) ; });
+    SetTickSource([this] { return now.fetch_add(step.load()); });
     HidReconnectPauseMs = 20;
     StartDevice();
     ASSERT_TRUE(OpenLink());

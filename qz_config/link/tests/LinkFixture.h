@@ -36,7 +36,6 @@ public:
     static bool Eventually(F f, int ms = 3000);
 
 protected:
-
     void AddFault(const qzsim::Fault& f) { model->AddFault(f); }
     qzsim::Fault MakeFault(qzsim::FaultKind kind, uint8_t command = 0);
 };

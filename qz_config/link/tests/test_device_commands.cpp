@@ -79,7 +79,10 @@ TEST_F(DeviceCommandsTest, MemoryMovesInPiecesOfAtMost49Bytes)
     const Case cases[] = {{49, {49}}, {50, {49, 1}}, {128, {49, 49, 30}}, {0, {0}}};
     uint32_t address = 100;
     for (const Case& c : cases) {
-        model->Locked([](qzsim::DeviceModel& m) { m.receivedMessages().clear(); return 0; });
+        model->Locked([](qzsim::DeviceModel& m) {
+            m.receivedMessages().clear();
+            return 0;
+        });
         std::vector<uint8_t> buffer(c.count + 1, 0xCC);
         ErrorInfo e{};
         timerStates.clear();

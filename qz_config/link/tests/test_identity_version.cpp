@@ -121,7 +121,8 @@ TEST_F(IdentityTest, IdentificationNumbersRefusedWithSixBecomeDashesAndBlock5IsS
     ErrorInfo e{};
     ASSERT_EQ(ReadDeviceIdentity(&e), 1);
     EXPECT_EQ(e.code, 0);
-    for (const auto* t : {&ControlUnitIdNumbers[0], &ControlUnitIdNumbers[1], &ScannerIdNumbers[0], &ScannerIdNumbers[1]})
+    for (const auto* t :
+         {&ControlUnitIdNumbers[0], &ControlUnitIdNumbers[1], &ScannerIdNumbers[0], &ScannerIdNumbers[1]})
         EXPECT_EQ(*t, "-----");
     EXPECT_EQ(Requests(0x2A, 5), 1);
 }
@@ -134,9 +135,11 @@ TEST_F(IdentityTest, ATimeOutAmongTheNumbersKeepsTheEarlierTexts)
     f.objectId = 77;
     AddFault(f);
     // Only the missing answer lets time pass.
-    SetTickSource([&] { return now.fetch_add(model->Locked([](qzsim::DeviceModel& d) {
-        return !d.receivedMessages().empty() && d.receivedMessages().back().payload()[0] == 77 ? 1000u : 0u;
-    })); });
+    SetTickSource([&] {
+        return now.fetch_add(model->Locked([](qzsim::DeviceModel& d) {
+            return !d.receivedMessages().empty() && d.receivedMessages().back().payload()[0] == 77 ? 1000u : 0u;
+        }));
+    });
     ErrorInfo e{};
     ASSERT_EQ(ReadDeviceIdentity(&e), 1);
     EXPECT_EQ(ControlUnitIdNumbers[0], "5300619");
@@ -169,7 +172,8 @@ TEST_F(IdentityTest, FamilyFlagsFollowTheHighNibble)
         int f10, f30, f40, code;
     };
     FamilyFlag40 = 1;  // left by a family 0x40 device
-    const Case cases[] = {{0x12, 1, 0, 1, 1}, {0x31, 0, 1, 0, 2}, {0x41, 0, 0, 1, 4}, {0x53, 0, 0, 0, 1}, {0x21, 0, 0, 0, 0}};
+    const Case cases[] = {
+        {0x12, 1, 0, 1, 1}, {0x31, 0, 1, 0, 2}, {0x41, 0, 0, 1, 4}, {0x53, 0, 0, 0, 1}, {0x21, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         model->Locked([&](qzsim::DeviceModel& d) { return d.parameters()[28] = c.type; });
         ErrorInfo e{};
@@ -232,7 +236,10 @@ TEST_F(IdentityTest, ParameterVersionAdjustmentsAndTheTpsMenuItem)
 
     // Parameter 66 refused: the default, no identification here, menu item untouched.
     model->Locked([](qzsim::DeviceModel& d) { return d.parameters().erase(66); });
-    model->Locked([](qzsim::DeviceModel& d) { d.receivedMessages().clear(); return 0; });
+    model->Locked([](qzsim::DeviceModel& d) {
+        d.receivedMessages().clear();
+        return 0;
+    });
     DeviceIdentified = 0;
     ReadDeviceVersion(1);
     EXPECT_EQ(DeviceParamVersion, DefaultParamVersion);

@@ -17,10 +17,7 @@
 
 namespace {
 
-std::string DevsimProgram()
-{
-    return std::string(QZ_APP_ROOT) + "/qz_devsim";
-}
+std::string DevsimProgram() { return std::string(QZ_APP_ROOT) + "/qz_devsim"; }
 
 }  // namespace
 
@@ -28,7 +25,7 @@ TEST(LinkEndToEnd, IdentifiesTheSmallModelAndSharesTheDeviceWithASecondClient)
 {
     ResetLinkState();
     DevsimProcess devsim(DevsimProgram(), {"--profile", "small", "--param", "131=-5", "--refuse-param", "78", "--fault",
-                          "error,cmd=0x23,id=130,code=17,section=3,param=5"});
+                                           "error,cmd=0x23,id=130,code=17,section=3,param=5"});
     ASSERT_FALSE(devsim.socket().empty()) << devsim.startError();
     ::setenv("QZ_DEVSIM", devsim.socket().c_str(), 1);
 

@@ -1,7 +1,6 @@
 // The link's texts from the staged language files.
 #include <gtest/gtest.h>
 
-
 #include "link/DeviceIdentity.h"
 #include "link/VersionCheck.h"
 #include "texts/Texts.h"
@@ -38,6 +37,7 @@ TEST_F(LinkTextsTest, CompatibilityTextsOfBothSides)
     EXPECT_EQ(GetCompatibilityText(1), u"Device not compared yet.");
     EXPECT_EQ(GetCompatibilityText(0), u"Data not compared yet.");
     VersionFlags = 0x3F;
-    EXPECT_EQ(GetCompatibilityText(1), u"The device is older than the program, and the last download to it was refused.");
+    EXPECT_EQ(GetCompatibilityText(1),
+              u"The device is older than the program, and the last download to it was refused.");
     EXPECT_EQ(GetCompatibilityText(0), u"The data is newer than the program; part of its content was not taken over.");
 }

@@ -113,10 +113,7 @@ protected:
         return MainLoopStep(port, input);
     }
     // The device opened and online, its first status shown.
-    void Online()
-    {
-        LinkState.DeviceOpened = LinkState.DeviceOnline = LinkState.DeviceAvailable = 1;
-    }
+    void Online() { LinkState.DeviceOpened = LinkState.DeviceOnline = LinkState.DeviceAvailable = 1; }
 };
 
 TEST_F(MainLoopStepTest, OpeningGoesOnlineOnceAndAFailedOpenDoesNothingElse)
@@ -159,6 +156,7 @@ TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
         int sentSub;  // -1 nothing, 0 the status request, else the command's sub-command
         int count, ackPendingAfter, noAckSentAfter;
         TMainLoopEnd end;
+        // clang-format off
     } rows[] = {
         {"a command waits for its acknowledge", {6, 7}, 0, 0, 0, true, Silence(), 6, 2, 1, 0, TMainLoopEnd::CommandSent},
         {"a step command leaves the queue when sent", {3}, 0, 0, 0, true, Silence(), 3, 0, 1, 1,
@@ -173,6 +171,7 @@ TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
         {"an error answer is an acknowledge too", {6}, 0, 1, 0, true, Answer(0x82, {5, 2, 9}), -1, 0, 0, 0,
          TMainLoopEnd::ErrorAnswer},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ResetLinkState();
@@ -356,13 +355,14 @@ TEST_F(MainLoopStepTest, DispatchByAnswerType)
         bool decoded, redraw, redrawLast;
         TMainLoopEnd end;
     } rows[] = {
-        {"the same record is not shown again", Status(first), false, false, false, false, false, TMainLoopEnd::Answered},
+        {"the same record is not shown again", Status(first), false, false, false, false, false,
+         TMainLoopEnd::Answered},
         {"a new display takes the same record", Status(first), true, false, true, true, false, TMainLoopEnd::Answered},
         {"a refresh request takes it too", Status(first), false, true, true, true, false, TMainLoopEnd::Answered},
-        {"another answer redraws a new display from the last record", Answer(0x0A, {1, 2}), true, false, false,
-         false, true, TMainLoopEnd::Answered},
-        {"another answer without a new display does nothing", Answer(0x0A, {1, 2}), false, false, false, false,
-         false, TMainLoopEnd::Answered},
+        {"another answer redraws a new display from the last record", Answer(0x0A, {1, 2}), true, false, false, false,
+         true, TMainLoopEnd::Answered},
+        {"another answer without a new display does nothing", Answer(0x0A, {1, 2}), false, false, false, false, false,
+         TMainLoopEnd::Answered},
         {"type 3 is ignored", Answer(0x03, {1}), true, false, false, false, false, TMainLoopEnd::Acknowledged},
     };
     for (const Row& row : rows) {

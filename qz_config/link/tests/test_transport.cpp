@@ -18,7 +18,8 @@ struct Interfaces {
         auto p = qzsim::MakeProfile("standard");
         p.productString = std::move(product);
         models.push_back(std::make_unique<qzsim::DeviceModel>(p));
-        servers.push_back(std::make_unique<qzsim::DevsimServer>(*models.back(), qzsim::DevsimServer::DefaultSocketPath()));
+        servers.push_back(
+            std::make_unique<qzsim::DevsimServer>(*models.back(), qzsim::DevsimServer::DefaultSocketPath()));
         EXPECT_TRUE(servers.back()->Start(nullptr));
     }
     std::string Env() const

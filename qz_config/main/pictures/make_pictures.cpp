@@ -35,8 +35,10 @@ void DrawScene(QPainter& p, double alpha, bool outline)
         double start, span;
         QColor colour;
     };
-    const Sector sectors[] = {{-150, 20, colour(214, 64, 52, 200)}, {-130, 18, colour(236, 190, 40, 210)},
-                              {-112, 44, colour(70, 170, 80, 220)}, {-68, 18, colour(236, 190, 40, 210)},
+    const Sector sectors[] = {{-150, 20, colour(214, 64, 52, 200)},
+                              {-130, 18, colour(236, 190, 40, 210)},
+                              {-112, 44, colour(70, 170, 80, 220)},
+                              {-68, 18, colour(236, 190, 40, 210)},
                               {-50, 20, colour(214, 64, 52, 200)}};
     p.setPen(Qt::NoPen);
     for (const Sector& s : sectors) {

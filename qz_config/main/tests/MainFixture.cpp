@@ -25,9 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void ResetProgramState()
 {
@@ -151,7 +149,7 @@ void MainFixture::DrainQueue(int rounds)
 
 void MainFixture::GoOnline()
 {
-    Tick();  // opens the device and sends the first status request
+    Tick();                                      // opens the device and sends the first status request
     if (!LinkState.StatusAnswerPending) return;  // answered within the same tick
     WaitReport();
     Tick();  // decodes the first status answer

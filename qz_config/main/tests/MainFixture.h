@@ -16,7 +16,6 @@
 
 class TFrm_Main;
 
-
 // Resets the state of the configuration and the transfer to the program's start.
 void ResetProgramState();
 

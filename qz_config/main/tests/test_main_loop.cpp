@@ -408,11 +408,11 @@ TEST_F(ResetWait, SettingsDialogInFrontReadsTheDetectedHeadAgain)
         const char* label;  // expected afterwards
         bool read;          // the device's set 0 read again
     } cases[] = {
-        {2, 0, "New head*", true},          // auto-detection chosen: the new name
-        {2, 1, "Head one", true},           // a head chosen: the list's text
-        {2, -1, nullptr, true},             // nothing chosen: DISK_TXT 144
-        {1, 0, "as shown before", false},   // the main window in front: nothing read
-        {4, 0, "as shown before", false},   // manual mode in front: nothing read
+        {2, 0, "New head*", true},         // auto-detection chosen: the new name
+        {2, 1, "Head one", true},          // a head chosen: the list's text
+        {2, -1, nullptr, true},            // nothing chosen: DISK_TXT 144
+        {1, 0, "as shown before", false},  // the main window in front: nothing read
+        {4, 0, "as shown before", false},  // manual mode in front: nothing read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "window mode " << c.windowMode << ", index " << c.index);

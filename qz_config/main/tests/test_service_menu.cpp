@@ -236,7 +236,8 @@ protected:
     }
     std::vector<uint8_t> SystemCommandsReceived()
     {
-        return model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->systemCommands(); });
+        return model->Locked(
+            [](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->systemCommands(); });
     }
 };
 
@@ -327,7 +328,8 @@ TEST_F(ProfinetEndToEnd, TheMenuSendsTheImageAndTheSystemInfoShowsTheNewVersion)
     const auto bytes = qzsim::fwmap::MakeProfinetImage(version, 3000);
     const std::string path = appDir + "/tps_fsw/QZ9_TPS_2_2_0.IMG";
     std::filesystem::create_directories(appDir + "/tps_fsw");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     prompts->AnswerFile(path);
     Frm_Main->M_TPS_Update->trigger();
     ASSERT_EQ(prompts->fileDialogs.size(), 1u);

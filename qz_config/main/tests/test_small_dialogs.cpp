@@ -171,8 +171,7 @@ TEST_F(SmallDialogs, PasswordMatchesTheStoredCodesAndIsNeverKept)
     EXPECT_EQ(file.find("second-code"), std::string::npos);
     EXPECT_NE(file.find("1:pbkdf2-sha256:10000:"), std::string::npos);
     // Every user of the program reads the hashes; only the owner writes them.
-    EXPECT_EQ(std::filesystem::status(ServiceCodeFile()).permissions(),
-              std::filesystem::perms(0644));
+    EXPECT_EQ(std::filesystem::status(ServiceCodeFile()).permissions(), std::filesystem::perms(0644));
 
     auto ask = [this](const char* typed, bool ok) {
         now += 60000;  // past the wait after a wrong code

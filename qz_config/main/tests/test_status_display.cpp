@@ -79,12 +79,8 @@ TEST_F(StatusDisplay, PanelColoursFollowLampsVersionsAndLink)
     struct Case {
         int versionFlags, boot, panel6, panel7;
     } cases[] = {
-        {0x00, 0, clGray, clGray},
-        {0x30, 0, clLightGreen, clLightGreen},
-        {0x2C, 0, clRed, clGray},
-        {0x24, 0, clYellow, clGray},
-        {0x11, 0, clGray, clYellow},
-        {0x13, 0, clGray, clRed},
+        {0x00, 0, clGray, clGray},   {0x30, 0, clLightGreen, clLightGreen}, {0x2C, 0, clRed, clGray},
+        {0x24, 0, clYellow, clGray}, {0x11, 0, clGray, clYellow},           {0x13, 0, clGray, clRed},
         {0x30, 1, clGray, clGray},
     };
     for (const auto& c : cases) {

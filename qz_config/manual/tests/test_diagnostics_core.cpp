@@ -107,7 +107,7 @@ TEST_F(TempFolder, DumpFileReplacesAnOldFileAndAFailureWritesNothing)
     ASSERT_TRUE(WriteDiagnosticFile(path));
     EXPECT_EQ(ReadFile(path), FormatDiagnosticLines(TheDiagnosticRecord));
     EXPECT_FALSE(WriteDiagnosticFile(dir + "/missing/dump.DAT"));
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat((dir + "/missing").c_str(), &st), 0) << "no folder is made";
 }
 
@@ -126,15 +126,20 @@ TEST(TraceLines, BothFormsWithColumnsAndRenumbering)
         uint16_t renumbered;
     };
     const Case cases[] = {
-        {5, 1234, 1234, 0x08, 0x00, false, 0, "     0   5       12.34          OK", "     0     5      12.34          OK 00 ", 5},
+        {5, 1234, 1234, 0x08, 0x00, false, 0, "     0   5       12.34          OK",
+         "     0     5      12.34          OK 00 ", 5},
         {1, -150, 30025, 0x10, 0xA5, true, 41, "    41   3       -1.50   300.25 KO",
          "    41     3      -1.50/  300.25 KO a5 ", 3},
-        {5, 100, 200, 0x18, 0x01, true, 7, "     7   7        1.00     2.00 OK", "     7     7       1.00/    2.00 OK 01 ", 7},
-        {2, 100, 200, 0x00, 0x00, true, 8, "     8   0        1.00     2.00 --", "     8     0       1.00/    2.00 -- 00 ", 0},
-        {0, 100, 200, 0x00, 0x00, true, 9, "     9  -2        1.00     2.00 --", "     9    -2       1.00/    2.00 -- 00 ", 0xFFFE},
-        {6, 500, 500, 0x08, 0x00, true, 10, "    10   6        5.00          OK", "    10     6       5.00          OK 00 ", 6},
-        {0xFFFF, 500, 600, 0x08, 0x00, true, 11, "    11  -1        5.00          OK", "    11    -1       5.00          OK 00 ",
-         0xFFFF},
+        {5, 100, 200, 0x18, 0x01, true, 7, "     7   7        1.00     2.00 OK",
+         "     7     7       1.00/    2.00 OK 01 ", 7},
+        {2, 100, 200, 0x00, 0x00, true, 8, "     8   0        1.00     2.00 --",
+         "     8     0       1.00/    2.00 -- 00 ", 0},
+        {0, 100, 200, 0x00, 0x00, true, 9, "     9  -2        1.00     2.00 --",
+         "     9    -2       1.00/    2.00 -- 00 ", 0xFFFE},
+        {6, 500, 500, 0x08, 0x00, true, 10, "    10   6        5.00          OK",
+         "    10     6       5.00          OK 00 ", 6},
+        {0xFFFF, 500, 600, 0x08, 0x00, true, 11, "    11  -1        5.00          OK",
+         "    11    -1       5.00          OK 00 ", 0xFFFF},
     };
     for (const Case& c : cases) {
         TTraceEntry e;
@@ -226,8 +231,17 @@ TEST(ErrorEntries, CellsOfTheEntryFields)
     Put16(b + 34, 7);
     for (int i = 0; i < 8; ++i) b[36 + i] = uint8_t(i + 1);
     const auto cells = ErrorEntryCells(e);
-    const char* const expected[11] = {"", "-3", "(01) 01:01:01.001", "0Ch", "007", "-1.50", "0.00", "1234.56",
-                                      "10000000-00000001", "005-00001234-00AB", "01-02-03-04-05-06-07-08"};
+    const char* const expected[11] = {"",
+                                      "-3",
+                                      "(01) 01:01:01.001",
+                                      "0Ch",
+                                      "007",
+                                      "-1.50",
+                                      "0.00",
+                                      "1234.56",
+                                      "10000000-00000001",
+                                      "005-00001234-00AB",
+                                      "01-02-03-04-05-06-07-08"};
     for (int c = 1; c < 11; ++c) EXPECT_EQ(Utf16ToUtf8(cells[c]), expected[c]) << c;
     EXPECT_TRUE(e.PowerOn());
     Put16(b + 34, 0xFFFF);
@@ -238,9 +252,9 @@ TEST(ErrorEntries, CellsOfTheEntryFields)
 
 TEST(ErrorEntries, SourceNamesAndTimes)
 {
-    const std::pair<int, const char*> sources[] = {{0, "QZR"},       {1, "Inputs"},   {2, "PB Local"}, {3, "PB Table"},
-                                                   {4, "PB 9"},      {5, "USB"},      {6, "Auto"},     {7, "Next Func"},
-                                                   {8, "DN Local"},  {9, "DN Table"}, {10, "0Ah"},     {255, "FFh"}};
+    const std::pair<int, const char*> sources[] = {{0, "QZR"},      {1, "Inputs"},   {2, "PB Local"}, {3, "PB Table"},
+                                                   {4, "PB 9"},     {5, "USB"},      {6, "Auto"},     {7, "Next Func"},
+                                                   {8, "DN Local"}, {9, "DN Table"}, {10, "0Ah"},     {255, "FFh"}};
     for (auto [s, name] : sources) EXPECT_EQ(Utf16ToUtf8(ErrorSourceName(uint8_t(s))), name);
     EXPECT_EQ(Utf16ToUtf8(FormatErrorTime(0)), "(00) 00:00:00.000");
     // Days are the low 16 bits of the day count.

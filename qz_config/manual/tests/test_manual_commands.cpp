@@ -121,7 +121,7 @@ TEST_F(ManualCommands, SingleScanWritesItsFieldsOverTheDefaultFunction)
     EXPECT_EQ(Range(m, 27, 30), (Bytes{0x2E, 0xFB, 0xFF, 0xFF}));  // -1234
     EXPECT_EQ(Range(m, 31, 32), (Bytes{0x01, 0x80}));              // -32767
     EXPECT_EQ(Range(m, 33, 34), (Bytes{0xFF, 0x7F}));              // 32767
-    EXPECT_EQ(m[35], 1);                                            // the highest intensity's code
+    EXPECT_EQ(m[35], 1);                                           // the highest intensity's code
     EXPECT_EQ(TeachResultTarget, -1);
 
     // With no mode selected the default function's mode stays (not 0xFF).
@@ -186,8 +186,10 @@ TEST_F(ManualCommands, StepCommandsCarryOnlyDirectionAndSpeed)
         uint8_t lo, hi;
     };
     const Case cases[] = {
-        {20, 1, 3, 0x14, 0}, {20, 0, 4, 0x14, 0},  {20, 2, 4, 0x14, 0},  {3.9, 1, 3, 3, 0},
-        {100, 1, 3, 100, 0}, {1, 0, 4, 1, 0},      {0, 1, 3, 1, 0},      {250, 0, 4, 100, 0},
+        {20, 1, 3, 0x14, 0}, {20, 0, 4, 0x14, 0},
+        {20, 2, 4, 0x14, 0}, {3.9, 1, 3, 3, 0},
+        {100, 1, 3, 100, 0}, {1, 0, 4, 1, 0},
+        {0, 1, 3, 1, 0},     {250, 0, 4, 100, 0},
         {-7, 1, 3, 1, 0},    {std::numeric_limits<double>::quiet_NaN(), 1, 3, 1, 0},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,10 @@ protected:
         MessageQueue = TMessageQueue{};
     }
 
-    static void Press(QWidget* w, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(w, b, {}, w->rect().center()); }
+    static void Press(QWidget* w, Qt::MouseButton b = Qt::LeftButton)
+    {
+        QTest::mousePress(w, b, {}, w->rect().center());
+    }
     static void Release(QWidget* w, Qt::MouseButton b = Qt::LeftButton, QPoint at = QPoint(-1, -1))
     {
         QTest::mouseRelease(w, b, {}, at.x() < 0 ? w->rect().center() : at);
@@ -54,7 +57,10 @@ protected:
         return out;
     }
     bool TraceHas(const char* line) const { return d->M_Test->toPlainText().contains(QString::fromLatin1(line)); }
-    TColor Brush(QWidget* b) const { return b->property("brushColor").isValid() ? b->property("brushColor").toInt() : clBtnFace; }
+    TColor Brush(QWidget* b) const
+    {
+        return b->property("brushColor").isValid() ? b->property("brushColor").toInt() : clBtnFace;
+    }
 };
 
 using Steps_ = std::vector<std::pair<int, int>>;

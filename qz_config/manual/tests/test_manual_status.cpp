@@ -127,10 +127,8 @@ TEST_F(ManualStatus, SwitchPanelsShowDipAndHexSwitches)
         bool lime;
     };
     const Case cases[] = {
-        {true, 0x05, 0x0A30, "10100000", "0", "3", "A", false},
-        {true, 0x80, 0x0001, "00000001", "1", "0", "0", true},
-        {true, 0x80, 0xF001, "00000001", "1", "0", "0", true},
-        {false, 0xFF, 0x0001, "--------", "-", "-", "-", true},
+        {true, 0x05, 0x0A30, "10100000", "0", "3", "A", false},  {true, 0x80, 0x0001, "00000001", "1", "0", "0", true},
+        {true, 0x80, 0xF001, "00000001", "1", "0", "0", true},   {false, 0xFF, 0x0001, "--------", "-", "-", "-", true},
         {false, 0xFF, 0x0FF0, "--------", "-", "-", "-", false},
     };
     for (const Case& c : cases) {
@@ -194,8 +192,8 @@ TEST_F(ManualStatus, OnlineLampIsARedCircleOfflineAndBlinksOnline)
         TColor colour;
     };
     // Phases between 0 and 4 leave the colour drawn last.
-    for (const Step& s : {Step{4, clLightGreen}, Step{5, clLightGreen}, Step{0, clSilver}, Step{3, clSilver},
-                          Step{4, clLightGreen}}) {
+    for (const Step& s :
+         {Step{4, clLightGreen}, Step{5, clLightGreen}, Step{0, clSilver}, Step{3, clSilver}, Step{4, clLightGreen}}) {
         LinkState.BlinkPhase = s.phase;
         emit StatusHub::Instance().OnlineLampBlink();
         EXPECT_EQ(LampCentre(), Rgb(s.colour)) << s.phase;

@@ -141,8 +141,7 @@ TEST_F(ManualWindow, TitleAndProgramButtonFollowTheSwitchFromTheSettingsDialog)
     CurrentDataPath.SourceKind = SOURCE_DEVICE;
     ManualModeRequest = 1;
     d->FormActivate();
-    EXPECT_EQ(d->windowTitle(),
-              Disk(145, true) + " / " + Disk(146, true) + " / Controller / " + Disk(7, true));
+    EXPECT_EQ(d->windowTitle(), Disk(145, true) + " / " + Disk(146, true) + " / Controller / " + Disk(7, true));
     EXPECT_FALSE(d->BN_Program->isEnabled());
 }
 
@@ -182,9 +181,9 @@ TEST_F(ManualWindow, SingleScanButtonsQueueWhatTheFieldsHoldBroughtIntoRange)
     d->CB_TS_Mode->setCurrentIndex(2);
     d->CB_TS_Intensity->setCurrentIndex(1);
     d->EB_TS_ObjectAngle->SetValue(12.5);
-    d->EB_TS_Angle->SetValue(500);       // beyond 327.67: sent as the limit
-    d->EB_TS_Tolerance->SetValue(0);     // below 0.01
-    d->EB_Angle->SetValue(-20000);       // below -10000
+    d->EB_TS_Angle->SetValue(500);    // beyond 327.67: sent as the limit
+    d->EB_TS_Tolerance->SetValue(0);  // below 0.01
+    d->EB_Angle->SetValue(-20000);    // below -10000
     struct Case {
         QPushButton* button;
         uint8_t sub, mode;
@@ -302,8 +301,11 @@ TEST_F(ManualWindow, PageChangeByTheUserSelectsWhatTheMainLoopPolls)
     };
     // Starting from 5 (error buffer): the monitoring and trace pages keep the poll page.
     MainFlags.ManualPollPage = 5;
-    const Case cases[] = {{MANUAL_PAGE_PROFIBUS, 1}, {MANUAL_PAGE_DATASET, 1}, {MANUAL_PAGE_TRACE, 1},
-                          {MANUAL_PAGE_ERRORBUF, 3}, {MANUAL_PAGE_SINGLE, 0}};
+    const Case cases[] = {{MANUAL_PAGE_PROFIBUS, 1},
+                          {MANUAL_PAGE_DATASET, 1},
+                          {MANUAL_PAGE_TRACE, 1},
+                          {MANUAL_PAGE_ERRORBUF, 3},
+                          {MANUAL_PAGE_SINGLE, 0}};
     d->show();
     for (const Case& c : cases) {
         StatusRefreshRequest = 0;
@@ -344,4 +346,3 @@ TEST_F(ManualWindow, KoResetHidesTheMarkAtOnceAndQueuesTheReset)
 }
 
 }  // namespace
-

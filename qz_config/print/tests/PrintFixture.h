@@ -35,8 +35,8 @@ public:
         QPageLayout::Orientation orientation;
         QString title;
         double pointSize;
-        bool statusBoxShown;     // the status box was on screen when the document began
-        int longOperation;       // the long-operation flag then
+        bool statusBoxShown;  // the status box was on screen when the document began
+        int longOperation;    // the long-operation flag then
         bool ended = false;
         std::vector<std::vector<Drawn>> pages;
     };
@@ -73,8 +73,13 @@ public:
     void BeginDoc() override
     {
         if (!documents.empty()) EXPECT_TRUE(documents.back().ended) << "a document begins while one is open";
-        documents.push_back({orientation_, title_, pointSize_, Dlg_StatusBox && Dlg_StatusBox->isVisible(),
-                             LongOperationActive, false, {{}}});
+        documents.push_back({orientation_,
+                             title_,
+                             pointSize_,
+                             Dlg_StatusBox && Dlg_StatusBox->isVisible(),
+                             LongOperationActive,
+                             false,
+                             {{}}});
     }
     void TextOut(int x, int y, const QString& text) override
     {

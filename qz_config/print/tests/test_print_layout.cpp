@@ -380,13 +380,39 @@ TEST_F(PrintLayout, ATableTooWideForThePageShrinksItsFont)
 TEST_F(PrintLayout, TheReportReadsTheControlsThroughTheHeaderTable)
 {
     // Every field the report reads through the table is there, with a control.
-    for (const char* name : {"Scanner", "HomePosOffset", "CrashFreeArea", "ToolChangeTime", "LimitPosition",
-                             "Position1", "Position2", "ScanningMode", "PrepositionIntensity", "GoBackMonitoring",
-                             "HomePosVariant", "KoDetection", "Rescan", "AddTeachCycles", "MinTeachPos",
-                             "PrepositionOffset", "ToleranceOffset", "ProfibusAddr", "MacId", "Out1Polarity",
-                             "Out4Polarity", "SignalMode", "OutPulseTime", "OutputsTime", "InFunc1", "InFunc3",
-                             "DefaultMode", "DefaultArea2b", "DefaultAreaRel", "DipTolerance4", "RelaySwitch",
-                             "VertDistance", "RefToolLength"}) {
+    for (const char* name : {"Scanner",
+                             "HomePosOffset",
+                             "CrashFreeArea",
+                             "ToolChangeTime",
+                             "LimitPosition",
+                             "Position1",
+                             "Position2",
+                             "ScanningMode",
+                             "PrepositionIntensity",
+                             "GoBackMonitoring",
+                             "HomePosVariant",
+                             "KoDetection",
+                             "Rescan",
+                             "AddTeachCycles",
+                             "MinTeachPos",
+                             "PrepositionOffset",
+                             "ToleranceOffset",
+                             "ProfibusAddr",
+                             "MacId",
+                             "Out1Polarity",
+                             "Out4Polarity",
+                             "SignalMode",
+                             "OutPulseTime",
+                             "OutputsTime",
+                             "InFunc1",
+                             "InFunc3",
+                             "DefaultMode",
+                             "DefaultArea2b",
+                             "DefaultAreaRel",
+                             "DipTolerance4",
+                             "RelaySwitch",
+                             "VertDistance",
+                             "RefToolLength"}) {
         const THeaderSetting* s = FindHeaderSetting(name);
         ASSERT_NE(s, nullptr) << name;
         EXPECT_NE(s->Control(program.get(), advanced.get()), nullptr) << name;

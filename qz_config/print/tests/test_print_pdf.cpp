@@ -85,18 +85,19 @@ TEST_F(PrintPdf, StandardModelReportAndTable)
     // of their own before the fixed break; the table takes one landscape page.
     ASSERT_EQ(pages.landscape, (std::vector<bool>{false, false, false, true}));
     ASSERT_EQ(pages.text.size(), 4);
-    ExpectInOrder(pages.text[0], {"QZ Talvo9 Configuration", Disk(211) + ":", Disk(212) + ":",
-                                  QString::fromStdU16String(GetDataSourceSuffix()).trimmed(), Disk(317),
-                                  Disk(189), Labeled(Disk(92)), Disk(318) + QString(19, u'-'), Labeled(Disk(300)),
-                                  Disk(203, true) + ":", Disk(82, true) + ":", Disk(90, true) + ":",
-                                  Disk(273, true) + ":", Disk(353, true) + ":", Disk(77, true) + ":",
-                                  Disk(294, true) + ":", Disk(84, true) + ":"});
+    ExpectInOrder(pages.text[0],
+                  {"QZ Talvo9 Configuration", Disk(211) + ":", Disk(212) + ":",
+                   QString::fromStdU16String(GetDataSourceSuffix()).trimmed(), Disk(317), Disk(189), Labeled(Disk(92)),
+                   Disk(318) + QString(19, u'-'), Labeled(Disk(300)), Disk(203, true) + ":", Disk(82, true) + ":",
+                   Disk(90, true) + ":", Disk(273, true) + ":", Disk(353, true) + ":", Disk(77, true) + ":",
+                   Disk(294, true) + ":", Disk(84, true) + ":"});
     // Nothing of the first page is lost: its last line stands on the next page.
     EXPECT_TRUE(pages.text[1].contains(Disk(69, true) + ":"));
     ExpectInOrder(pages.text[2], {Disk(201, true) + ":", Disk(198) + ":", Disk(457, true) + ":",
                                   QStringLiteral("Tolerance 11:"), program->RBG_CS_RelaySwitch->title() + ":"});
     ExpectInOrder(pages.text[3], {Disk(81, true) + ":", Disk(155), Disk(220)});
-    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(pages.text[3].contains(QRegularExpression(QString("\\n *%1 +Tool").arg(i))));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(pages.text[3].contains(QRegularExpression(QString("\\n *%1 +Tool").arg(i))));
     EXPECT_EQ(LongOperationActive, 0);
     EXPECT_EQ(waits, std::vector<int>{5000});
 }

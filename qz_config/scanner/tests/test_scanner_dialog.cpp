@@ -40,7 +40,8 @@ protected:
     std::string SetFile(const std::string& name)
     {
         const std::string path = appDir + "/CD_DATA/" + name;
-        fs::copy_file(fs::path(QZ_STAGED_APP_DIR) / "CD_DATA" / "SAMPLE.SP", path, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(QZ_STAGED_APP_DIR) / "CD_DATA" / "SAMPLE.SP", path,
+                      fs::copy_options::overwrite_existing);
         return path;
     }
     size_t SetRequests()
@@ -67,10 +68,14 @@ TEST_F(ScannerDialog, EachChoiceLeavesItsDescriptor)
     const Case cases[] = {
         {"load 0", [&] { prompts->AnswerFile(file); }, &TDlg_ScanParAusw::BN_Scanner0, SOURCE_FILE, 0, file},
         {"load 1", [&] { prompts->AnswerFile(file); }, &TDlg_ScanParAusw::BN_Scanner1, SOURCE_FILE, 1, file},
-        {"clear 0, Yes", [&] { prompts->Answer(MsgResult::Yes); }, &TDlg_ScanParAusw::BN_ClrScanner0, SOURCE_DEVICE, 0, "old"},
-        {"clear 1, Yes", [&] { prompts->Answer(MsgResult::Yes); }, &TDlg_ScanParAusw::BN_ClrScanner1, SOURCE_DEVICE, 1, "old"},
-        {"clear 1, No", [&] { prompts->Answer(MsgResult::No); }, &TDlg_ScanParAusw::BN_ClrScanner1, SOURCE_NONE, 7, "old"},
-        {"open dialog cancelled", [&] { prompts->AnswerFile(""); }, &TDlg_ScanParAusw::BN_Scanner0, SOURCE_NONE, 7, "old"},
+        {"clear 0, Yes", [&] { prompts->Answer(MsgResult::Yes); }, &TDlg_ScanParAusw::BN_ClrScanner0, SOURCE_DEVICE, 0,
+         "old"},
+        {"clear 1, Yes", [&] { prompts->Answer(MsgResult::Yes); }, &TDlg_ScanParAusw::BN_ClrScanner1, SOURCE_DEVICE, 1,
+         "old"},
+        {"clear 1, No", [&] { prompts->Answer(MsgResult::No); }, &TDlg_ScanParAusw::BN_ClrScanner1, SOURCE_NONE, 7,
+         "old"},
+        {"open dialog cancelled", [&] { prompts->AnswerFile(""); }, &TDlg_ScanParAusw::BN_Scanner0, SOURCE_NONE, 7,
+         "old"},
         {"Cancel", [] {}, &TDlg_ScanParAusw::BN_Cancel, SOURCE_NONE, 7, "old"},
         {"Escape", [] {}, nullptr, SOURCE_NONE, 7, "old"},
     };
@@ -82,8 +87,10 @@ TEST_F(ScannerDialog, EachChoiceLeavesItsDescriptor)
         CurrentDataPath.FilePath = "old";
         c.script();
         Run([&] {
-            if (c.button) (Dlg_ScanParAusw->*c.button)->click();
-            else Dlg_ScanParAusw->reject();
+            if (c.button)
+                (Dlg_ScanParAusw->*c.button)->click();
+            else
+                Dlg_ScanParAusw->reject();
         });
         EXPECT_EQ(CurrentDataPath.SourceKind, c.kind);
         EXPECT_EQ(CurrentDataPath.UserSetNumber, c.set);
@@ -174,7 +181,9 @@ TEST_F(ScannerDialog, FileNamesOfFifteenCharactersOnly)
 TEST_F(ScannerDialog, ClearConfirmedEmptiesTheUserSet)
 {
     GoOnline();
-    model->Locked([](qzsim::DeviceModel& m) { m.Extension<qzsim::ScannerSetService>()->sets()[0x80] = qzsim::MakeScannerSet("Old"); });
+    model->Locked([](qzsim::DeviceModel& m) {
+        m.Extension<qzsim::ScannerSetService>()->sets()[0x80] = qzsim::MakeScannerSet("Old");
+    });
     prompts->Answer(MsgResult::Yes);
     QTimer::singleShot(0, [] { Dlg_ScanParAusw->BN_ClrScanner0->click(); });
     Frm_Main->Scanner1->trigger();

@@ -61,10 +61,7 @@ protected:
         ScannerSet = ScannerParamSet{};
         TransferFixture::TearDown();
     }
-    void WriteList(const std::string& content)
-    {
-        std::ofstream(folder / "SCANNER.LST", std::ios::binary) << content;
-    }
+    void WriteList(const std::string& content) { std::ofstream(folder / "SCANNER.LST", std::ios::binary) << content; }
     int Offline()
     {
         CurrentDataPath.SourceKind = SOURCE_FILE;
@@ -96,17 +93,29 @@ TEST_F(ScannerList, OfflineLinesAcceptedAndSkipped)
     };
     const Case cases[] = {
         {"five lines", kFiveLines, Names({"One", "Two", "Three", "Four", "Five"}), {0, 0, 0, 0, 0}},
-        {"flag words", "01 One\n1f Two\n 7 Three\nA- Four\n00 Five", Names({"One", "Two", "Three", "Four", "Five"}),
+        {"flag words",
+         "01 One\n1f Two\n 7 Three\nA- Four\n00 Five",
+         Names({"One", "Two", "Three", "Four", "Five"}),
          {1, 0x1F, 7, 0xA, 0}},
         {"skipped lines",
-         "01\n01 \n01  Blank\n01 !Bang\n01 \x80" "Euro\n01 \x7F" "Del\n\n" + std::string(kFiveLines),
-         Names({"One", "Two", "Three", "Four", "Five"}), {0, 0, 0, 0, 0}},
-        {"CR LF", "00 One\r\n01 Two\r\n00 Three\r\n00 Four\r\n00 Five\r\n", Names({"One", "Two", "Three", "Four", "Five"}),
+         "01\n01 \n01  Blank\n01 !Bang\n01 \x80"
+         "Euro\n01 \x7F"
+         "Del\n\n" +
+             std::string(kFiveLines),
+         Names({"One", "Two", "Three", "Four", "Five"}),
+         {0, 0, 0, 0, 0}},
+        {"CR LF",
+         "00 One\r\n01 Two\r\n00 Three\r\n00 Four\r\n00 Five\r\n",
+         Names({"One", "Two", "Three", "Four", "Five"}),
          {0, 1, 0, 0, 0}},
-        {"Windows-1252 names, a high last byte kept", "00 Caf\xE9\n00 Euro\x80\n00 Three\n00 Four\n00 Five\n",
-         Names({"Caf\xE9", "Euro\x80", "Three", "Four", "Five"}), {0, 0, 0, 0, 0}},
-        {"an over-long line is one entry", "00 " + longName + "\n02 Two\n00 Three\n00 Four\n00 Five\n",
-         {AnsiToWide(longName.substr(0, 96)), u"Two", u"Three", u"Four", u"Five"}, {0, 2, 0, 0, 0}},
+        {"Windows-1252 names, a high last byte kept",
+         "00 Caf\xE9\n00 Euro\x80\n00 Three\n00 Four\n00 Five\n",
+         Names({"Caf\xE9", "Euro\x80", "Three", "Four", "Five"}),
+         {0, 0, 0, 0, 0}},
+        {"an over-long line is one entry",
+         "00 " + longName + "\n02 Two\n00 Three\n00 Four\n00 Five\n",
+         {AnsiToWide(longName.substr(0, 96)), u"Two", u"Three", u"Four", u"Five"},
+         {0, 2, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,9 +202,11 @@ TEST_F(ScannerList, OnlineVariants)
                  for (int n = 5; n < 10; ++n) s.erase(n);
              });
          },
-         0, {u"WZ_AutoDetect", u"RS-20 Compact", u"RS-30 Standard", u"H"}, "RS-30 Standard*", 1},
-        {"set 0 empty",
-         [&] { Sets([](auto& s) { s.erase(0); }); }, 1, {}, "ErrorAutoDetect", 0},
+         0,
+         {u"WZ_AutoDetect", u"RS-20 Compact", u"RS-30 Standard", u"H"},
+         "RS-30 Standard*",
+         1},
+        {"set 0 empty", [&] { Sets([](auto& s) { s.erase(0); }); }, 1, {}, "ErrorAutoDetect", 0},
         {"user sets held",
          [&] {
              Sets([](auto& s) {
@@ -203,14 +214,19 @@ TEST_F(ScannerList, OnlineVariants)
                  s[0x81] = qzsim::MakeScannerSet("Yours");
              });
          },
-         1, {}, "RS-30 Standard*", 0},
+         1,
+         {},
+         "RS-30 Standard*",
+         0},
         {"a read failing mid-list",
          [&] {
              qzsim::Fault f = MakeFault(qzsim::FaultKind::ErrorAnswer, 0x29);
              f.objectId = 6;
              AddFault(f);
          },
-         1, WithUserSets({u"WZ_AutoDetect", u"RS-20 Compact", u"RS-30 Standard", u"RS-30 Long", u"RS-45 Heavy", u"RS-45 Long"}),
+         1,
+         WithUserSets(
+             {u"WZ_AutoDetect", u"RS-20 Compact", u"RS-30 Standard", u"RS-30 Long", u"RS-45 Heavy", u"RS-45 Long"}),
          "RS-30 Standard*", 1},
     };
     for (const Case& c : cases) {

@@ -140,8 +140,19 @@ TEST_F(ScannerSets, SetFilesOfTheRightSizeOnlyAreLoaded)
         {"223 bytes", [&] { return File("SHORT.SP", 223); }, 0, false, 1, "SHORT"},
         {"225 bytes", [&] { return File("LONG.SP", 225); }, 0, false, 1, "LONG"},
         {"missing", [&] { return (folder / "GONE.SP").string(); }, 0, false, 1, "GONE"},
-        {"a folder", [&] { fs::create_directories(folder / "DIR.SP"); return (folder / "DIR.SP").string(); }, 0, false, 1, "DIR"},
-        {"a FIFO", [&] { const auto p = (folder / "PIPE.SP").string(); ::mkfifo(p.c_str(), 0600); return p; }, 0, false, 1, "PIPE"},
+        {"a folder",
+         [&] {
+             fs::create_directories(folder / "DIR.SP");
+             return (folder / "DIR.SP").string();
+         },
+         0, false, 1, "DIR"},
+        {"a FIFO",
+         [&] {
+             const auto p = (folder / "PIPE.SP").string();
+             ::mkfifo(p.c_str(), 0600);
+             return p;
+         },
+         0, false, 1, "PIPE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,7 +262,8 @@ TEST_F(ScannerSets, FailureAtABlockKeepsEarlierBlocksAndStops)
             if (b == failing) continue;
             const bool written = b < failing;
             const bool present = sets.count(0x80) == 1;
-            const bool same = present && std::memcmp(sets.at(0x80).data() + 56 * b, ScannerSet.data() + 56 * b, 56) == 0;
+            const bool same =
+                present && std::memcmp(sets.at(0x80).data() + 56 * b, ScannerSet.data() + 56 * b, 56) == 0;
             EXPECT_EQ(same, written) << "block " << b;
         }
         ASSERT_EQ(prompts->shown.size(), 1u);

@@ -81,8 +81,8 @@ TEST(CalcRefAngle3Tool, FailsWithoutASolutionOrOutsideTheHeaderRanges)
     };
     for (const Row& r : rows) {
         int32_t ra = 7, vd = 7, rtl = 7, error = 0;
-        EXPECT_EQ(CalcRefAngle3Tool(r.angle[0], r.angle[1], r.angle[2], r.length[0], r.length[1], r.length[2], ra,
-                                    vd, rtl, error),
+        EXPECT_EQ(CalcRefAngle3Tool(r.angle[0], r.angle[1], r.angle[2], r.length[0], r.length[1], r.length[2], ra, vd,
+                                    rtl, error),
                   0)
             << r.what << ": " << ra << " " << vd << " " << rtl;
         EXPECT_EQ(error, SETUP_GEOMETRY_ERROR) << r.what;

@@ -43,7 +43,10 @@ protected:
         emit StatusHub::Instance().SetupObjectAngle(which, QString::fromLatin1(text));
         emit StatusHub::Instance().UpdateCalculateButtons();
     }
-    static std::string ErrorText(int code) { return Utf16ToUtf8(BuildErrorMessage(ErrorInfo{code, KIND_ERROR, ERR_HOST})); }
+    static std::string ErrorText(int code)
+    {
+        return Utf16ToUtf8(BuildErrorMessage(ErrorInfo{code, KIND_ERROR, ERR_HOST}));
+    }
     void Header(int32_t vd, int32_t rtl, int32_t ra)
     {
         CurrentImage.Header.VertDistance = vd;
@@ -213,8 +216,10 @@ TEST_F(SetupWizards, CloseQueryStoresAsksOrWarnsByTheWayOfClosing)
             EXPECT_EQ(Utf16ToUtf8(prompts.shown.back().text), Utf16ToUtf8(DiskText(352, false))) << r.what;
         }
         EXPECT_EQ(!m2->isVisible(), r.closed) << r.what;
-        if (r.stored) ExpectHeader(400, 9700, 12687, r.what);
-        else ExpectHeader(100, 200, 300, r.what);
+        if (r.stored)
+            ExpectHeader(400, 9700, 12687, r.what);
+        else
+            ExpectHeader(100, 200, 300, r.what);
         EXPECT_FALSE(m2->ClosedByButton) << r.what;
         m2->hide();
     }

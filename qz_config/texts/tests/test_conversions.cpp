@@ -30,9 +30,9 @@ TEST(Conversions, DoubleToHundredthsRoundsToTheNearestHundredth)
         double x;
         int32_t expected;
     } cases[] = {
-        {0.29, 29}, {-0.29, -29}, {0.57, 57}, {1.15, 115}, {0.5, 50}, {2.5, 250}, {327.67, 32767},
-        {-1.239, -124}, {0.999, 100}, {0.005, 1}, {-0.005, -1}, {0.004, 0}, {0.0, 0},
-        {3e10, INT32_MAX}, {-3e10, INT32_MIN}, {std::nan(""), 0},
+        {0.29, 29},      {-0.29, -29},      {0.57, 57},         {1.15, 115},       {0.5, 50},    {2.5, 250},
+        {327.67, 32767}, {-1.239, -124},    {0.999, 100},       {0.005, 1},        {-0.005, -1}, {0.004, 0},
+        {0.0, 0},        {3e10, INT32_MAX}, {-3e10, INT32_MIN}, {std::nan(""), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(DoubleToHundredths(c.x), c.expected) << c.x;
 }
@@ -53,7 +53,7 @@ TEST(Conversions, TextToHundredths)
         const char16_t* text;
         int32_t expected;
     } cases[] = {
-        {u"1,50", 150}, {u"1.50", 150}, {u"1,234.56", 1234}, {u"-0,05", -5}, {u" 2,00", 200},
+        {u"1,50", 150}, {u"1.50", 150}, {u"1,234.56", 1234}, {u"-0,05", -5},     {u" 2,00", 200},
         {u"", 99},      {u"12", 99},    {u"12,3", 123},      {u"12,345", 12345}, {u"abc,1", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToHundredths(c.text), c.expected) << Utf16ToUtf8(c.text);
@@ -74,7 +74,8 @@ TEST(Conversions, FormatHundredthsAndTenths)
     EXPECT_EQ(std::u16string(FormatTenths(7)), u"0,7");
     EXPECT_EQ(std::u16string(first), u"0,7");  // one shared buffer
     // Text and value agree for every value.
-    for (int32_t v : {INT32_MIN, -100001, -5, 0, 7, 99999, INT32_MAX}) EXPECT_EQ(TextToHundredths(FormatHundredths(v)), v);
+    for (int32_t v : {INT32_MIN, -100001, -5, 0, 7, 99999, INT32_MAX})
+        EXPECT_EQ(TextToHundredths(FormatHundredths(v)), v);
 }
 
 TEST(Conversions, BitsToText)
@@ -112,10 +113,15 @@ TEST(Conversions, WindowsCodePage1252)
 {
     char ansi[16];
     EXPECT_EQ(WideToAnsi(ansi, sizeof ansi, u"Größe €5"), 8);
-    EXPECT_EQ(std::string(ansi), "Gr\xF6\xDF" "e \x80" "5");
+    EXPECT_EQ(std::string(ansi), "Gr\xF6\xDF"
+                                 "e \x80"
+                                 "5");
     EXPECT_EQ(WideToAnsi(u"工具 \U0001F527"), "?? ?");  // characters the code page lacks
     char16_t wide[16];
-    EXPECT_EQ(AnsiToWide(wide, 16, "Gr\xF6\xDF" "e \x80\x81"), 8);
+    EXPECT_EQ(AnsiToWide(wide, 16,
+                         "Gr\xF6\xDF"
+                         "e \x80\x81"),
+              8);
     EXPECT_EQ(std::u16string(wide), u"Größe €?");
     EXPECT_EQ(AnsiToWide("\x9F\xFF"), u"Ÿÿ");
 }

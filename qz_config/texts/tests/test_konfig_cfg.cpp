@@ -39,25 +39,16 @@ TEST_F(KonfigFile, LineRules)
         const char* content;
         int a, c, m, language;
     } cases[] = {
-        {";L:2\r\n", 50, 1, 3, 0},
-        {"l:2\r\n", 50, 1, 3, 2},
-        {"a: 7\r\n", 7, 1, 3, 0},
-        {"L:3\r\nL:7\r\n", 50, 1, 3, 0},
-        {"L:3\r\nL:x\n", 50, 1, 3, 0},
-        {"L:3\nL:\n", 50, 1, 3, 0},
-        {"L:12\r\n", 50, 1, 3, 1},
-        {"M:2\r\n", 50, 1, 2, 0},
-        {"M:20\r\n", 50, 1, 2, 0},
-        {"M:3\r\nM:\r\n", 50, 1, 3, 0},
-        {"M:2\r\nM:3\r\n", 50, 1, 2, 0},
-        {"A:-1\r\n", 65535, 1, 3, 0},
-        {"A:70000\r\n", 4464, 1, 3, 0},
-        {"C:9\r\nA:5", 5, 9, 3, 0},          // last line without line end: three characters are enough
-        {"A:5\r\nA:", 5, 1, 3, 0},            // "A:" alone is too short
-        {" L:1\r\nLANG:1\r\n", 50, 1, 3, 0},  // the colon must be the second character
-        {"A:x\r\nX:1\r\n", 50, 1, 3, 0},      // no number: A keeps its value
-        {"c:4\nL:4\r\n", 50, 4, 3, 4},        // either line end
-        {"c:4\rL:4\r", 50, 4, 3, 0},          // a lone CR ends no line: "L:4" is not at its start
+        {";L:2\r\n", 50, 1, 3, 0},           {"l:2\r\n", 50, 1, 3, 2},        {"a: 7\r\n", 7, 1, 3, 0},
+        {"L:3\r\nL:7\r\n", 50, 1, 3, 0},     {"L:3\r\nL:x\n", 50, 1, 3, 0},   {"L:3\nL:\n", 50, 1, 3, 0},
+        {"L:12\r\n", 50, 1, 3, 1},           {"M:2\r\n", 50, 1, 2, 0},        {"M:20\r\n", 50, 1, 2, 0},
+        {"M:3\r\nM:\r\n", 50, 1, 3, 0},      {"M:2\r\nM:3\r\n", 50, 1, 2, 0}, {"A:-1\r\n", 65535, 1, 3, 0},
+        {"A:70000\r\n", 4464, 1, 3, 0},      {"C:9\r\nA:5", 5, 9, 3, 0},  // last line without line end: three characters are enough
+        {"A:5\r\nA:", 5, 1, 3, 0},                                        // "A:" alone is too short
+        {" L:1\r\nLANG:1\r\n", 50, 1, 3, 0},                              // the colon must be the second character
+        {"A:x\r\nX:1\r\n", 50, 1, 3, 0},                                  // no number: A keeps its value
+        {"c:4\nL:4\r\n", 50, 4, 3, 4},                                    // either line end
+        {"c:4\rL:4\r", 50, 4, 3, 0},  // a lone CR ends no line: "L:4" is not at its start
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);

@@ -20,8 +20,8 @@ protected:
         disk[263] = u"&New: ";
         disk[320] = u"&Function";
         WriteSection("DISK_TXT", 50, disk);
-        WriteSection("ERR_HOST", 80, {{1, u"H1 no placeholder 100%"}, {3, u"H3 %d and %d"}, {24, u"H24 <%s>"},
-                                      {30, u"H30 %d"}});
+        WriteSection("ERR_HOST", 80,
+                     {{1, u"H1 no placeholder 100%"}, {3, u"H3 %d and %d"}, {24, u"H24 <%s>"}, {30, u"H30 %d"}});
         WriteSection("ERR_COMM", 80, {{5, u"C5 code %d"}, {11, u"C11 %s %x %d"}});
         WriteSection("ERR_QZR", 80, {{24, u"Q24 %d"}, {30, u"Q30 <%s>"}, {32, u"Q32 <%s>"}});
         ErrorParamIndex = -1;
@@ -51,14 +51,12 @@ TEST_F(ErrorDisplay, FormatsOrdinaryCodesByMode)
         ErrorInfo info;
         const char* expected;
     } cases[] = {
-        {{5, 2, ERR_COMM, 1, 17, 0}, "C5 code 17"},
-        {{3, 2, ERR_HOST, 2, -4, 0}, "H3 -4 and -4"},
-        {{3, 2, ERR_HOST, 1, 9, 0}, "H3 9 and %d"},           // one argument: the second stays
-        {{3, 2, ERR_HOST, 0, 9, 0}, "H3 %d and %d"},          // mode 0: shown unformatted
-        {{3, 2, ERR_HOST, 7, 9, 0}, "H3 %d and %d"},
-        {{1, 2, ERR_HOST, 1, 9, 0}, "H1 no placeholder 100%"},
-        {{11, 2, ERR_COMM, 1, 255, 0}, "C11 %s ff %d"},       // a text placeholder gets no number
-        {{30, 2, ERR_HOST, 1, 8, 0}, "H30 8"},                // ordinary in this section
+        {{5, 2, ERR_COMM, 1, 17, 0}, "C5 code 17"},     {{3, 2, ERR_HOST, 2, -4, 0}, "H3 -4 and -4"},
+        {{3, 2, ERR_HOST, 1, 9, 0}, "H3 9 and %d"},   // one argument: the second stays
+        {{3, 2, ERR_HOST, 0, 9, 0}, "H3 %d and %d"},  // mode 0: shown unformatted
+        {{3, 2, ERR_HOST, 7, 9, 0}, "H3 %d and %d"},    {{1, 2, ERR_HOST, 1, 9, 0}, "H1 no placeholder 100%"},
+        {{11, 2, ERR_COMM, 1, 255, 0}, "C11 %s ff %d"},  // a text placeholder gets no number
+        {{30, 2, ERR_HOST, 1, 8, 0}, "H30 8"},           // ordinary in this section
         {{24, 2, ERR_QZR, 1, 8, 0}, "Q24 8"},
     };
     for (const auto& c : cases) {
@@ -106,7 +104,7 @@ TEST_F(ErrorDisplay, FallsBackWhenTheTextOrAnIndexIsMissing)
         // (the empty text), and an empty box would hide which error occurred.
         {{2, 2, ERR_HOST, 0, 0, 0}, -1, "Text not found, Fehlercode: 2, FehlerTyp: 1"},
         {{25, 2, ERR_QZR, 1, 4, 0}, -1, "Text not found, Fehlercode: 25, FehlerTyp: 3"},
-        {{5, 2, 9, 1, 0, 0}, -1, "Text not found, Fehlercode: 5, FehlerTyp: 9"},     // section byte from outside
+        {{5, 2, 9, 1, 0, 0}, -1, "Text not found, Fehlercode: 5, FehlerTyp: 9"},  // section byte from outside
         {{5, 2, -1, 1, 0, 0}, -1, "Text not found, Fehlercode: 5, FehlerTyp: -1"},
         {{32, 2, ERR_QZR, 1, 0, 0}, 16384, "Text not found, Fehlercode: 32, FehlerTyp: 3"},
         {{32, 2, ERR_QZR, 1, 0, 0}, 71, "Text not found, Fehlercode: 32, FehlerTyp: 3"},

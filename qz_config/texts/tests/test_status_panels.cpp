@@ -31,10 +31,8 @@ TEST(StatusPanels, GrowthIsSharedAndPanelsNeverShrinkBelowTheSavedWidths)
         int32_t barWidth;
         std::vector<int32_t> expected;
     } cases[] = {
-        {900, {230, 48, 48, 180, 72, 72, 16, 16, 16}},
-        {810, {203, 40, 40, 153, 61, 61, 16, 16, 16}},
-        {800, {200, 40, 40, 150, 60, 60, 16, 16, 16}},
-        {500, {200, 40, 40, 150, 60, 60, 16, 16, 16}},
+        {900, {230, 48, 48, 180, 72, 72, 16, 16, 16}}, {810, {203, 40, 40, 153, 61, 61, 16, 16, 16}},
+        {800, {200, 40, 40, 150, 60, 60, 16, 16, 16}}, {500, {200, 40, 40, 150, 60, 60, 16, 16, 16}},
         {900, {230, 48, 48, 180, 72, 72, 16, 16, 16}},  // again from the saved widths: nothing accumulates
     };
     for (const auto& c : cases) {

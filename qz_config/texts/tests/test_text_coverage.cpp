@@ -37,8 +37,7 @@ using Request = std::pair<std::string, int>;  // section, number
 
 std::map<std::string, uint8_t> Widths()
 {
-    return {{"DISK_TXT", 50}, {"STAT_TXT", 120}, {"ERR_HOST", 80},
-            {"ERR_COMM", 80}, {"ERR_QZR", 80},   {"STAT_QZR", 80}};
+    return {{"DISK_TXT", 50}, {"STAT_TXT", 120}, {"ERR_HOST", 80}, {"ERR_COMM", 80}, {"ERR_QZR", 80}, {"STAT_QZR", 80}};
 }
 
 bool IsIdent(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -56,7 +55,8 @@ int Literal(std::string arg)
     arg = Trim(arg);
     if (arg.rfind("QStringLiteral(", 0) == 0 && arg.back() == ')') arg = Trim(arg.substr(15, arg.size() - 16));
     if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = Trim(arg.substr(1, arg.size() - 2));
-    if (arg.empty() || arg.size() > 6 || !std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (arg.empty() || arg.size() > 6 ||
+        !std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
     return std::stoi(arg);
 }
@@ -123,14 +123,16 @@ std::set<Request> ScanSource(const std::string& text)
         } else if (name == "GetStatText" || name == "StatText") {
             if (need(1)) add("STAT_TXT", Literal(a[0]));
         } else if (name == "GetSectionText" || name == "SectionText") {
-            if (need(2) && a[1].rfind("u\"", 0) == 0 && a[1].back() == '"') add(a[1].substr(2, a[1].size() - 3), Literal(a[0]));
+            if (need(2) && a[1].rfind("u\"", 0) == 0 && a[1].back() == '"')
+                add(a[1].substr(2, a[1].size() - 3), Literal(a[0]));
         } else if (name == "ShowErrorEx") {
             if (need(3) && IsErrorSection(a[2])) add(a[2], Literal(a[0]));
         } else if (name == "SetError") {
             if (need(4) && IsErrorSection(a[3])) add(a[3], Literal(a[1]));
         } else if (name == "JoinStatTexts" || name == "SetItemTexts") {
             if (need(3))
-                for (size_t k = 2; k < a.size(); ++k) add(name == "SetItemTexts" ? "DISK_TXT" : "STAT_TXT", Literal(a[k]));
+                for (size_t k = 2; k < a.size(); ++k)
+                    add(name == "SetItemTexts" ? "DISK_TXT" : "STAT_TXT", Literal(a[k]));
         } else if (name == "setProperty") {
             if (!need(2)) continue;
             int n = Literal(a[1]);
@@ -144,11 +146,13 @@ std::set<Request> ScanSource(const std::string& text)
 std::set<Request> ScanSourceTree(const std::filesystem::path& root)
 {
     std::set<Request> out;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const auto& p = it->path();
         std::string name = p.filename().string();
         if (it->is_directory()) {
-            if (name == "tests" || name.rfind("build", 0) == 0 || name.rfind(".", 0) == 0) it.disable_recursion_pending();
+            if (name == "tests" || name.rfind("build", 0) == 0 || name.rfind(".", 0) == 0)
+                it.disable_recursion_pending();
             continue;
         }
         if (p.extension() != ".cpp" && p.extension() != ".h") continue;
@@ -173,10 +177,9 @@ TEST(TextCoverage, ScannerRecognisesEveryCallForm)
         GetDiskText(number, true);
     )re";
     std::set<Request> expected = {
-        {"DISK_TXT", 52}, {"DISK_TXT", 53}, {"STAT_TXT", 12}, {"STAT_TXT", 13}, {"STAT_QZR", 4},
-        {"ERR_HOST", 5},  {"ERR_HOST", 7},  {"ERR_COMM", 34}, {"ERR_QZR", 11},  {"STAT_TXT", 40},
-        {"STAT_TXT", 41}, {"STAT_TXT", 42}, {"DISK_TXT", 256}, {"DISK_TXT", 338}, {"DISK_TXT", 339},
-        {"DISK_TXT", 0},  {"STAT_TXT", 25}, {"STAT_TXT", 30},
+        {"DISK_TXT", 52},  {"DISK_TXT", 53},  {"STAT_TXT", 12},  {"STAT_TXT", 13}, {"STAT_QZR", 4},  {"ERR_HOST", 5},
+        {"ERR_HOST", 7},   {"ERR_COMM", 34},  {"ERR_QZR", 11},   {"STAT_TXT", 40}, {"STAT_TXT", 41}, {"STAT_TXT", 42},
+        {"DISK_TXT", 256}, {"DISK_TXT", 338}, {"DISK_TXT", 339}, {"DISK_TXT", 0},  {"STAT_TXT", 25}, {"STAT_TXT", 30},
     };
     EXPECT_EQ(ScanSource(sample), expected);
 }
@@ -208,8 +211,7 @@ TEST(TextCoverage, EveryRequestedTextExistsInEveryLanguage)
             char16_t buffer[256];
             uint8_t failed = 0;
             ReadTextRecord(widths[section], Utf8ToUtf16(section), int16_t(number), buffer, &failed);
-            EXPECT_TRUE(!failed && buffer[0] != u'\0')
-                << lang << "/" << section << ".TXT has no text " << number;
+            EXPECT_TRUE(!failed && buffer[0] != u'\0') << lang << "/" << section << ".TXT has no text " << number;
         }
     }
     TextFolder = saved;

@@ -52,13 +52,13 @@ TEST_F(TextLookup, EveryFailureGivesTheNotFoundText)
         const char16_t* expected;
     } cases[] = {
         {u"ERR_HOST", 1, u"b"},
-        {u"ERR_HOST", 2, u"TXT$NOT$FOUND!"},     // beyond the last record
-        {u"ERR_HOST", -1, u"TXT$NOT$FOUND!"},    // negative number
+        {u"ERR_HOST", 2, u"TXT$NOT$FOUND!"},   // beyond the last record
+        {u"ERR_HOST", -1, u"TXT$NOT$FOUND!"},  // negative number
         {u"ERR_HOST", 32767, u"TXT$NOT$FOUND!"},
         {u"ERR_COMM", 1, u"last"},
         {u"ERR_QZR", 0, u"a"},
-        {u"ERR_QZR", 1, u"TXT$NOT$FOUND!"},      // file ends inside the text field
-        {u"STAT_QZR", 0, u"TXT$NOT$FOUND!"},     // missing file
+        {u"ERR_QZR", 1, u"TXT$NOT$FOUND!"},   // file ends inside the text field
+        {u"STAT_QZR", 0, u"TXT$NOT$FOUND!"},  // missing file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf16ToUtf8(c.section) + " " + std::to_string(c.number));

@@ -15,14 +15,12 @@ struct GenResult {
 
 class Generator : public ::testing::Test {
 protected:
-    void Source(const std::string& relative, const std::string& content)
-    {
-        WriteBytes(src.Path() + relative, content);
-    }
+    void Source(const std::string& relative, const std::string& content) { WriteBytes(src.Path() + relative, content); }
     GenResult Generate()
     {
         std::string log = out.Path() + "errors.log";
-        std::string command = std::string("'") + QZ_TEXTGEN + "' '" + src.Path() + "' '" + out.Path() + "' 2>'" + log + "'";
+        std::string command =
+            std::string("'") + QZ_TEXTGEN + "' '" + src.Path() + "' '" + out.Path() + "' 2>'" + log + "'";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(log)};
     }
@@ -69,7 +67,8 @@ TEST_F(Generator, RefusesSourcesThatWouldGiveWrongFiles)
         std::string content;
         const char* message;
     } cases[] = {
-        {"DISK_TXT/long.tsv", "7\t" + std::string(51, 'x') + "\ta\tb\tc\td\n", "long.tsv:1: error: the ENGLISH text has 51 units"},
+        {"DISK_TXT/long.tsv", "7\t" + std::string(51, 'x') + "\ta\tb\tc\td\n",
+         "long.tsv:1: error: the ENGLISH text has 51 units"},
         {"ERR_QZR/cr.tsv", "# c\n3\ta\tb\t\xE3\x80\x8D\tc\td\n", "cr.tsv:2: error: the JAPAN text holds U+300D"},
         {"ERR_QZR/eof.tsv", "3\ta\tb\t\xE1\xA8\x80\tc\td\n", "U+1A00"},
         {"STAT_TXT/missing.tsv", "3\ta\tb\tc\td\n", "missing.tsv:1: error: expected a number and 5 texts"},

@@ -10,8 +10,10 @@ TEST(Utf, RoundTripsBmpAndSupplementaryCharacters)
 
 TEST(Utf, ReplacesMalformedInput)
 {
-    EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");        // truncated sequence
-    EXPECT_EQ(Utf8ToUtf16("\xFF" "b"), u"\uFFFDb");      // invalid lead byte
+    EXPECT_EQ(Utf8ToUtf16("a\xC3"), u"a\uFFFD");  // truncated sequence
+    EXPECT_EQ(Utf8ToUtf16("\xFF"
+                          "b"),
+              u"\uFFFDb");                                // invalid lead byte
     EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
 }
 
@@ -19,7 +21,9 @@ TEST(Utf, RefusesOverlongFormsEncodedSurrogatesAndValuesBeyondUnicode)
 {
     // An overlong "/" or NUL must not turn into the character it disguises (a path or a
     // text would then hold a separator or an end the bytes did not show).
-    EXPECT_EQ(Utf8ToUtf16("a\xC0\xAF" "b"), u"a\uFFFD\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("a\xC0\xAF"
+                          "b"),
+              u"a\uFFFD\uFFFDb");
     EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");
     EXPECT_EQ(Utf8ToUtf16("\xE0\x80\xAF"), u"\uFFFD\uFFFD\uFFFD");
     // An encoded surrogate, and a value beyond U+10FFFF, which has no UTF-16 form.

@@ -210,8 +210,10 @@ void KeepOrder(std::vector<Placed>& items)
                 if (!right && !below) continue;
                 const int needX = a.r.right() + 1 - b.r.left();
                 const int needY = a.r.bottom() + 1 - b.r.top();
-                if (right && (!below || needX <= needY)) b.r.translate(needX, 0);
-                else b.r.translate(0, needY);
+                if (right && (!below || needX <= needY))
+                    b.r.translate(needX, 0);
+                else
+                    b.r.translate(0, needY);
                 moved = true;
             }
         }
@@ -231,16 +233,20 @@ QRect Anchored(const QRect& r, const QRect& d, QSize design, QSize size, bool fo
     if (right >= 0 && right <= kAnchor) {
         const int dx = size.width() - right - (g.right() + 1);
         if (dx > 0) {
-            if (d.left() <= kAnchor) g.setWidth(g.width() + dx);
-            else if (formEdges) g.translate(dx, 0);
+            if (d.left() <= kAnchor)
+                g.setWidth(g.width() + dx);
+            else if (formEdges)
+                g.translate(dx, 0);
         }
     }
     const int bottom = design.height() - (d.bottom() + 1);
     if (formEdges && bottom >= 0 && bottom <= kAnchor) {
         const int dy = size.height() - bottom - (g.bottom() + 1);
         if (dy > 0) {
-            if (d.top() <= kAnchor) g.setHeight(g.height() + dy);
-            else g.translate(0, dy);
+            if (d.top() <= kAnchor)
+                g.setHeight(g.height() + dy);
+            else
+                g.translate(0, dy);
         }
     }
     return g;
@@ -340,8 +346,10 @@ void MakeFixedDialog(QWidget* dialog)
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     dialog->setWindowFlags(flags | Qt::MSWindowsFixedSizeDialogHint);
-    if (QLayout* layout = dialog->layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
-    else dialog->setFixedSize(dialog->size());
+    if (QLayout* layout = dialog->layout())
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    else
+        dialog->setFixedSize(dialog->size());
 }
 
 void MakeCompactButton(QPushButton* button)

@@ -78,13 +78,20 @@ void LocalizeCaption(QWidget* w)
     if (tag < 20) return;
     auto caption = [](int32_t number) { return ToQString(GetDiskText(int16_t(number), false)); };
     int16_t number = static_cast<int16_t>(tag & 0xFFFF);
-    if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(caption(tag & 0xFFF));
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(caption(number));
-    else if (auto* p = qobject_cast<TPanel*>(w)) p->setText(caption(number));
-    else if (QTabWidget* tabs = TabWidgetOfPage(w)) tabs->setTabText(tabs->indexOf(w), caption(number));
-    else if (auto* r = qobject_cast<QRadioButton*>(w)) r->setText(caption(number));
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(caption(number));
-    else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setText(caption(number));
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        b->setText(caption(tag & 0xFFF));
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(caption(number));
+    else if (auto* p = qobject_cast<TPanel*>(w))
+        p->setText(caption(number));
+    else if (QTabWidget* tabs = TabWidgetOfPage(w))
+        tabs->setTabText(tabs->indexOf(w), caption(number));
+    else if (auto* r = qobject_cast<QRadioButton*>(w))
+        r->setText(caption(number));
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(caption(number));
+    else if (auto* c = qobject_cast<QCheckBox*>(w))
+        c->setText(caption(number));
 }
 
 QStringList ItemTexts(QStringList items, uint16_t count, const int16_t (&numbers)[10])
@@ -148,7 +155,8 @@ QString WindowCaption(const QString& text)
             ++i;
         }
     }
-    static const QRegularExpression key(QStringLiteral("(?<=[^\\x{0}-\\x{7F}])\\s*[(\\x{FF08}][A-Za-z0-9][)\\x{FF09}]"));
+    static const QRegularExpression key(
+        QStringLiteral("(?<=[^\\x{0}-\\x{7F}])\\s*[(\\x{FF08}][A-Za-z0-9][)\\x{FF09}]"));
     return out.remove(key);
 }
 

@@ -4,5 +4,4 @@
 class QWidget;
 class TExtendEdit;
 
-TExtendEdit* NumberEdit(QWidget* parent, const char* name, int x, int y, int decimals, double min, double max,
-                        int w);
+TExtendEdit* NumberEdit(QWidget* parent, const char* name, int x, int y, int decimals, double min, double max, int w);

@@ -77,9 +77,15 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
     QMessageBox::StandardButtons set;
     QMessageBox::StandardButton escape = QMessageBox::Cancel;
     switch (buttons) {
-    case MsgButtons::Ok: set = QMessageBox::Ok; escape = QMessageBox::Ok; break;
+    case MsgButtons::Ok:
+        set = QMessageBox::Ok;
+        escape = QMessageBox::Ok;
+        break;
     case MsgButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MsgButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::NoButton; break;
+    case MsgButtons::YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        escape = QMessageBox::NoButton;
+        break;
     case MsgButtons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
     case MsgButtons::AbortRetryIgnore:
@@ -122,8 +128,8 @@ bool QtPrompts::SaveFileName(const FileDialogRequest& request, std::string& path
 {
     QString chosen = request.selectionChanged
                          ? RunPreviewDialog(request, QFileDialog::AcceptSave)
-                         : QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title), FolderAndName(request),
-                                                        ToQString(request.filter), nullptr,
+                         : QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title),
+                                                        FolderAndName(request), ToQString(request.filter), nullptr,
                                                         request.overwritePrompt ? QFileDialog::Options()
                                                                                 : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return false;
@@ -146,7 +152,7 @@ int QtPrompts::ChooseButton(MsgKind kind, const std::u16string& caption, const s
                             const std::vector<std::u16string>& buttons)
 {
     QMessageBox box(ActiveParent());
-    box.setIcon(kind == MsgKind::Question ? QMessageBox::Question
+    box.setIcon(kind == MsgKind::Question  ? QMessageBox::Question
                 : kind == MsgKind::Warning ? QMessageBox::Warning
                 : kind == MsgKind::Error   ? QMessageBox::Critical
                                            : QMessageBox::Information);

@@ -52,7 +52,8 @@ void TRadioGroup::arrange()
     const int count = itemCount();
     const int rows = (count + columns_ - 1) / columns_;
     for (int i = 0; i < count; ++i) layout_->addWidget(buttons_[size_t(i)], i % rows, i / rows);
-    for (int c = 0; c < std::max(columns_, layout_->columnCount()); ++c) layout_->setColumnStretch(c, c < columns_ ? 1 : 0);
+    for (int c = 0; c < std::max(columns_, layout_->columnCount()); ++c)
+        layout_->setColumnStretch(c, c < columns_ ? 1 : 0);
 }
 
 void TRadioGroup::setItemText(int index, const QString& text)

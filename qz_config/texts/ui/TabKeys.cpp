@@ -17,7 +17,8 @@ public:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (!(key->modifiers() & Qt::ControlModifier)) return false;
-        const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const bool back =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (!back && key->key() != Qt::Key_Tab) return false;
         if (event->type() == QEvent::ShortcutOverride) return false;
         Step(back ? -1 : 1);

@@ -80,7 +80,8 @@ std::vector<std::string> TransferFixture::IdentityRequests()
 
 int32_t TransferFixture::Param(uint16_t id)
 {
-    return model->Locked([id](qzsim::DeviceModel& m) { return m.parameters().count(id) ? m.parameters()[id] : -12345678; });
+    return model->Locked(
+        [id](qzsim::DeviceModel& m) { return m.parameters().count(id) ? m.parameters()[id] : -12345678; });
 }
 
 void TransferFixture::SetParam(uint16_t id, int32_t value)
@@ -91,7 +92,8 @@ void TransferFixture::SetParam(uint16_t id, int32_t value)
     });
 }
 
-void TransferFixture::StoreFunction(uint16_t n, const std::array<uint8_t, 52>& packed, const std::vector<uint8_t>& extra)
+void TransferFixture::StoreFunction(uint16_t n, const std::array<uint8_t, 52>& packed,
+                                    const std::vector<uint8_t>& extra)
 {
     model->Locked([&](qzsim::DeviceModel&) {
         config->Store(n, packed, extra);
@@ -115,12 +117,12 @@ std::array<uint8_t, 52> MakePackedFunction(uint32_t seed)
     for (int i = 0; i < 12; ++i) p[i] = static_cast<uint8_t>('A' + Next(s) % 26);
     if (seed % 3 == 0) p[6] = 0;  // a shorter name, with bytes behind its end
     p[12] = 0;
-    p[13] = static_cast<uint8_t>(Next(s) % 8);   // mode
-    p[14] = static_cast<uint8_t>(Next(s) % 5);   // return mode
+    p[13] = static_cast<uint8_t>(Next(s) % 8);     // mode
+    p[14] = static_cast<uint8_t>(Next(s) % 5);     // return mode
     p[17] = static_cast<uint8_t>(Next(s) & 0x2D);  // flags without the cluster bit
-    p[28] = static_cast<uint8_t>(Next(s) % 8);   // intensity code
+    p[28] = static_cast<uint8_t>(Next(s) % 8);     // intensity code
     for (int k = 0; k < 4; ++k) p[37 + k] = static_cast<uint8_t>(Next(s) % 15);
-    p[51] = static_cast<uint8_t>(Next(s) % 5);   // return mode on KO
+    p[51] = static_cast<uint8_t>(Next(s) % 5);  // return mode on KO
     return p;
 }
 
@@ -137,7 +139,7 @@ std::vector<std::pair<uint16_t, int32_t>> MakeHeaderParameters(uint32_t seed)
         if (offset == 60) value = static_cast<int32_t>(Next(s) % 5);
         if (offset >= 84 && offset <= 96) value = static_cast<int32_t>(Next(s) % 15);
         if (offset == 196 || offset == 200) value = static_cast<int32_t>(Next(s) % 64);
-        if (offset == 80) value = static_cast<int32_t>(Next(s) % 8);    // an intensity code
+        if (offset == 80) value = static_cast<int32_t>(Next(s) % 8);  // an intensity code
         if (offset == 168) value = static_cast<int32_t>(1 + Next(s) % 5);
         if (offset == 172) value = static_cast<int32_t>(3 + Next(s) % 6);
         if (offset == 240) value = static_cast<int32_t>(Next(s) % 65536);  // 16 bits on the wire

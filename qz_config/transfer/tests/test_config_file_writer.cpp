@@ -79,7 +79,9 @@ TEST_F(ConfigFileWriter, FileFormOfThreeSettings)
 TEST_F(ConfigFileWriter, ReplacesTheTargetWholeAndLeavesNoTemporaryFile)
 {
     const fs::path path = dir / "KEEP.CDX";
-    { std::ofstream(path, std::ios::binary) << "old content"; }
+    {
+        std::ofstream(path, std::ios::binary) << "old content";
+    }
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ConfigImage image{};
     ASSERT_TRUE(WriteConfigFile(path.string(), image));
@@ -95,7 +97,9 @@ TEST_F(ConfigFileWriter, FailureLeavesTheOldFile)
     const fs::path sub = dir / "locked";
     fs::create_directory(sub);
     const fs::path path = sub / "OLD.CDX";
-    { std::ofstream(path, std::ios::binary) << "old content"; }
+    {
+        std::ofstream(path, std::ios::binary) << "old content";
+    }
     fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
     ConfigImage image{};
     const bool root = ::geteuid() == 0;

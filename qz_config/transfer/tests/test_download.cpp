@@ -83,7 +83,8 @@ TEST_F(Download, FullDownloadInWireOrder)
     ASSERT_EQ(SaveConfiguration(1, 0, &GlobalErrorInfo), 1) << prompts->LastText();
     std::vector<std::string> expected = {"23:28", "23:66", "02:7", "21"};
     expected = Concat(expected, identity);
-    for (int n = 0; n < 512; ++n) expected.push_back((CurrentImage.Functions[n].Used ? "04:" : "44:") + std::to_string(n));
+    for (int n = 0; n < 512; ++n)
+        expected.push_back((CurrentImage.Functions[n].Used ? "04:" : "44:") + std::to_string(n));
     expected = Concat(expected, HeaderWrites(71));
     expected.push_back("03:17");
     EXPECT_EQ(Log(), expected);
@@ -117,8 +118,8 @@ TEST_F(Download, NothingChangedWritesTheHeaderOnly)
 TEST_F(Download, OnlyChangedFunctionsAndTheClusterFlag)
 {
     SavedImage = CurrentImage;
-    CurrentImage.Functions[40].Mode = 3;  // changed
-    CurrentImage.Functions[511].Used = 0;  // deleted
+    CurrentImage.Functions[40].Mode = 3;                                                 // changed
+    CurrentImage.Functions[511].Used = 0;                                                // deleted
     for (int n = 0; n < 4; ++n) CurrentImage.Functions[n].Flags |= FLAG_CLUSTER_MEMBER;  // and changed
     const auto identity = IdentityRequests();
     ASSERT_EQ(SaveConfiguration(0, 0, &GlobalErrorInfo), 1) << prompts->LastText();
@@ -200,7 +201,7 @@ TEST_F(Download, RefusedHeaderValues)
     // Two changed refused values: the later one is reported once, as a warning; no success
     // box and no reset question.
     config->refusedWrites().insert(HeaderParamIds[8]);
-    CurrentImage.Header.Out2Polarity = 1;  // index 5
+    CurrentImage.Header.Out2Polarity = 1;   // index 5
     CurrentImage.Header.OutPulseTime = 77;  // index 8
     SaveResetState = 2;
     prompts->Clear();
@@ -468,7 +469,7 @@ TEST_F(Download, StopCarriesTheDefaultFunction)
     EXPECT_EQ(stop.bytes[20], 2);     // mode
     EXPECT_EQ(stop.bytes[31], 0x78);  // teach angle 27000 = 0x6978
     EXPECT_EQ(stop.bytes[32], 0x69);
-    EXPECT_EQ(stop.bytes[35], 1);     // intensity index 7 is code 1
-    EXPECT_EQ(stop.bytes[19], 0);     // the reserved byte, zero
+    EXPECT_EQ(stop.bytes[35], 1);  // intensity index 7 is code 1
+    EXPECT_EQ(stop.bytes[19], 0);  // the reserved byte, zero
     for (int i = 59; i < 63; ++i) EXPECT_EQ(stop.bytes[i], 0);
 }

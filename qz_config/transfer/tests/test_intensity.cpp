@@ -11,8 +11,8 @@ TEST(Intensity, IndexToCode)
         uint8_t four;
     };
     const Case cases[] = {
-        {0, 0, 0}, {1, 2, 3}, {2, 3, 5}, {3, 4, 1}, {4, 5, 0}, {5, 6, 0}, {6, 7, 0},
-        {7, 1, 0}, {8, 0, 0}, {-1, 0, 0}, {INT32_MIN, 0, 0}, {INT32_MAX, 0, 0},
+        {0, 0, 0}, {1, 2, 3}, {2, 3, 5}, {3, 4, 1},  {4, 5, 0},         {5, 6, 0},
+        {6, 7, 0}, {7, 1, 0}, {8, 0, 0}, {-1, 0, 0}, {INT32_MIN, 0, 0}, {INT32_MAX, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IntensityCodeFor(c.index, false), c.eight) << c.index;

@@ -58,23 +58,23 @@ TEST(PackedFunction, FieldPositionsOnTheWire)
     p.fill(0xEE);
     PackFunctionBytes(r.data(), p.data(), false);
     const Packed expected = {
-        'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L',  // name, first 12 bytes
-        0xEE,                                                          // reserved byte untouched
-        0x05,                                                          // mode
-        0x03,                                                          // return mode
-        0x34, 0x12,                                                    // return angle
-        0x2F,                                                          // flags
-        0x07, 0x00,                                                    // next function
-        0x44, 0x33, 0x22, 0x11,                                        // object angle
-        0x45, 0x23,                                                    // teach angle
-        0x56, 0x34,                                                    // tolerance
-        0x04,                                                          // intensity code of index 3
-        0x88, 0x77, 0x66, 0x55,                                        // counter
-        0x04, 0x03, 0x02, 0x01,                                        // alarm level
-        0x0A, 0x0B, 0x0C, 0x0D,                                        // output functions 1..4
-        0x11, 0x01, 0x22, 0x02, 0x33, 0x03, 0x44, 0x04,                // area limits 1a..2b
-        0x09, 0x00,                                                    // next function on KO
-        0x01,                                                          // return mode on KO
+        'A',  'B',  'C',  'D',  'E',  'F',  'G',  'H',  'I', 'J', 'K', 'L',  // name, first 12 bytes
+        0xEE,                                                                // reserved byte untouched
+        0x05,                                                                // mode
+        0x03,                                                                // return mode
+        0x34, 0x12,                                                          // return angle
+        0x2F,                                                                // flags
+        0x07, 0x00,                                                          // next function
+        0x44, 0x33, 0x22, 0x11,                                              // object angle
+        0x45, 0x23,                                                          // teach angle
+        0x56, 0x34,                                                          // tolerance
+        0x04,                                                                // intensity code of index 3
+        0x88, 0x77, 0x66, 0x55,                                              // counter
+        0x04, 0x03, 0x02, 0x01,                                              // alarm level
+        0x0A, 0x0B, 0x0C, 0x0D,                                              // output functions 1..4
+        0x11, 0x01, 0x22, 0x02, 0x33, 0x03, 0x44, 0x04,                      // area limits 1a..2b
+        0x09, 0x00,                                                          // next function on KO
+        0x01,                                                                // return mode on KO
     };
     EXPECT_EQ(p, expected);
 }
@@ -136,8 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
         NarrowCase{"flags bits 8..31 dropped", FR_FLAGS, PFR_FLAGS, 0x1234D0, {0xD0}, 0xD0},
         NarrowCase{"next function none", FR_NEXT, PFR_NEXT, -1, {0xFF, 0xFF}, -1},
         NarrowCase{"next function -32768", FR_NEXT, PFR_NEXT, -32768, {0x00, 0x80}, -32768},
-        NarrowCase{"object angle negative", FR_OBJECT_ANGLE, PFR_OBJECT_ANGLE, -123456789,
-                   {0xEB, 0x32, 0xA4, 0xF8}, -123456789},
+        NarrowCase{"object angle negative",
+                   FR_OBJECT_ANGLE,
+                   PFR_OBJECT_ANGLE,
+                   -123456789,
+                   {0xEB, 0x32, 0xA4, 0xF8},
+                   -123456789},
         NarrowCase{"teach angle 36000", FR_TEACH_ANGLE, PFR_TEACH_ANGLE, 36000, {0xA0, 0x8C}, -29536},
         NarrowCase{"teach angle 70000 keeps low 16", FR_TEACH_ANGLE, PFR_TEACH_ANGLE, 70000, {0x70, 0x11}, 4464},
         NarrowCase{"tolerance -1 unsigned", FR_TOLERANCE, PFR_TOLERANCE, -1, {0xFF, 0xFF}, 65535},

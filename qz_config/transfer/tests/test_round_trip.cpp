@@ -82,7 +82,7 @@ TEST_F(SetupGeometry, ReadBackFromTheDevice)
 
     SetParam(22, 0x1234);  // a low part above 255 is stored whole before the high part is ORed in
     SetParam(23, 0x56);
-    SetParam(24, 0xFF);    // reference angle -1
+    SetParam(24, 0xFF);  // reference angle -1
     SetParam(25, 0xFFFFFF);
     SetParam(26, 0x10);
     SetParam(27, 0x2);

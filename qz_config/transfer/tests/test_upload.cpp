@@ -92,10 +92,10 @@ TEST_F(Upload, SmallModelFourFunctionsAndItsCompletion)
     SwitchDevice(qzsim::MakeProfile("small"));
     // Function 0 not in use: it becomes the header's default function, whose teach angle,
     // tolerance and intensity go to functions 1 and 2.
-    SetParam(36, 0);      // default flags: no cluster
-    SetParam(40, 9000);   // default teach angle
-    SetParam(5, 250);     // default tolerance
-    SetParam(0, 5);       // default intensity code 5: index 2 on the small model
+    SetParam(36, 0);     // default flags: no cluster
+    SetParam(40, 9000);  // default teach angle
+    SetParam(5, 250);    // default tolerance
+    SetParam(0, 5);      // default intensity code 5: index 2 on the small model
     StoreFunction(1, MakePackedFunction(11));
     const auto identity = IdentityRequests();
     ASSERT_EQ(UploadConfiguration(&GlobalErrorInfo), 1) << prompts->LastText();
@@ -198,8 +198,8 @@ TEST_F(Upload, AnswerLengthsAreTakenOnlyAsFarAsTheAnswerReaches)
 TEST_F(Upload, HeaderParametersTheDeviceDoesNotProvide)
 {
     // Codes 6 and 7, whoever sets them, mean "not provided": the setting's neutral value.
-    SetParam(4, 55);   // index 1
-    SetParam(68, 9);   // index 44, the outputs time
+    SetParam(4, 55);     // index 1
+    SetParam(68, 9);     // index 44, the outputs time
     SetParam(22, 0x34);  // index 28, low byte of the vertical distance
     qzsim::Fault foreign;
     foreign.kind = FaultKind::Foreign;
@@ -253,17 +253,48 @@ TEST_F(Upload, FaultsEndInTheirErrorWithNothingTakenOver)
         AddFault(f);
     };
     const Case cases[] = {
-        {"no answer to a function read", [&] { fault(FaultKind::NoAnswer, 0x24, 5); step = 50; }, 11, ERR_COMM},
+        {"no answer to a function read",
+         [&] {
+             fault(FaultKind::NoAnswer, 0x24, 5);
+             step = 50;
+         },
+         11, ERR_COMM},
         {"error answer to a function read", [&] { fault(FaultKind::ErrorAnswer, 0x24, 6, 17); }, 17, ERR_QZR},
-        {"function answer for another number", [&] { config->functionFaults().push_back({3, qzsim::FunctionAnswerFault::OtherNumber}); }, 7, ERR_HOST},
+        {"function answer for another number",
+         [&] {
+             config->functionFaults().push_back({3, qzsim::FunctionAnswerFault::OtherNumber});
+         },
+         7, ERR_HOST},
         {"foreign answer to a function read", [&] { fault(FaultKind::Foreign, 0x24, 4); }, 7, ERR_HOST},
         {"header read refused with code 9", [&] { fault(FaultKind::ErrorAnswer, 0x23, 2, 9); }, 9, ERR_QZR},
         {"device family 0x30", [&] { SwitchDevice(qzsim::MakeProfile("noupload")); }, 55, ERR_HOST},
-        {"status answer never comes", [&] { LinkState.StatusAnswerPending = 1; step = 50; }, 4, ERR_HOST},
+        {"status answer never comes",
+         [&] {
+             LinkState.StatusAnswerPending = 1;
+             step = 50;
+         },
+         4, ERR_HOST},
         {"device unplugged during the function reads", [&] { fault(FaultKind::Unplug, 0x24, 100); }, 10, ERR_COMM},
-        {"identity not readable", [&] { fault(FaultKind::NoAnswer, 0x2A, 2); step = 50; }, 11, ERR_COMM},
-        {"special mode on the device", [&] { auto p = MakePackedFunction(8); p[13] = 130; StoreFunction(8, p); }, 29, ERR_HOST},
-        {"return mode out of range", [&] { auto p = MakePackedFunction(8); p[14] = 7; StoreFunction(8, p); }, 21, ERR_HOST},
+        {"identity not readable",
+         [&] {
+             fault(FaultKind::NoAnswer, 0x2A, 2);
+             step = 50;
+         },
+         11, ERR_COMM},
+        {"special mode on the device",
+         [&] {
+             auto p = MakePackedFunction(8);
+             p[13] = 130;
+             StoreFunction(8, p);
+         },
+         29, ERR_HOST},
+        {"return mode out of range",
+         [&] {
+             auto p = MakePackedFunction(8);
+             p[14] = 7;
+             StoreFunction(8, p);
+         },
+         21, ERR_HOST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

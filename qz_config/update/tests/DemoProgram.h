@@ -17,7 +17,7 @@
 class RecordingLauncher : public qzplatform::ProcessLauncher {
 public:
     std::unique_ptr<qzplatform::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
-                                                int* error) override
+                                                    int* error) override
     {
         std::string data;
         for (const auto& a : args)

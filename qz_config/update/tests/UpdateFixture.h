@@ -38,10 +38,7 @@ protected:
         ASSERT_TRUE(app);
         TextFolder = std::string(app) + "/" + std::string(LanguageFolders[size_t(LanguageIndex)]);
     }
-    void Write(const std::string& relative, const std::string& bytes)
-    {
-        WriteBytes(folder_.Path() + relative, bytes);
-    }
+    void Write(const std::string& relative, const std::string& bytes) { WriteBytes(folder_.Path() + relative, bytes); }
     std::string Text(const std::string& u8) const { return u8; }
 
     TempFolder folder_;

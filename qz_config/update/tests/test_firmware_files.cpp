@@ -31,13 +31,27 @@ TEST_F(FirmwareFiles, NewestFileByNamePart)
     } cases[] = {
         {"greater name part wins", {"F619_116.50.hex", "F619_117.06.hex"}, {}, "QZ9_FSW/F619_*.hex", "F619_117.06.hex"},
         {"by name, not by version", {"F619_117.06.hex", "F619_118.hex"}, {}, "QZ9_FSW/F619_*.hex", "F619_118.hex"},
-        {"build in the name", {"F619_117.06.hex", "F619_117.06.12.hex"}, {}, "QZ9_FSW/F619_*.hex", "F619_117.06.12.hex"},
-        {"extension in any case", {"F619_117.06.123.HEX", "F619_116.hex"}, {}, "QZ9_FSW/F619_*.hex", "F619_117.06.123.HEX"},
+        {"build in the name",
+         {"F619_117.06.hex", "F619_117.06.12.hex"},
+         {},
+         "QZ9_FSW/F619_*.hex",
+         "F619_117.06.12.hex"},
+        {"extension in any case",
+         {"F619_117.06.123.HEX", "F619_116.hex"},
+         {},
+         "QZ9_FSW/F619_*.hex",
+         "F619_117.06.123.HEX"},
         {"one match", {"F618_105.bin"}, {}, "QZ9_FirmLoad/F618_*.bin", "F618_105.bin"},
-        {"a folder named like one is no file", {"F618_105.bin"}, {"F618_999.bin"}, "QZ9_FirmLoad/F618_*.bin",
+        {"a folder named like one is no file",
+         {"F618_105.bin"},
+         {"F618_999.bin"},
+         "QZ9_FirmLoad/F618_*.bin",
          "F618_105.bin"},
-        {"other families are not looked at", {"F618_105.bin", "F619_999.bin", "F618_106.txt"}, {},
-         "QZ9_FirmLoad/F618_*.bin", "F618_105.bin"},
+        {"other families are not looked at",
+         {"F618_105.bin", "F619_999.bin", "F618_106.txt"},
+         {},
+         "QZ9_FirmLoad/F618_*.bin",
+         "F618_105.bin"},
         {"none", {"Logic.bin"}, {"Logic_9.bin"}, "QZ9_Logic/Logic_*.bin", nullptr},
     };
     for (const auto& c : cases) {
@@ -76,10 +90,14 @@ TEST_F(FirmwareFiles, VersionsInNames)
         bool ok;
         int major, minor, patch, build;
     } cases[] = {
-        {"117.hex", true, 1, 17, 0, 0},       {"117.06.hex", true, 1, 17, 6, 0},
-        {"117.06.12.hex", true, 1, 17, 6, 12}, {"117.06.123.HEX", true, 1, 17, 6, 123},
-        {"117.06.5.hex", false, -1, -1, 0, 0},  {"11706.hex", false, -1, -1, 0, 0},
-        {"1.17.06.hex", false, -1, -1, 0, 0},   {"118", true, 1, 18, 0, 0},
+        {"117.hex", true, 1, 17, 0, 0},
+        {"117.06.hex", true, 1, 17, 6, 0},
+        {"117.06.12.hex", true, 1, 17, 6, 12},
+        {"117.06.123.HEX", true, 1, 17, 6, 123},
+        {"117.06.5.hex", false, -1, -1, 0, 0},
+        {"11706.hex", false, -1, -1, 0, 0},
+        {"1.17.06.hex", false, -1, -1, 0, 0},
+        {"118", true, 1, 18, 0, 0},
         {"", false, -1, -1, 0, 0},
     };
     for (const auto& c : cases) {

@@ -80,7 +80,8 @@ TEST(LoaderConsole, RealLoaderWaitsForAKeyInTheWindow)
     ASSERT_TRUE(console.Ended());
     EXPECT_TRUE(console.Status().exited);
     EXPECT_EQ(console.Status().code, 1);
-    EXPECT_TRUE(console.M_Output->toPlainText().contains("Configuration file not found!")) << console.M_Output->toPlainText().toStdString();
+    EXPECT_TRUE(console.M_Output->toPlainText().contains("Configuration file not found!"))
+        << console.M_Output->toPlainText().toStdString();
 }
 
 class UpdateMenu : public MainFixture {

@@ -32,27 +32,35 @@ TEST_F(LoaderRuns, EveryTemplateBecomesItsArgumentVector)
         LoaderCommand command;
         Args args;
     } cases[] = {
-        {"T1", BootVersionRunCommand(),
+        {"T1",
+         BootVersionRunCommand(),
          {"H:E", "=", a + "QZ9_FirmLoad/rd_bin", "N:" + a + "QZ9_FirmLoad/FldVersion.bin"}},
-        {"T2", FlashConfigRunCommand("V:1 W:10"),
+        {"T2",
+         FlashConfigRunCommand("V:1 W:10"),
          {"H:E", "=", a + "QZ9_Clones/FlashConfig", "N:" + a + "QZ9_Clones/FlashConfig.bin", "V:1", "W:10"}},
-        {"T2 one switch", FlashConfigRunCommand("V:0"),
+        {"T2 one switch",
+         FlashConfigRunCommand("V:0"),
          {"H:E", "=", a + "QZ9_Clones/FlashConfig", "N:" + a + "QZ9_Clones/FlashConfig.bin", "V:0"}},
         {"T3", IntHookRunCommand(), {"H:E", "=", a + "QZ9_FirmLoad/dl_hexr", "N:" + a + "QZ9_FirmLoad/IntHook"}},
-        {"T4", CloneBootImageRunCommand("/data/my clone.clns"),
+        {"T4",
+         CloneBootImageRunCommand("/data/my clone.clns"),
          {"H:E", "=", a + "QZ9_FirmLoad/dl_bmr", "J:18100", "W:8000", "N:/data/my clone.clns"}},
-        {"T5", BootImageRunCommand("F618_106.bin"),
+        {"T5",
+         BootImageRunCommand("F618_106.bin"),
          {"H:E", "=", a + "QZ9_FirmLoad/dl_bmr", "N:" + a + "QZ9_FirmLoad/F618_106.bin"}},
         {"T6", JmpHookRunCommand(), {"H:E", "=", a + "QZ9_FirmLoad/dl_hexr", "N:" + a + "QZ9_FirmLoad/JmpHook"}},
         {"T7", PrgFldRunCommand(), {"H:E", "=", a + "QZ9_FirmLoad/dl_hexr", "N:" + a + "QZ9_FirmLoad/PrgFld"}},
         {"T8", FirmwareHexRunCommand("/x/F619_118.HEX"), {"H:E", "=", a + "QZ9_FSW/dl_hex", "N:/x/F619_118.HEX"}},
-        {"T9", LogicSectionRunCommand("Logic_1.bin", 0x2C, 0x1F00),
+        {"T9",
+         LogicSectionRunCommand("Logic_1.bin", 0x2C, 0x1F00),
          {"H:E", "=", a + "QZ9_Logic/dl_bmr", "F:40", "L:1000:5000", "J:2c", "W:1f00",
           "N:" + a + "QZ9_Logic/Logic_1.bin"}},
         {"T10", LogicProgramRunCommand(), {"H:E", "=", a + "QZ9_Logic/dl_hexr", "N:" + a + "QZ9_Logic/ispProg"}},
-        {"T11", CloneFirmwareRunCommand("/c.clns"),
+        {"T11",
+         CloneFirmwareRunCommand("/c.clns"),
          {"H:E", "=", a + "QZ9_FSW/dl_hex", "J:20100", "W:FFFFFF", "N:/c.clns"}},
-        {"T12", FlashConfigDownloadRunCommand(),
+        {"T12",
+         FlashConfigDownloadRunCommand(),
          {"H:E", "=", a + "QZ9_Clones/dl_config", "A:8", "E:11", "V:0", "L:8000:0000",
           "N:" + a + "QZ9_Clones/FlashConfig1.bin"}},
     };
@@ -131,9 +139,19 @@ TEST_F(LoaderRuns, FailedAttemptsAndTheirQuestions)
          3,
          {"error 1", "error 1", "error 2"}},
         {"a retry that succeeds", {{0, "", {true, 1, 0, 0}}, {}}, true, {MsgResult::Yes}, true, 2, {"error 1"}},
-        {"killed by a signal: no exit code", {{0, "", {false, 0, SIGKILL, 0}}}, true, {MsgResult::No}, false, 1,
+        {"killed by a signal: no exit code",
+         {{0, "", {false, 0, SIGKILL, 0}}},
+         true,
+         {MsgResult::No},
+         false,
+         1,
          {"(9)"}},
-        {"cannot start: one error, no question", {{ENOENT, "", {}}}, true, {}, false, 1,
+        {"cannot start: one error, no question",
+         {{ENOENT, "", {}}},
+         true,
+         {},
+         false,
+         1,
          {"The firmware loader cannot be started."}},
     };
     for (const auto& c : cases) {
@@ -164,12 +182,22 @@ TEST_F(LoaderRuns, BuildersStopAtTheFirstFailedRun)
         std::vector<std::string> scripts;  // script argument of each run made
         bool result;
     } cases[] = {
-        {"boot loader, all four", [] { return DownloadBootLoader("F618_106.bin", false); }, {}, {"dl_hexr", "dl_bmr", "dl_hexr", "dl_hexr"}, true},
-        {"boot loader, IntHook fails", [] { return DownloadBootLoader("F618_106.bin", false); },
-         {{0, "", {true, 1, 0, 0}}}, {"dl_hexr"}, false},
+        {"boot loader, all four",
+         [] { return DownloadBootLoader("F618_106.bin", false); },
+         {},
+         {"dl_hexr", "dl_bmr", "dl_hexr", "dl_hexr"},
+         true},
+        {"boot loader, IntHook fails",
+         [] { return DownloadBootLoader("F618_106.bin", false); },
+         {{0, "", {true, 1, 0, 0}}},
+         {"dl_hexr"},
+         false},
         {"logic, both", [] { return DownloadLogic("Logic_1.bin", 8, 16); }, {}, {"dl_bmr", "dl_hexr"}, true},
-        {"logic, section fails: no question, no ispProg", [] { return DownloadLogic("Logic_1.bin", 8, 16); },
-         {{0, "", {true, 1, 0, 0}}}, {"dl_bmr"}, false},
+        {"logic, section fails: no question, no ispProg",
+         [] { return DownloadLogic("Logic_1.bin", 8, 16); },
+         {{0, "", {true, 1, 0, 0}}},
+         {"dl_bmr"},
+         false},
     };
     for (const auto& c : cases) {
         fake = qzplatform::FakeLauncher();
@@ -197,8 +225,8 @@ TEST_F(LoaderRuns, BootVersionFile)
         bool ok;
         int major, minor, patch;
     } cases[] = {
-        {"1.05.00", true, 1, 5, 0},   {"2.13.47xyz", true, 2, 13, 47}, {"1-05-00", true, 1, 5, 0},
-        {"1.05.0", false, 0, 0, 0},   {"1.0a.00", false, 0, 0, 0},    {"x.05.00", false, 0, 0, 0},
+        {"1.05.00", true, 1, 5, 0}, {"2.13.47xyz", true, 2, 13, 47}, {"1-05-00", true, 1, 5, 0},
+        {"1.05.0", false, 0, 0, 0}, {"1.0a.00", false, 0, 0, 0},     {"x.05.00", false, 0, 0, 0},
         {"", false, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -65,8 +65,10 @@ protected:
 TEST(ByteSum, OfTheWholeFile)
 {
     TempFolder folder;
-    for (const auto& [bytes, code] : std::vector<std::pair<std::string, int>>{
-             {"", 0}, {std::string("\x01\xFF", 2), 0}, {std::string("\x01\xFE", 2), 45}, {std::string(256, '\x01'), 0}}) {
+    for (const auto& [bytes, code] : std::vector<std::pair<std::string, int>>{{"", 0},
+                                                                              {std::string("\x01\xFF", 2), 0},
+                                                                              {std::string("\x01\xFE", 2), 45},
+                                                                              {std::string(256, '\x01'), 0}}) {
         WriteBytes(folder.Path() + "f", bytes);
         std::FILE* f = std::fopen((folder.Path() + "f").c_str(), "rb");
         ASSERT_TRUE(f);
@@ -103,8 +105,9 @@ TEST_F(LogicContainerOnDevice, DamagedContainers)
         {"sum 1", Container({4, 4, 4}, 1), 45},
         {"second marker", Container({4, 4, 4}, 0, 0xBC), 46},
         {"header cut short", Container({4, 4}).substr(0, 2 + 10 + 10) + std::string("\x01\x02", 2), 44},
-        {"data past the end", std::string("D\xBB\x00\x00\x00\x00\x00\x00", 8) + std::string("\x00\x00\x00\x00\x00\x00", 6) +
-                                  std::string("\x01\x00\xFF\x00\x00\x00", 6),
+        {"data past the end",
+         std::string("D\xBB\x00\x00\x00\x00\x00\x00", 8) + std::string("\x00\x00\x00\x00\x00\x00", 6) +
+             std::string("\x01\x00\xFF\x00\x00\x00", 6),
          44},
     };
     // The sums of the hand-made ones are balanced here.

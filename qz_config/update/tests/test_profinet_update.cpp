@@ -30,23 +30,22 @@ TpsImage Image(size_t length)
     return image;
 }
 
-uint32_t Word(const DeviceMessage& m) { return uint32_t(m[5]) | uint32_t(m[6]) << 8 | uint32_t(m[7]) << 16 | uint32_t(m[8]) << 24; }
+uint32_t Word(const DeviceMessage& m)
+{
+    return uint32_t(m[5]) | uint32_t(m[6]) << 8 | uint32_t(m[7]) << 16 | uint32_t(m[8]) << 24;
+}
 
 TEST(TpsBlocks, EveryImageSizeMakesItsBlockTable)
 {
     struct Case {
         size_t length;
         uint32_t blocks;
-        uint32_t lastBytes;             // image bytes in the last block
-        std::vector<int> progress;      // before each block (empty: not listed)
+        uint32_t lastBytes;         // image bytes in the last block
+        std::vector<int> progress;  // before each block (empty: not listed)
     };
     const Case cases[] = {
-        {0, 1, 0, {0}},
-        {40, 1, 40, {0}},
-        {54, 1, 54, {0}},
-        {55, 2, 1, {0, 100}},
-        {108, 2, 54, {0, 50}},
-        {1048576, 19419, 4, {}},
+        {0, 1, 0, {0}},       {40, 1, 40, {0}},      {54, 1, 54, {0}},
+        {55, 2, 1, {0, 100}}, {108, 2, 54, {0, 50}}, {1048576, 19419, 4, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -122,7 +121,8 @@ protected:
     qzsim::SystemService& System() { return *model->Extension<qzsim::SystemService>(); }
     std::vector<uint32_t> BlocksReceived()
     {
-        return model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->profinetBlocks(); });
+        return model->Locked(
+            [](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->profinetBlocks(); });
     }
     TpsImage ModuleImage(size_t length, uint8_t major = 2, uint8_t minor = 2)
     {
@@ -158,7 +158,8 @@ TEST_F(TpsTransfer, EveryBlockGoesInOrderUnderTheProgressWindowAndTheModuleTakes
     for (uint32_t b = 0; b < 19; ++b) EXPECT_EQ(blocks[b], b | (b == 18 ? 0x80000000u : 0u));
     std::vector<uint8_t> padded = image.Data;
     padded.resize(19 * 54, 0);
-    EXPECT_EQ(model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->installedProfinetImage(); }),
+    EXPECT_EQ(model->Locked(
+                  [](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->installedProfinetImage(); }),
               padded);
     // The progress before each block, each value once; the window is never set to 100 after the end.
     ASSERT_FALSE(progress.positions.empty());
@@ -216,7 +217,9 @@ TEST_F(TpsTransfer, AnErrorAnswerAtBlockNStopsThereWithTheDevicesError)
     EXPECT_EQ(error.parameter, 7);
     ASSERT_TRUE(Eventually([&] { return BlocksReceived().size() >= 3u; }));
     EXPECT_EQ(BlocksReceived().size(), 3u);  // blocks 0 to 2; the refused one never reached the module
-    EXPECT_EQ(model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->profinetRestarts(); }), 0u);
+    EXPECT_EQ(
+        model->Locked([](qzsim::DeviceModel& m) { return m.Extension<qzsim::SystemService>()->profinetRestarts(); }),
+        0u);
 }
 
 class TpsWithoutModule : public TpsTransfer {

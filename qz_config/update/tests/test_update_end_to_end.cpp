@@ -152,9 +152,9 @@ TEST_F(UpdateEndToEnd, AllStagesFromTheApplication)
     EXPECT_NE(texts[1].find("1.17.06 build 123; the newest file holds 1.18.00 build 0"), std::string::npos) << texts[1];
     EXPECT_EQ(prompts.shown.back().text, DiskText(452, false));
     EXPECT_EQ(prompts.shown.back().kind, MsgKind::Information);
-    EXPECT_EQ(launcher.runs, (std::vector<std::string>{"dl_hexr IntHook", "dl_bmr F618_106.bin", "dl_hexr JmpHook",
-                                                        "dl_hexr PrgFld", "dl_hex F619_118.HEX",
-                                                        "dl_bmr Logic_0160.bin", "dl_hexr ispProg"}));
+    EXPECT_EQ(launcher.runs,
+              (std::vector<std::string>{"dl_hexr IntHook", "dl_bmr F618_106.bin", "dl_hexr JmpHook", "dl_hexr PrgFld",
+                                        "dl_hex F619_118.HEX", "dl_bmr Logic_0160.bin", "dl_hexr ispProg"}));
     ASSERT_TRUE(Identify());
     EXPECT_EQ(DeviceLoaderVersion.minor, 6);
     EXPECT_EQ(DeviceFirmwareVersion.minor, 18);
@@ -225,7 +225,7 @@ protected:
 
 TEST_F(UpdateFromTheBootLoader, RescueInTheRunOrder)
 {
-    MainFlags.BootState = 1;  // as the main loop has seen the empty status answers
+    MainFlags.BootState = 1;        // as the main loop has seen the empty status answers
     prompts.Answer(MsgResult::Ok);  // the start warning
     prompts.Answer(MsgResult::Ok);  // the device runs only its boot loader: choose a file
     prompts.AnswerFile(folder.Path() + "QZ9_FSW/F619_117.06.123.HEX");

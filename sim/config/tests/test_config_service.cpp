@@ -99,7 +99,7 @@ TEST(DevsimConfig, SettingParametersFollowTheParameterVersion)
     EXPECT_TRUE(full.parameters().count(104));  // the last setting
     EXPECT_TRUE(full.parameters().count(17));
 
-    DeviceModel old(MakeProfile("old"));  // no parameter version: 36 settings
+    DeviceModel old(MakeProfile("old"));       // no parameter version: 36 settings
     EXPECT_TRUE(old.parameters().count(20));   // setting 35, the crash-free area
     EXPECT_FALSE(old.parameters().count(18));  // setting 36 is beyond the device
     EXPECT_EQ(Ask(old, 0x23, Number(18))[2], 0xA3);

@@ -144,12 +144,12 @@ TEST(LoaderScripts, FitTheMemoryMap)
     struct Case {
         std::string script;
         std::string function;
-        bool flash;       // S:, T:, sectors (from the script or the command line)
-        bool stays;       // V:1 in the script
+        bool flash;  // S:, T:, sectors (from the script or the command line)
+        bool stays;  // V:1 in the script
     } cases[] = {
-        {"QZ9_FirmLoad/rd_bin.DAT", "7", false, true},    {"QZ9_FirmLoad/dl_hexr.DAT", "3", false, true},
-        {"QZ9_FirmLoad/dl_bmr.DAT", "6", false, true},    {"QZ9_FSW/dl_hex.DAT", "1", true, false},
-        {"QZ9_Logic/dl_bmr.DAT", "6", false, true},       {"QZ9_Logic/dl_hexr.DAT", "3", false, true},
+        {"QZ9_FirmLoad/rd_bin.DAT", "7", false, true},     {"QZ9_FirmLoad/dl_hexr.DAT", "3", false, true},
+        {"QZ9_FirmLoad/dl_bmr.DAT", "6", false, true},     {"QZ9_FSW/dl_hex.DAT", "1", true, false},
+        {"QZ9_Logic/dl_bmr.DAT", "6", false, true},        {"QZ9_Logic/dl_hexr.DAT", "3", false, true},
         {"QZ9_Clones/FlashConfig.DAT", "7", false, false}, {"QZ9_Clones/dl_config.DAT", "4", true, false},
     };
     for (const auto& c : cases) {

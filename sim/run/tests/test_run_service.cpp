@@ -95,10 +95,16 @@ TEST_F(SimRun, TeachScansForTheSetPollsThenReportsTheAngleOrKo)
 
 TEST_F(SimRun, StartIsOkOnlyWithinTheTolerance)
 {
-    struct Case { int32_t tool; int32_t object; uint16_t tol; bool present; uint8_t want; };
+    struct Case {
+        int32_t tool;
+        int32_t object;
+        uint16_t tol;
+        bool present;
+        uint8_t want;
+    };
     const Case cases[] = {
-        {9000, 9000, 0, true, kOk},    {9000, 8700, 300, true, kOk},  {9000, 9300, 300, true, kOk},
-        {9000, 8699, 300, true, kKo},  {9000, 9301, 300, true, kKo},  {-500, -400, 100, true, kOk},
+        {9000, 9000, 0, true, kOk},    {9000, 8700, 300, true, kOk}, {9000, 9300, 300, true, kOk},
+        {9000, 8699, 300, true, kKo},  {9000, 9301, 300, true, kKo}, {-500, -400, 100, true, kOk},
         {9000, 9000, 300, false, kKo},
     };
     for (const auto& c : cases) {
@@ -167,7 +173,11 @@ TEST_F(SimRun, KoOfAStoredFunctionIsLatchedUntilTheReset)
 
 TEST_F(SimRun, ClusterRunsAfterLWithAnglesRoutedByItsOpener)
 {
-    struct Case { uint8_t opener; int32_t at42; int32_t at34; };
+    struct Case {
+        uint8_t opener;
+        int32_t at42;
+        int32_t at34;
+    };
     for (const Case c : {Case{0x02, 1111, 2222}, Case{0x0E, 2222, 1111}}) {
         SCOPED_TRACE(int(c.opener));
         m.Locked([&](DeviceModel&) {

@@ -12,7 +12,10 @@ using qzsim::test::Ask;
 
 namespace {
 
-std::string NameOf(const std::vector<uint8_t>& answer) { return std::string(reinterpret_cast<const char*>(answer.data() + 6)); }
+std::string NameOf(const std::vector<uint8_t>& answer)
+{
+    return std::string(reinterpret_cast<const char*>(answer.data() + 6));
+}
 
 std::vector<uint8_t> StoreBlock(uint8_t set, uint8_t block, uint8_t fill)
 {
@@ -59,9 +62,17 @@ TEST(SimScannerSets, BadRequestsGetErrorAnswers)
         std::vector<uint8_t> payload;
     };
     const Case cases[] = {
-        {0x29, {130, 0}},  {0x29, {0, 4}},  {0x29, {0}},          {0x29, {0, 0, 0}},
-        {0x09, StoreBlock(0x82, 0, 1)},     {0x09, StoreBlock(5, 0, 1)},  {0x09, StoreBlock(0x80, 4, 1)},
-        {0x09, {0x80, 0, 1, 2}},           {0x49, {0x82}},     {0x49, {3}},  {0x49, {0x80, 0}},
+        {0x29, {130, 0}},
+        {0x29, {0, 4}},
+        {0x29, {0}},
+        {0x29, {0, 0, 0}},
+        {0x09, StoreBlock(0x82, 0, 1)},
+        {0x09, StoreBlock(5, 0, 1)},
+        {0x09, StoreBlock(0x80, 4, 1)},
+        {0x09, {0x80, 0, 1, 2}},
+        {0x49, {0x82}},
+        {0x49, {3}},
+        {0x49, {0x80, 0}},
     };
     DeviceModel m;
     for (const auto& c : cases) {
