@@ -3,6 +3,10 @@
 # repository's .clang-format. --check lists the files that would change and changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+command -v clang-format >/dev/null || {
+    echo "clang-format is missing: install it (scripts/packages.txt; Debian 12's version 14 sets the style)" >&2
+    exit 1
+}
 check=0
 if [[ "${1:-}" == "--check" ]]; then
     check=1
@@ -14,13 +18,14 @@ if [[ ${#files[@]} -eq 0 ]]; then
     exit 1
 fi
 if [[ $check -eq 1 ]]; then
-    changed=0
-    for f in "${files[@]}"; do
-        if ! clang-format --style=file "$f" | cmp -s - "$f"; then
-            echo "$f"
-            changed=1
-        fi
-    done
-    exit $changed
+    # Several files a process and one process a core: the whole tree takes seconds.
+    mapfile -t unformatted < <(printf '%s\0' "${files[@]}" | xargs -0 -n 25 -P "$(nproc)" sh -c '
+        for f do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh | sort)
+    if [[ ${#unformatted[@]} -gt 0 ]]; then
+        echo "not in the repository's style (scripts/format.sh FOLDER formats them):"
+        printf '%s\n' "${unformatted[@]}"
+        exit 1
+    fi
+    exit 0
 fi
 clang-format --style=file -i "${files[@]}"

@@ -31,6 +31,27 @@ const FunctionEntry* FindFunction(int code)
     return nullptr;
 }
 
+// The settings that a HEX and a BIN download both hand to the library.
+template <class Args>
+Args DownloadArgs(const LoaderSettings& s, int ram)
+{
+    Args a;
+    a.nodeId = static_cast<decltype(a.nodeId)>(s.nodeId);
+    a.fileName = s.fileName;
+    a.flashStart = s.flashStart;
+    a.flashType = s.flashType;
+    a.firstSector = s.firstSector;
+    a.lastSector = s.lastSector;
+    a.mbSlot = s.mbSlot;
+    a.ram = ram;
+    a.stayInLoader = s.stayInLoader;
+    a.zorb5 = s.zorb5;
+    a.rParam = s.rParam;
+    a.fileOffset = s.fileOffset;
+    a.byteCount = s.byteCount;
+    return a;
+}
+
 }  // namespace
 
 Loader::Loader(LoaderConsole& console, LoaderDriver& driver, std::string konfigFolder)
@@ -523,40 +544,13 @@ uint16_t Loader::RunDownload(int ram, int bin)
     progress_.State().firstCall = 1;
     con_.Flush();
     if (bin) {
-        BinDownloadArgs a;
-        a.nodeId = s_.nodeId;
-        a.fileName = s_.fileName;
-        a.flashStart = s_.flashStart;
-        a.flashType = s_.flashType;
-        a.firstSector = s_.firstSector;
-        a.lastSector = s_.lastSector;
-        a.mbSlot = s_.mbSlot;
+        BinDownloadArgs a = DownloadArgs<BinDownloadArgs>(s_, ram);
         a.segment = s_.segment;
         a.offset = s_.offset;
-        a.ram = ram;
         a.mParam = s_.mParam;
-        a.stayInLoader = s_.stayInLoader;
-        a.zorb5 = s_.zorb5;
-        a.rParam = s_.rParam;
-        a.fileOffset = s_.fileOffset;
-        a.byteCount = s_.byteCount;
         s_.status = driver_.BinDownload(a, &BinProgressCallback);
     } else {
-        HexDownloadArgs a;
-        a.nodeId = static_cast<uint16_t>(s_.nodeId);
-        a.fileName = s_.fileName;
-        a.flashStart = s_.flashStart;
-        a.flashType = s_.flashType;
-        a.firstSector = s_.firstSector;
-        a.lastSector = s_.lastSector;
-        a.mbSlot = s_.mbSlot;
-        a.ram = ram;
-        a.stayInLoader = s_.stayInLoader;
-        a.zorb5 = s_.zorb5;
-        a.rParam = s_.rParam;
-        a.fileOffset = s_.fileOffset;
-        a.byteCount = s_.byteCount;
-        s_.status = driver_.HexDownload(a, &HexProgressCallback);
+        s_.status = driver_.HexDownload(DownloadArgs<HexDownloadArgs>(s_, ram), &HexProgressCallback);
     }
     return s_.status;
 }

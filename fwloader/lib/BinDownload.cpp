@@ -38,8 +38,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
                             unsigned long rParam, int fileOffset, unsigned long byteCount, int blocking)
 {
     SndHexRun& r = *run_;
-    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kBin) return static_cast<short>(SDO_ERR_BUSY);
+    if (short refused = r.Refusal(SndHexRun::kBin)) return refused;
     short error = 0;
     if (r.kind == SndHexRun::kNone) {
         // Set-up of a run.
@@ -88,33 +87,11 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
     fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
 
-    auto connect = [&](const char* text) {
-        if (fwl::ConnectPending) {
-            HandleApplStrt();
-            fwl::GetConsole().Print(text);
-            fwl::ConnectPending = false;
-        }
-    };
-
     do {
-        uint32_t count = 0;
         switch (r.step) {
         case 0: r.step = 18; break;
-        case 18:
-            if (rParam != 0) {
-                PutU32(r.recRequest, static_cast<uint32_t>(rParam));
-                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-            } else {
-                r.step = 20;
-            }
-            break;
-        case 19:
-            if (r.PollFinished(&error, &count)) {
-                connect("\r\nDevice connected ....");
-                r.timer.Start(fwl::TransferTimeout);
-                r.step = 20;
-            }
-            break;
+        case 18: error = r.StartRequest(this, rParam, 20); break;
+        case 19: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 20: {  // read the next chunk
             if (r.chunkConsumed) {
                 ++r.chunkIndex;
@@ -192,13 +169,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             }
             error = r.StartObject(this, 0x30F4, r.paramSubindex, 4, r.recParams, 0);
             break;
-        case 2:
-            if (r.PollFinished(&error, &count)) {
-                connect(".. Device Connected\r\n");
-                r.timer.Start(fwl::TransferTimeout);
-                r.step = 3;
-            }
-            break;
+        case 2: NextStepWhenFinished(&error, ".. Device Connected\r\n"); break;
         case 3: {
             uint32_t linear = uint32_t(r.segment) * 16 + r.offset + r.chunkIndex * uint32_t(kChunkSize) + r.blockStart;
             uint16_t slot = static_cast<uint16_t>(r.mbSlot + (linear >> 20));
@@ -218,19 +189,10 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         }
         case 4:
         case 6:
-        case 8:
-            if (r.PollFinished(&error, &count)) {
-                r.timer.Start(fwl::TransferTimeout);
-                ++r.step;
-            }
-            break;
+        case 8: NextStepWhenFinished(&error); break;
         case 5: error = r.StartObject(this, 0x30F5, 0, 4, r.recLength, 0); break;
         case 7: error = r.StartObject(this, 0x30F6, 0, 4, r.recAddress, 0); break;
-        case 9:
-            fwl::SavedTransferTimeout = fwl::TransferTimeout;
-            if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-            error = r.StartObject(this, 0x30F7, 0, kDomainBufferSize, r.domain, 3);
-            break;
+        case 9: error = r.StartData(this, 0x30F7); break;
         case 10:
             if (r.PollDomain(&error, &r.lastCount)) r.step = 24;
             break;
@@ -242,8 +204,7 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        error = fwl::CheckTimeout(r.timer, error, true);
-        if (blocking && error == 0) r.WaitForAnswer();
+        error = r.EndPass(error, true, blocking);
     } while (blocking && error == 0 && r.step < 30);
 
     if (error != 0) r.sdo->Reset();

@@ -9,8 +9,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
                           int real, int stayInLoader, unsigned short zorb5, unsigned long rParam, int blocking)
 {
     SndHexRun& r = *run_;
-    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kUpload) return static_cast<short>(SDO_ERR_BUSY);
+    if (short refused = r.Refusal(SndHexRun::kUpload)) return refused;
     if (r.kind == SndHexRun::kNone) {
         r.kind = SndHexRun::kUpload;
         r.step = 0;
@@ -23,18 +22,6 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
     fwl::GetConsole().Print("\r\nConnectRequest ....");
     fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
-
-    auto polled = [&](const char* connectText) {
-        uint32_t count = 0;
-        if (!r.PollFinished(&error, &count)) return;
-        if (connectText && fwl::ConnectPending) {
-            HandleApplStrt();
-            fwl::GetConsole().Print(connectText);
-            fwl::ConnectPending = false;
-        }
-        r.timer.Start(fwl::TransferTimeout);
-        ++r.step;
-    };
 
     do {
         switch (r.step) {
@@ -50,16 +37,10 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
                 r.step = 0;
                 return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
             }
-            if (rParam != 0) {
-                uint32_t v = static_cast<uint32_t>(rParam);
-                for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-            } else {
-                r.step = 3;
-            }
+            error = r.StartRequest(this, rParam, 3);
             break;
         }
-        case 2: polled(".. Device Connected\r\n"); break;
+        case 2: NextStepWhenFinished(&error, ".. Device Connected\r\n"); break;
         case 3:
             r.mode = 3;
             r.recParams[0] = 0x01;
@@ -69,7 +50,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             r.recParams[1] = r.recParams[2] = r.recParams[3] = 0;
             error = r.StartObject(this, 0x30F8, 0, 4, r.recParams, 0);
             break;
-        case 4: polled("\r\nDevice connected ...."); break;
+        case 4: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 5:
             if (mbSlot != 0) {
                 r.recSlot[0] = static_cast<uint8_t>(mbSlot);
@@ -81,7 +62,7 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             break;
         case 6:
         case 8:
-        case 10: polled(nullptr); break;
+        case 10: NextStepWhenFinished(&error); break;
         case 7: {
             uint32_t v = static_cast<uint32_t>(byteCount);
             for (int i = 0; i < 4; ++i) r.recLength[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -110,13 +91,8 @@ short C_SndHex::BinUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        if (r.writeFailed && error == 0) {
-            // The file did not take what arrived: stop the transfer, the run has failed.
-            r.sdo->Abort();
-            error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
-        }
-        error = fwl::CheckTimeout(r.timer, error, false);
-        if (blocking && error == 0) r.WaitForAnswer();
+        error = r.StopOnFault(r.writeFailed, SNDHEX_ERR_FILE_OPEN, error);
+        error = r.EndPass(error, false, blocking);
     } while (blocking && error == 0 && r.step <= 12);
 
     if (error != 0) r.sdo->Reset();

@@ -127,6 +127,10 @@ public:
 
 private:
     void HandleApplStrt();
+    // Polls the running object of the sequence. Once it has finished: with a connectText, and while
+    // the connect request is open, waits out a restart of the device's application and prints the
+    // text; then restarts the timer and goes on to the next step.
+    void NextStepWhenFinished(short* error, const char* connectText = nullptr);
     SndHexRun* run_;
 };
 

@@ -52,8 +52,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                             int blocking)
 {
     SndHexRun& r = *run_;
-    if (!r.sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
-    if (r.kind != SndHexRun::kNone && r.kind != SndHexRun::kHex) return static_cast<short>(SDO_ERR_BUSY);
+    if (short refused = r.Refusal(SndHexRun::kHex)) return refused;
     if (r.kind == SndHexRun::kNone) {
         r.kind = SndHexRun::kHex;
         r.step = 0;
@@ -67,18 +66,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
     r.timer.Start(fwl::TransferTimeout);
     fwl::GetConsole().Print("\r\nConnectRequest ....");
 
-    auto connected = [&]() {
-        if (fwl::ConnectPending) {
-            HandleApplStrt();
-            fwl::GetConsole().Print("\r\nDevice connected ....");
-            fwl::ConnectPending = false;
-        }
-        r.timer.Start(fwl::TransferTimeout);
-        ++r.step;
-    };
-
     do {
-        uint32_t count = 0;
         switch (r.step) {
         case 0: r.step = 1; break;
         case 1: {
@@ -110,18 +98,10 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             }
             std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
             r.hexReader.Attach(r.file, startPosition, startLine);
-            if (rParam != 0) {
-                uint32_t v = static_cast<uint32_t>(rParam);
-                for (int i = 0; i < 4; ++i) r.recRequest[i] = static_cast<uint8_t>(v >> (8 * i));
-                error = r.StartObject(this, 0x30FC, 0, 4, r.recRequest, 0);
-            } else {
-                r.step = 3;
-            }
+            error = r.StartRequest(this, rParam, 3);
             break;
         }
-        case 2:
-            if (r.PollFinished(&error, &count)) connected();
-            break;
+        case 2: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 3:
             r.mode = 2;
             r.recParams[0] = static_cast<uint8_t>(stayInLoader * 64 + 1);
@@ -135,9 +115,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             }
             error = r.StartObject(this, 0x30F0, ram ? 1 : 0, 4, r.recParams, 0);
             break;
-        case 4:
-            if (r.PollFinished(&error, &count)) connected();
-            break;
+        case 4: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
         case 5:
             if (mbSlot != 0) {
                 r.recSlot[0] = static_cast<uint8_t>(mbSlot);
@@ -148,28 +126,15 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                 r.step = 7;
             }
             break;
-        case 6:
-            if (r.PollFinished(&error, &count)) {
-                r.timer.Start(fwl::TransferTimeout);
-                r.step = 7;
-            }
-            break;
-        case 7:
-            fwl::SavedTransferTimeout = fwl::TransferTimeout;
-            if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
-            error = r.StartObject(this, 0x30F1, 0, kDomainBufferSize, r.domain, 3);
-            break;
+        case 6: NextStepWhenFinished(&error); break;
+        case 7: error = r.StartData(this, 0x30F1); break;
         case 8:
             if (r.PollDomain(&error, &lastCount)) r.step = 9;
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        if (r.hexDamaged && error == 0) {
-            r.sdo->Abort();
-            error = static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
-        }
-        error = fwl::CheckTimeout(r.timer, error, true);
-        if (blocking && error == 0) r.WaitForAnswer();
+        error = r.StopOnFault(r.hexDamaged, SNDHEX_ERR_HEX_DAMAGED, error);
+        error = r.EndPass(error, true, blocking);
     } while (blocking && error == 0 && r.step <= 8);
 
     if (error != 0) r.sdo->Reset();

@@ -52,8 +52,11 @@ C_SdoMast::~C_SdoMast()
     if (channelOpen_) CloseChannel();
 }
 
-void C_SdoMast::SetTarget(uint16_t node, uint16_t index, uint8_t subindex)
+short C_SdoMast::BeginTransfer(uint16_t node, uint16_t index, uint8_t subindex)
 {
+    if (errorCode != 0) return errorCode;
+    channel_->Reset();
+    if (state_ >= SDO_SEND_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) return static_cast<short>(SDO_ERR_BUSY);
     if (protocol_ == PROT_CAN_ALTID) {
         requestCobId_ = static_cast<uint16_t>(0x107 + 8 * node);
         responseCobId_ = static_cast<uint16_t>(0x302 + 8 * node);
@@ -63,6 +66,7 @@ void C_SdoMast::SetTarget(uint16_t node, uint16_t index, uint8_t subindex)
     }
     index_ = index;
     subindex_ = subindex;
+    return 0;
 }
 
 void C_SdoMast::UseCallback(C_VT_Xld* owner, T_PLAIN_CALLBACK callback)
@@ -80,10 +84,7 @@ void C_SdoMast::UseCallback(C_VT_Xld* owner, T_PLAIN_CALLBACK callback)
 short C_SdoMast::StartDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint16_t node, uint16_t index,
                                uint8_t subindex, uint32_t size, uint8_t* data, uint32_t flags)
 {
-    if (errorCode != 0) return errorCode;
-    channel_->Reset();
-    if (state_ >= SDO_SEND_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) return static_cast<short>(SDO_ERR_BUSY);
-    SetTarget(node, index, subindex);
+    if (short refused = BeginTransfer(node, index, subindex)) return refused;
     short result = 0;
     if (((flags & SDO_FLAG_CALLBACK) || size == 0) && (callback || owner)) {
         UseCallback(owner, callback);
@@ -108,10 +109,7 @@ short C_SdoMast::StartDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint1
 short C_SdoMast::StartUpload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, uint16_t node, uint16_t index,
                              uint8_t subindex, uint32_t capacity, uint8_t* buffer, uint32_t flags)
 {
-    if (errorCode != 0) return errorCode;
-    channel_->Reset();
-    if (state_ >= SDO_SEND_INIT_UPLOAD && state_ <= SDO_WAIT_LAST_SEG) return static_cast<short>(SDO_ERR_BUSY);
-    SetTarget(node, index, subindex);
+    if (short refused = BeginTransfer(node, index, subindex)) return refused;
     position_ = 0;
     size_ = 0;
     if ((flags & SDO_FLAG_CALLBACK) && (callback || owner)) {
@@ -436,10 +434,7 @@ void C_SdoMast::HandleFrame()
         responseToggle_ ^= 1;
         progress_ += lastSegmentLength_;
         if (state_ == SDO_WAIT_LAST_SEG) {
-            buffer_ = nullptr;
-            position_ = size_ = 0;
-            responseToggle_ = requestToggle_ = 0;
-            state_ = SDO_DONE;
+            FinishTransfer();
         } else {
             state_ = SDO_SEND_DOWNLOAD_SEG;
         }
@@ -473,42 +468,35 @@ void C_SdoMast::HandleUploadSegment()
     }
     const bool complete = cmd & 0x01;
     if (!callbackMode_) {
+        // The data gathers in the caller's buffer.
         if (count > capacity_ - position_) count = capacity_ - position_;
         std::memcpy(buffer_ + position_, data, count);
         position_ += count;
         progress_ = position_;
-        if (complete) {
-            if (size_ != 0 && position_ != size_) {
-                PrepareAbort(SDO_ABORT_LENGTH_MISMATCH);
-                return;
-            }
-            buffer_ = nullptr;
-            size_ = position_ = 0;
-            responseToggle_ = requestToggle_ = 0;
-            state_ = SDO_DONE;
-        } else {
-            state_ = SDO_SEND_UPLOAD_SEG;
-        }
+    } else {
+        // Each segment goes to the callback from the start of the buffer.
+        if (count > capacity_) count = capacity_;
+        std::memcpy(buffer_, data, count);
+        position_ += count;
+        progress_ += count;
+        if (!large_)
+            for (uint32_t i = count; i < 8 && i < capacity_; ++i) buffer_[i] = 0;
+    }
+    if (complete && size_ != 0 && position_ != size_) {
+        PrepareAbort(SDO_ABORT_LENGTH_MISMATCH);
         return;
     }
-    if (count > capacity_) count = capacity_;
-    std::memcpy(buffer_, data, count);
-    position_ += count;
-    progress_ += count;
-    if (!large_)
-        for (uint32_t i = count; i < 8 && i < capacity_; ++i) buffer_[i] = 0;
-    if (complete) {
-        if (size_ != 0 && position_ != size_) {
-            PrepareAbort(SDO_ABORT_LENGTH_MISMATCH);
-            return;
-        }
-        CallData(static_cast<uint16_t>(count), 1);
-        buffer_ = nullptr;
-        size_ = position_ = 0;
-        responseToggle_ = requestToggle_ = 0;
-        state_ = SDO_DONE;
-    } else {
-        CallData(static_cast<uint16_t>(count), 0);
+    if (callbackMode_) CallData(static_cast<uint16_t>(count), complete ? 1 : 0);
+    if (complete)
+        FinishTransfer();
+    else
         state_ = SDO_SEND_UPLOAD_SEG;
-    }
+}
+
+void C_SdoMast::FinishTransfer()
+{
+    buffer_ = nullptr;
+    position_ = size_ = 0;
+    responseToggle_ = requestToggle_ = 0;
+    state_ = SDO_DONE;
 }

@@ -105,8 +105,10 @@ public:
 
 private:
     void Init(T_PROTOCOL protocol, unsigned char large);
-    // The identifiers of the node and the object of a new transfer.
-    void SetTarget(uint16_t node, uint16_t index, uint8_t subindex);
+    // A new transfer for the node and the object: refused with the client's own error, or while a
+    // transfer runs (what the channel holds is dropped either way); else the identifiers are set.
+    // 0 or the code.
+    short BeginTransfer(uint16_t node, uint16_t index, uint8_t subindex);
     // Callback mode: a given plain callback wins over the owner's CallBack.
     void UseCallback(C_VT_Xld* owner, T_PLAIN_CALLBACK callback);
     void Step();
@@ -116,6 +118,9 @@ private:
     void SendStateFrame();
     void HandleFrame();
     void HandleUploadSegment();
+    // The transfer has ended without an error: the buffer is let go and the next transfer starts
+    // from a clean state.
+    void FinishTransfer();
     void CallData(uint16_t length, int last);
     bool SendFrame(const uint8_t* frame, uint16_t length);
 

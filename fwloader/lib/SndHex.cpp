@@ -178,6 +178,20 @@ void C_SndHex::HandleApplStrt()
     while (flag.load() && fwl::NowMs() < deadline) fwl::SleepMs(1);
 }
 
+void C_SndHex::NextStepWhenFinished(short* error, const char* connectText)
+{
+    SndHexRun& r = *run_;
+    uint32_t count = 0;
+    if (!r.PollFinished(error, &count)) return;
+    if (connectText && fwl::ConnectPending) {
+        HandleApplStrt();
+        fwl::GetConsole().Print(connectText);
+        fwl::ConnectPending = false;
+    }
+    r.timer.Start(fwl::TransferTimeout);
+    ++r.step;
+}
+
 short C_SndHex::DrvInitUsb(const char* namePattern)
 {
     DrvInitializedF = DRV_NONE;

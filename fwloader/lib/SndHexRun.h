@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AtomicFile.h"
+#include "ByteOrder.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
 #include "HexRecords.h"
@@ -24,6 +25,21 @@ enum : uint16_t {
 constexpr size_t kDomainBufferSize = 2304;
 constexpr size_t kChunkSize = 32768;
 constexpr size_t kMaxFileName = 255;
+
+namespace fwl {
+
+// The file name with the extension appended when it has none (an existing file whose extension
+// differs from the appended one only in case is taken); false when it is too long.
+bool NameWithExtension(const char* name, const char* extension, std::string* out);
+
+// Opens a file that is no directory.
+FILE* OpenFile(const std::string& name, const char* mode);
+
+// Looks at the sequence timer after a pass; an expiry turns the error into the time-out,
+// except on Ethernet where the user may ask for a repeat (allowRetry).
+short CheckTimeout(C_Timer& timer, short error, bool allowRetry);
+
+}  // namespace fwl
 
 struct SndHexRun {
     enum Kind { kNone, kHex, kBin, kUpload };
@@ -76,6 +92,15 @@ struct SndHexRun {
 
     C_Timer timer;
 
+    // Why a sequence of kind k cannot run now (no driver open, or a sequence of another kind under
+    // way); 0 when it can.
+    short Refusal(Kind k) const
+    {
+        if (!sdo) return static_cast<short>(COMM_ERR_NOT_INITIALIZED);
+        if (kind != kNone && kind != k) return static_cast<short>(SDO_ERR_BUSY);
+        return 0;
+    }
+
     // Starts the download of one object of the sequence; on success restarts the timer and moves
     // to the next step. 0 or the client's code.
     short StartObject(C_VT_Xld* self, uint16_t index, uint8_t sub, uint32_t size, uint8_t* data, uint32_t flags)
@@ -86,6 +111,27 @@ struct SndHexRun {
             ++step;
         }
         return result;
+    }
+
+    // Sends the caller's request parameter, when there is one, as the first object of the sequence;
+    // without it the sequence goes on at step skipTo. 0 or the client's code.
+    short StartRequest(C_VT_Xld* self, unsigned long rParam, int16_t skipTo)
+    {
+        if (rParam == 0) {
+            step = skipTo;
+            return 0;
+        }
+        qzplatform::PutU32(recRequest, static_cast<uint32_t>(rParam));
+        return StartObject(self, 0x30FC, 0, 4, recRequest, 0);
+    }
+
+    // Starts the data of the sequence as one domain object. While it runs, the time-out (the
+    // longest time without progress) is 90 s, unless the run has none.
+    short StartData(C_VT_Xld* self, uint16_t index)
+    {
+        fwl::SavedTransferTimeout = fwl::TransferTimeout;
+        if (fwl::TransferTimeout != 0) fwl::TransferTimeout = 90000;
+        return StartObject(self, index, 0, kDomainBufferSize, domain, 3);
     }
 
     // Polls the running transfer. The error it hands out (or one that StatusBusy took from the
@@ -110,6 +156,25 @@ struct SndHexRun {
             timer.Start(fwl::TransferTimeout);
         }
         return false;
+    }
+
+    // A fault beside the transfer (a damaged HEX record, an upload file that did not take what
+    // arrived) stops the transfer: the sequence fails with the fault's code.
+    short StopOnFault(bool fault, uint16_t code, short error)
+    {
+        if (!fault || error != 0) return error;
+        sdo->Abort();
+        return static_cast<short>(code);
+    }
+
+    // Ends one pass of a sequence: an expired timer turns into the time-out (allowRetry: on
+    // Ethernet the user may ask for a repeat), and a blocking call waits briefly for the device's
+    // answer before the next pass.
+    short EndPass(short error, bool allowRetry, int blocking)
+    {
+        error = fwl::CheckTimeout(timer, error, allowRetry);
+        if (blocking && error == 0) WaitForAnswer();
+        return error;
     }
 
     // The sequence has ended, with or without an error: the object is idle again.
@@ -146,18 +211,3 @@ struct SndHexRun {
         upload.reset();
     }
 };
-
-namespace fwl {
-
-// The file name with the extension appended when it has none (an existing file whose extension
-// differs from the appended one only in case is taken); false when it is too long.
-bool NameWithExtension(const char* name, const char* extension, std::string* out);
-
-// Opens a file that is no directory.
-FILE* OpenFile(const std::string& name, const char* mode);
-
-// Looks at the sequence timer after a pass; an expiry turns the error into the time-out,
-// except on Ethernet where the user may ask for a repeat (allowRetry).
-short CheckTimeout(C_Timer& timer, short error, bool allowRetry);
-
-}  // namespace fwl

@@ -40,16 +40,9 @@ short C_CommV24::Send(const uint8_t* data, uint16_t length, short* sent, uint32_
     return WriteFrame(data, length, sent);
 }
 
-short C_CommV24::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t, uint8_t blocking,
-                              uint16_t timeoutMs)
+short C_CommV24::ReadBlockBytes(C_Timer& timer, uint16_t timeoutMs)
 {
     short result = 0;
-    rcvCount = 0;
-    rcvLen = length;
-    rcvPos = buffer;
-    C_Timer timer;
-    timer.Start(timeoutMs);
-    if (blocking == 0) return 0;
     while (rcvCount < rcvLen && result == 0 && !timer.Expired()) {
         uint32_t got = 0;
         int16_t err = 0;
@@ -62,6 +55,19 @@ short C_CommV24::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received,
             timer.Start(timeoutMs);  // the time-out is the gap before each byte
         }
     }
+    return result;
+}
+
+short C_CommV24::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t, uint8_t blocking,
+                              uint16_t timeoutMs)
+{
+    rcvCount = 0;
+    rcvLen = length;
+    rcvPos = buffer;
+    C_Timer timer;
+    timer.Start(timeoutMs);
+    if (blocking == 0) return 0;
+    short result = ReadBlockBytes(timer, timeoutMs);
     if (rcvCount != rcvLen && result == 0) result = static_cast<short>(COMM_ERR_RECEIVE_TIMEOUT);
     *received = static_cast<short>(rcvCount);
     return result;
@@ -112,30 +118,17 @@ short C_CommV24Chk::Send(const uint8_t* data, uint16_t length, short* sent, uint
 short C_CommV24Chk::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received, uint32_t, uint8_t blocking,
                                  uint16_t timeoutMs)
 {
-    short result = 0;
     rcvCount = 0;
     rcvLen = length;
     rcvPos = buffer;
     payloadDone = 0;
-    uint8_t sum = 0;
     C_Timer timer;
     timer.Start(timeoutMs);
     if (blocking == 0) return 0;
-    while (rcvCount < rcvLen && result == 0 && !timer.Expired()) {
-        uint32_t got = 0;
-        int16_t err = 0;
-        if (V24RdChars(fwl::v24CurPort, rcvPos, 1, &got, &err) == 0) continue;
-        if (err != 0) {
-            result = static_cast<short>(COMM_ERR_RECEIVE);
-        } else if (got == 1) {
-            sum = static_cast<uint8_t>(sum + *rcvPos);
-            ++rcvPos;
-            ++rcvCount;
-            timer.Start(timeoutMs);
-        }
-    }
+    short result = ReadBlockBytes(timer, timeoutMs);
     if (rcvCount == rcvLen && result == 0) {
         // The checksum byte, within what is left of the last byte's time-out.
+        const uint8_t sum = Sum(buffer, rcvCount);
         uint8_t check = 0;
         uint32_t got = 0;
         int16_t err = 0;
@@ -186,20 +179,17 @@ bool C_CommV24Chk::PollBlock(short* error, short* received)
 
 bool C_CommV24Chk::ReadFrameByte(uint8_t& byte)
 {
+    if (rxIndex >= kRxSize) rxIndex = 0;  // read on past a complete frame: start afresh
+    if (rxIndex == 0) rxSum = 0;
     qzplatform::SerialPort* port = fwl::v24CurHandle;
     return port && port->Read(&byte, 1) == 1;
 }
 
-bool C_CommV24Chk::RcvReady(short* error)
+bool C_CommV24Chk::AddFrameByte(uint8_t byte, bool sumByte, short* error)
 {
-    *error = 0;
-    if (rxIndex >= kRxSize) rxIndex = 0;  // read on past a complete frame: start afresh
-    if (rxIndex == 0) rxSum = 0;
-    uint8_t byte = 0;
-    if (!ReadFrameByte(byte)) return false;
     rxBuf[rxIndex] = byte;
     bool ready = false;
-    if (rxIndex < 8) {
+    if (!sumByte) {
         rxSum = static_cast<uint8_t>(rxSum + byte);
     } else {
         if (byte != rxSum) *error = static_cast<short>(COMM_ERR_CHECKSUM);
@@ -207,6 +197,14 @@ bool C_CommV24Chk::RcvReady(short* error)
     }
     ++rxIndex;
     return ready;
+}
+
+bool C_CommV24Chk::RcvReady(short* error)
+{
+    *error = 0;
+    uint8_t byte = 0;
+    if (!ReadFrameByte(byte)) return false;
+    return AddFrameByte(byte, rxIndex >= 8, error);
 }
 
 void C_CommV24Chk::ReadMsg(uint8_t* data, uint16_t* length)
@@ -248,12 +246,9 @@ short C_CommV24Fast::Send(const uint8_t* data, uint16_t length, short* sent, uin
 bool C_CommV24Fast::RcvReady(short* error)
 {
     *error = 0;
-    if (rxIndex >= kRxSize) rxIndex = 0;
-    if (rxIndex == 0) rxSum = 0;
     uint8_t byte = 0;
     if (!ReadFrameByte(byte)) return false;
     if (rxIndex == 0 && byte != 0xBB) return false;  // hunting for the start of a frame
-    rxBuf[rxIndex] = byte;
     if (rxIndex == 2) {
         const uint16_t payload = static_cast<uint16_t>(byte << 8 | rxBuf[1]);
         if (payload > kMaxPayload) {
@@ -264,15 +259,7 @@ bool C_CommV24Fast::RcvReady(short* error)
         }
         frameEnd = static_cast<uint16_t>(payload + 3);
     }
-    bool ready = false;
-    if (rxIndex < frameEnd || rxIndex <= 2) {
-        rxSum = static_cast<uint8_t>(rxSum + byte);
-    } else {
-        if (byte != rxSum) *error = static_cast<short>(COMM_ERR_CHECKSUM);
-        ready = true;
-    }
-    ++rxIndex;
-    return ready;
+    return AddFrameByte(byte, rxIndex > 2 && rxIndex >= frameEnd, error);
 }
 
 void C_CommV24Fast::ReadMsg(uint8_t* data, uint16_t* length)

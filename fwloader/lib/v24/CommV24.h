@@ -6,6 +6,8 @@
 
 #include "Comm.h"
 
+class C_Timer;
+
 // Raw bytes without framing; the base of the framed channels.
 class C_CommV24 : public C_Comm {
 public:
@@ -21,6 +23,9 @@ public:
 protected:
     // Writes a whole frame on the port of the link; 0, or 0x8003 when it did not all go out.
     static short WriteFrame(const uint8_t* frame, uint16_t length, short* sent);
+    // Reads the bytes of the block under way until all have come, the port fails (0x8007) or the
+    // timer runs out; each byte restarts the timer. 0 or the port's error.
+    short ReadBlockBytes(C_Timer& timer, uint16_t timeoutMs);
 };
 
 // The normal link: a frame is the payload (8 bytes from the SDO client) and its sum.
@@ -39,8 +44,12 @@ public:
     void WaitForData(uint32_t ms) override;
 
 protected:
-    // Reads one byte of a frame from the port without waiting; false when none came.
+    // Reads one byte of a frame from the port without waiting; false when none came. A frame
+    // that has filled the buffer is dropped first, and a new frame starts its sum afresh.
     bool ReadFrameByte(uint8_t& byte);
+    // Stores a byte of the frame: a byte before the sum adds to it, the sum byte (sumByte) ends
+    // the frame and is checked. True when the frame is complete.
+    bool AddFrameByte(uint8_t byte, bool sumByte, short* error);
 
     uint8_t rxBuf[kRxSize] = {};
     uint16_t rxIndex = 0;
