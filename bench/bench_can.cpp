@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,19 +17,14 @@
 #include "CanBusServer.h"
 #include "CanDriver.h"
 #include "Fwldrdll.h"
+#include "LoaderBenchmarkRun.h"
+#include "Timing.h"
 #include "../fwloader/lib/testsupport/SimTransport.h"
 #include "../fwloader/lib/testsupport/TestEnv.h"
 
 namespace {
 
 std::map<std::string, double> g_results;
-
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state)
 {
@@ -57,11 +51,11 @@ void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state)
     for (auto _ : state) {
         const double busBefore = bus.BusMicroseconds();
         const double cpuBefore = ThreadCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         C_SndHex loader(PROT_CANOPEN, 0, 0);
         const short code = loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0x8000, 2, 0, 15, 0, 0,
                                               1, 0, 0, -1, 0, 1);
-        g_results["seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_results["seconds"] = watch.Seconds();
         g_results["cpu"] = ThreadCpuSeconds() - cpuBefore;
         g_results["bound"] = (bus.BusMicroseconds() - busBefore) * 1e-6;
         if (code != 0) state.SkipWithError("download failed");
@@ -79,11 +73,7 @@ BENCHMARK(BM_CanHexDownloadThroughCanifUsb)->Unit(benchmark::kSecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    fwltest::RecordingConsole quiet;  // the library's progress texts stay out of the report
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunLoaderBenchmarks(&argc, argv)) return 1;
     if (g_results.count("seconds") && g_results["bound"] > 0)
         std::printf("CAN HEX 16 KiB at 1 Mbit/s: %.3f s, bound of its frames %.3f s, measured/bound = %.2f, "
                     "CPU %.3f s (%.0f %% of the download)\n",

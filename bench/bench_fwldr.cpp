@@ -19,6 +19,8 @@
 #include "DevsimServer.h"
 #include "Fwldrdll.h"
 #include "HexRecords.h"
+#include "LoaderBenchmarkRun.h"
+#include "Timing.h"
 #include "UsbHid.h"
 
 namespace {
@@ -55,7 +57,7 @@ void BM_HexCheckAndConvert(benchmark::State& state)
     uint8_t piece[fwl::kHexMaxPiece];
     uint64_t bytes = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         FILE* f = std::fopen(Hex().hex.c_str(), "r");
         for (int pass = 0; pass < 2; ++pass) {
             std::fseek(f, 0, SEEK_SET);
@@ -75,7 +77,7 @@ void BM_HexCheckAndConvert(benchmark::State& state)
             }
         }
         std::fclose(f);
-        g_seconds["ours"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds["ours"] = watch.Seconds();
     }
     state.counters["piece_bytes"] = static_cast<double>(bytes / state.iterations());
 }
@@ -89,10 +91,10 @@ void BM_SrecCatHexToBinary(benchmark::State& state)
     }
     const std::string out = Hex().dir.File("out.bin");
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         if (fwltest::RunProgram({"srec_cat", Hex().hex, "-intel", "-o", out, "-binary"}) != 0)
             state.SkipWithError("srec_cat failed");
-        g_seconds["srec_cat"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds["srec_cat"] = watch.Seconds();
     }
 }
 BENCHMARK(BM_SrecCatHexToBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -122,11 +124,11 @@ void BM_UsbBinDownload1MiB(benchmark::State& state)
     unsigned frames = 0;
     for (auto _ : state) {
         unsigned before = model.Locked([&](qzsim::DeviceModel&) { return server->frames; });
-        auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         C_SndHex loader(PROT_USB, 0, 0);
         short code = loader.BinDownload(nullptr, nullptr, 1, dir.File("image.bin").c_str(), 0, 0, 0, 7, 0, 0, 0, 0, 0,
                                         1, 0, 0, -1, 0, 1);
-        g_seconds["usb"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_seconds["usb"] = watch.Seconds();
         if (code != 0) state.SkipWithError("download failed");
         frames = model.Locked([&](qzsim::DeviceModel&) { return server->frames; }) - before;
     }
@@ -143,11 +145,7 @@ BENCHMARK(BM_UsbBinDownload1MiB)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    fwltest::RecordingConsole quiet;  // the library's progress texts stay out of the report
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunLoaderBenchmarks(&argc, argv)) return 1;
     if (g_seconds.count("ours") && g_seconds.count("srec_cat"))
         std::printf("HEX 4 MiB: ours %.3f s, srec_cat %.3f s, srec_cat/ours = %.2f\n", g_seconds["ours"],
                     g_seconds["srec_cat"], g_seconds["srec_cat"] / g_seconds["ours"]);

@@ -5,7 +5,6 @@
 // calling thread); process_cpu_per_op adds every thread of the process, so a waiting loop that
 // spins shows up there.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,19 +16,13 @@
 
 #include "DevsimServer.h"
 #include "HidPlatform.h"
+#include "Timing.h"
 #include "link/C_thrrcv.h"
 #include "link/DeviceCommands.h"
 #include "link/HidTransport.h"
 #include "testsupport/DevsimProcess.h"
 
 namespace {
-
-double ProcessCpuSeconds()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 std::string DevsimProgram()
 {

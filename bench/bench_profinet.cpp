@@ -13,6 +13,7 @@
 
 #include "MemoryMap.h"
 #include "ServedDevice.h"
+#include "Timing.h"
 #include "system/SystemService.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
@@ -47,9 +48,9 @@ void BM_ProfinetImageOf1MiB(benchmark::State& state)
         }
 
         ErrorInfo info;
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         const int ok = DownloadTpsImage(image, &info);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = watch.Seconds();
         if (!ok) state.SkipWithError("transfer failed");
         model.Locked([&](qzsim::DeviceModel& m) {
             requests = m.Extension<qzsim::SystemService>()->profinetBlocks().size();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "DevsimServer.h"
+#include "Timing.h"
 #include "config/ConfigService.h"
 #include "link/C_thrrcv.h"
 #include "link/HidTransport.h"
@@ -91,9 +92,9 @@ void Run(benchmark::State& state, bool upload, std::chrono::milliseconds perRepo
     int64_t failures = 0;
     for (auto _ : state) {
         const size_t before = device.Requests();
-        const auto t0 = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         const int ok = upload ? UploadConfiguration(&err) : SaveConfiguration(1, 0, &err);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += watch.Seconds();
         transactions += device.Requests() - before;
         if (!ok) ++failures;
     }

@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "FirmwareDevice.h"
 #include "ServedDevice.h"
+#include "Timing.h"
 #include "testsupport/ScriptedPrompts.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
@@ -54,9 +55,9 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
         prompts.Answer(MsgResult::Yes);
         prompts.AnswerFile((folder / "QZ9_FSW/F619_118.HEX").string());
         prompts.Answer(MsgResult::Yes);
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         FSWUpdate1Click();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = watch.Seconds();
         if (prompts.shown.empty() || prompts.shown.back().text != DiskText(452, false)) {
             for (const auto& s : prompts.shown) std::fprintf(stderr, "%s\n", Utf16ToUtf8(s.text).c_str());
             state.SkipWithError("update failed");

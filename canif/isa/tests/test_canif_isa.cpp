@@ -2,23 +2,13 @@
 // on the simulated CAN bus with a probe node on the other side.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include <unistd.h>
-
-#include "CanBusProbe.h"
-#include "CanBusServer.h"
-#include "CanIfApi.h"
-#include "DynLib.h"
+#include "../../common/tests/LibraryEntries.h"
+#include "../../common/tests/PortModelTest.h"
 #include "IsaCardModel.h"
-#include "PortIo.h"
-#include "PortModelServer.h"
 
 using namespace qzsim;
-using qzplatform::DynLib;
 
 namespace {
 
@@ -30,63 +20,26 @@ namespace {
     X(CANSetInt03)
 // clang-format on
 
-struct Isa {
-    DynLib lib;
-#define SLOT(name) decltype(&::name) name = nullptr;
-    ISA_ENTRIES(SLOT)
-#undef SLOT
-    void Load()
-    {
-        ASSERT_TRUE(lib.Load(CANIF_ISA_PATH)) << lib.Error();
-#define BIND(name)                                                                                                     \
-    name = reinterpret_cast<decltype(&::name)>(lib.Symbol(#name));                                                     \
-    ASSERT_NE(name, nullptr) << #name;
-        ISA_ENTRIES(BIND)
-#undef BIND
-    }
-};
+QZ_CANIF_LIBRARY(Isa, CANIF_ISA_PATH, ISA_ENTRIES);
 
 constexpr uint16_t kBase = 0x300;
 
-class CanIfIsa : public ::testing::Test {
+class CanIfIsa : public caniftest::PortModelTest<IsaCardModel> {
 protected:
     void SetUp() override
     {
-        const std::string base = "/tmp/qz_canif_isa_" + std::to_string(getpid());
-        bus = std::make_unique<CanBusServer>(base + "_can.sock", 0x7F0, 0x7F1, nullptr);
-        ASSERT_EQ(bus->Start(), 0);
-        ports = std::make_unique<PortModelServer>(base + "_io.sock");
+        ASSERT_NO_FATAL_FAILURE(StartBus("canif_isa"));
         card = std::make_shared<IsaCardModel>(kBase, bus->SocketPath());
         ports->Add(card);
-        ASSERT_EQ(ports->Start(), 0);
-        setenv(qzplatform::kPortIoModelVariable, ports->SocketPath().c_str(), 1);
-        ASSERT_EQ(probe.Connect(bus->SocketPath()), 0);
+        ASSERT_NO_FATAL_FAILURE(StartPorts());
         isa.Load();
     }
     void TearDown() override
     {
         isa.lib.Unload();
-        ports->Stop();
-        bus->Stop();
-        unsetenv(qzplatform::kPortIoModelVariable);
-    }
-    uint8_t Register(uint8_t reg)
-    {
-        return ports->Locked([&] { return card->Register(reg); });
-    }
-    void Hear(uint16_t id, std::vector<uint8_t> data)
-    {
-        CanBusFrame f;
-        f.id = id;
-        f.length = static_cast<uint8_t>(data.size());
-        for (size_t i = 0; i < data.size(); ++i) f.data[i] = data[i];
-        ports->Locked([&] { card->Hear(f); });
+        StopBusAndPorts();
     }
 
-    std::unique_ptr<CanBusServer> bus;
-    std::unique_ptr<PortModelServer> ports;
-    std::shared_ptr<IsaCardModel> card;
-    CanBusProbe probe;
     Isa isa;
 };
 

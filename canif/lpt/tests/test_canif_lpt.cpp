@@ -2,24 +2,15 @@
 // on the simulated CAN bus with a probe node on the other side.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "CanBusProbe.h"
-#include "CanBusServer.h"
-#include "CanIfApi.h"
+#include "../../common/tests/LibraryEntries.h"
+#include "../../common/tests/PortModelTest.h"
 #include "CanTypes.h"
-#include "DynLib.h"
 #include "LptDongleModel.h"
-#include "PortIo.h"
-#include "PortModelServer.h"
 
 using namespace qzsim;
-using qzplatform::DynLib;
 
 namespace {
 
@@ -31,42 +22,23 @@ namespace {
     X(CANRdFifoMsg) X(CANInitBoard) X(CANSetPortBits) X(CANResetPortBits) X(RdRegTest)
 // clang-format on
 
-struct Lpt {
-    DynLib lib;
-#define SLOT(name) decltype(&::name) name = nullptr;
-    LPT_ENTRIES(SLOT)
-#undef SLOT
-    void Load()
-    {
-        ASSERT_TRUE(lib.Load(CANIF_LPT_PATH)) << lib.Error();
-#define BIND(name)                                                                                                     \
-    name = reinterpret_cast<decltype(&::name)>(lib.Symbol(#name));                                                     \
-    ASSERT_NE(name, nullptr) << #name;
-        LPT_ENTRIES(BIND)
-#undef BIND
-    }
-};
+QZ_CANIF_LIBRARY(Lpt, CANIF_LPT_PATH, LPT_ENTRIES);
 
 using Reg = LptDongleModel::RegAccess;
 
-class CanIfLpt : public ::testing::Test {
+class CanIfLpt : public caniftest::PortModelTest<LptDongleModel> {
 protected:
-    // The dongle on parallel port 1; port 2 is empty unless asked for.
+    // The dongle (the fixture's card) on parallel port 1; port 2 is empty unless asked for.
     void Start(LptDongleModel::Faults faults = {}, bool secondPort = false)
     {
-        const std::string base = "/tmp/qz_canif_lpt_" + std::to_string(getpid());
-        bus = std::make_unique<CanBusServer>(base + "_can.sock", 0x7F0, 0x7F1, nullptr);
-        ASSERT_EQ(bus->Start(), 0);
-        ports = std::make_unique<PortModelServer>(base + "_io.sock");
-        dongle = std::make_shared<LptDongleModel>(0x378, bus->SocketPath(), faults);
-        ports->Add(dongle);
+        ASSERT_NO_FATAL_FAILURE(StartBus("canif_lpt"));
+        card = std::make_shared<LptDongleModel>(0x378, bus->SocketPath(), faults);
+        ports->Add(card);
         if (secondPort) {
             second = std::make_shared<LptDongleModel>(0x278, bus->SocketPath());
             ports->Add(second);
         }
-        ASSERT_EQ(ports->Start(), 0);
-        setenv(qzplatform::kPortIoModelVariable, ports->SocketPath().c_str(), 1);
-        ASSERT_EQ(probe.Connect(bus->SocketPath()), 0);
+        ASSERT_NO_FATAL_FAILURE(StartPorts());
         lpt.Load();
     }
     void TearDown() override
@@ -76,32 +48,14 @@ protected:
             lpt.CANCloseDevice();
         }
         lpt.lib.Unload();
-        if (ports) ports->Stop();
-        if (bus) bus->Stop();
-        unsetenv(qzplatform::kPortIoModelVariable);
-    }
-    uint8_t Register(uint8_t reg)
-    {
-        return ports->Locked([&] { return dongle->Register(reg); });
+        StopBusAndPorts();
     }
     std::vector<Reg> Log()
     {
-        return ports->Locked([&] { return dongle->RegisterLog(); });
-    }
-    void Hear(uint16_t id, std::vector<uint8_t> data, uint8_t kind = kCanKindData)
-    {
-        CanBusFrame f;
-        f.id = id;
-        f.kind = kind;
-        f.length = static_cast<uint8_t>(data.size());
-        for (size_t i = 0; i < data.size(); ++i) f.data[i] = data[i];
-        ports->Locked([&] { dongle->Hear(f); });
+        return ports->Locked([&] { return card->RegisterLog(); });
     }
 
-    std::unique_ptr<CanBusServer> bus;
-    std::unique_ptr<PortModelServer> ports;
-    std::shared_ptr<LptDongleModel> dongle, second;
-    CanBusProbe probe;
+    std::shared_ptr<LptDongleModel> second;
     Lpt lpt;
 };
 
@@ -137,7 +91,7 @@ TEST_F(CanIfLpt, OpeningResetsTestsTwiceAndProgramsTheBaudIndex)
                         log[i].value == expected[i].value)
                 << c.index << " access " << i << ": reg " << int(log[i].reg) << " value " << int(log[i].value);
         }
-        EXPECT_EQ(ports->Locked([&] { return dongle->BitRate(); }), c.bitRate);
+        EXPECT_EQ(ports->Locked([&] { return card->BitRate(); }), c.bitRate);
         lpt.CANCloseDevice();
         EXPECT_EQ(Register(0), 0x01) << "closed: reset mode, off the bus";
     }
@@ -231,7 +185,7 @@ TEST_F(CanIfLpt, AcceptanceFilterFromTheOpenedIdentifiersAndTheMasks)
     for (const Case c :
          {Case{0x601, true}, Case{0x581, true}, Case{0x687, true}, Case{0x201, false}, Case{0x611, false}}) {
         Hear(c.id, {1});
-        EXPECT_EQ(ports->Locked([&] { return dongle->FramesWaiting(); }), c.passes ? 1u : 0u) << std::hex << c.id;
+        EXPECT_EQ(ports->Locked([&] { return card->FramesWaiting(); }), c.passes ? 1u : 0u) << std::hex << c.id;
         lpt.CANFlushRcvAll();
     }
 }
@@ -260,8 +214,8 @@ TEST_F(CanIfLpt, ReceivePollDeliversReleasesSkipsRemoteFramesAndReportsOverrun)
     EXPECT_EQ(lpt.CANRcvReady(h), 1);
     EXPECT_EQ(lpt.CANOverrun(), 1);
     EXPECT_EQ(lpt.CANOverrun(), 0) << "reported once";
-    EXPECT_EQ(ports->Locked([&] { return dongle->FramesWaiting(); }), 0u) << "queue released";
-    EXPECT_FALSE(ports->Locked([&] { return dongle->DataOverrun(); })) << "overrun cleared";
+    EXPECT_EQ(ports->Locked([&] { return card->FramesWaiting(); }), 0u) << "queue released";
+    EXPECT_FALSE(ports->Locked([&] { return card->DataOverrun(); })) << "overrun cleared";
 }
 
 TEST_F(CanIfLpt, SendingFillsTheTransmitRegistersAndReachesTheBus)

@@ -14,13 +14,11 @@
 
 #include "CanBusProbe.h"
 #include "CanBusServer.h"
-#include "CanIfApi.h"
+#include "../../common/tests/LibraryEntries.h"
 #include "CanTypes.h"
 #include "DriverStandin.h"
-#include "DynLib.h"
 
 using namespace qzsim;
-using qzplatform::DynLib;
 using Fault = CanplxntDevice::Fault;
 using FaultKind = CanplxntDevice::FaultKind;
 
@@ -34,21 +32,7 @@ namespace {
     X(CANRdFifoMsg) X(CANRdPort) X(CANRdStatus) X(GetLastErrorX)
 // clang-format on
 
-struct Nt {
-    DynLib lib;
-#define SLOT(name) decltype(&::name) name = nullptr;
-    NT_ENTRIES(SLOT)
-#undef SLOT
-    void Load()
-    {
-        ASSERT_TRUE(lib.Load(CANIF_NT_PATH)) << lib.Error();
-#define BIND(name)                                                                                                     \
-    name = reinterpret_cast<decltype(&::name)>(lib.Symbol(#name));                                                     \
-    ASSERT_NE(name, nullptr) << #name;
-        NT_ENTRIES(BIND)
-#undef BIND
-    }
-};
+QZ_CANIF_LIBRARY(Nt, CANIF_NT_PATH, NT_ENTRIES);
 
 uint32_t Code(uint32_t function, uint32_t method = 0) { return 0xC0020000u | (function << 2) | method; }
 

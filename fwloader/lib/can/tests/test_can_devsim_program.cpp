@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
-#include "../../testsupport/DevsimProgram.h"
-#include "../../testsupport/SimTransport.h"
-#include "../../testsupport/TestEnv.h"
+#include "../../testsupport/DevsimProgramTransfer.h"
 #include "CanBusPacket.h"
 #include "CanDriver.h"
 #include "Fwldrdll.h"
@@ -14,10 +13,10 @@
 namespace fwltest {
 namespace {
 
-TEST(CanDevsimProgram, DownloadsAndUploadsThroughTheDongleLibrary)
+using CanDevsimProgram = DevsimProgramTransfer;
+
+TEST_F(CanDevsimProgram, DownloadsAndUploadsThroughTheDongleLibrary)
 {
-    TempDir dir;
-    DevsimProgram devsim;
     ASSERT_TRUE(devsim.Start({QZ_DEVSIM_PROGRAM, "--socket", dir.File("hid.sock"), "--boot-can", dir.File("can.sock"),
                               "--boot-can-altid", "--boot-node", "3", "--driver-socket", dir.File("drv.sock")},
                              "QZ_DRIVER_SOCKET"));
@@ -25,20 +24,7 @@ TEST(CanDevsimProgram, DownloadsAndUploadsThroughTheDongleLibrary)
     setenv("QZ_DRIVER_SOCKET", devsim.Value("QZ_DRIVER_SOCKET").c_str(), 1);
     fwl::SetCanLibraryFolder(std::string(QZ_CANSIM_DIR) + "/full");
     ASSERT_EQ(C_SndHex::DrvInitCANDon(4, 1), 0);
-    RecordingConsole console;
-    {
-        C_SndHex sndHex(PROT_CAN_ALTID, 0, 0);
-        const std::vector<uint8_t> image = RandomBytes(700, 23);
-        WriteText(dir.File("fw.hex"), HexText(image, 0x9000));
-        EXPECT_EQ(sndHex.HexDownload(nullptr, nullptr, 3, dir.File("fw.hex").c_str(), 0x8000, 2, 0, 15, 0, 0, 1, 0, 0,
-                                     -1, 0, 1),
-                  0)
-            << console.output;
-        EXPECT_EQ(
-            sndHex.BinUpload(nullptr, nullptr, 3, dir.File("up").c_str(), 0, 0x900, 0, image.size(), 0, 1, 0, 0, 1), 0)
-            << console.output;
-        EXPECT_EQ(ReadFile(dir.File("up.BIN")), image);
-    }
+    DownloadAndUploadAgain(PROT_CAN_ALTID, 0, 3, RandomBytes(700, 23), 0x9000, 0x900);
     C_SndHex::DrvCloseCAN();
     EXPECT_FALSE(fwl::CanDriverBound());
     fwl::SetCanLibraryFolder("");
