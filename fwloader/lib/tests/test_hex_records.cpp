@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HexRecords.h"
+#include "HexText.h"
 
 namespace {
 
@@ -17,13 +19,7 @@ std::string Piece(const char* text, fwl::HexCheck* check = nullptr, bool* eof = 
     if (check) *check = c;
     if (eof) *eof = end;
     if (c != fwl::HexCheck::Ok) return "";
-    std::string out;
-    char buf[4];
-    for (int i = 0; i < len; ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", piece[i]);
-        out += buf;
-    }
-    return out;
+    return qzplatform::HexText(std::vector<uint8_t>(piece, piece + len));
 }
 
 TEST(HexRecords, ConvertsEveryRecordType)

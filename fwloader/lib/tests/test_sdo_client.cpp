@@ -7,6 +7,7 @@
 
 #include "FwlCore.h"
 #include "SdoMast.h"
+#include "HexText.h"
 
 namespace {
 
@@ -67,16 +68,7 @@ private:
     Script* s_;
 };
 
-std::string Hex(const Bytes& b)
-{
-    std::string out;
-    char buf[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", b[i]);
-        out += buf;
-    }
-    return out;
-}
+std::string Hex(const Bytes& b) { return qzplatform::HexText(b); }
 
 Bytes Frame(std::initializer_list<int> bytes)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BootLoaderServer.h"
+#include "HexText.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ Bytes F(std::initializer_list<int> v)
     return b;
 }
 
-std::string Hex(const Bytes& b)
-{
-    std::string out;
-    char buf[4];
-    for (size_t i = 0; i < b.size(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", b[i]);
-        out += buf;
-    }
-    return out;
-}
+std::string Hex(const Bytes& b) { return qzplatform::HexText(b); }
 
 // The single answer to a frame, "" when there is none.
 std::string Ask(BootLoaderServer& s, const Bytes& frame)
