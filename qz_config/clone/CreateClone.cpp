@@ -148,6 +148,7 @@ void M_CreateCloneClick()
     request.title = DiskText(307, true);
     request.folder = AppFolder + "QZ9_Clones";
     request.filter = u"clns (*.clns *.CLNS)";
+    request.defaultExtension = "clns";
     request.overwritePrompt = false;  // the comment dialog says whether the file exists
     request.selectionChanged = PreviewCloneHeader;
     std::string path;
@@ -215,7 +216,7 @@ void M_CreateCloneClick()
 
     // The error, then the clean-up: the incomplete result is kept as CorruptedCloneFile.bin.
     std::u16string message = BuildErrorMessage(GlobalErrorInfo);
-    if (GlobalErrorInfo.code == 52 && GlobalErrorInfo.section == ERR_HOST) message += u" " + Utf8ToUtf16(appendedPath);
+    if (GlobalErrorInfo.code == 52 && GlobalErrorInfo.section == ERR_HOST) message += Utf8ToUtf16(appendedPath);
     ErrorBox(message);
     const std::string corruptedPath = AppFolder + "QZ9_Clones/CorruptedCloneFile.bin";
     if (!opened) {

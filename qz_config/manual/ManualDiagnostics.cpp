@@ -165,7 +165,8 @@ void TDlg_ManualX::BN_Trc_StartTraceClick()
     request.folder = AppFolder + "TRACE";
     request.filter = u"TRC (*.TRC)";
     request.defaultExtension = "TRC";
-    request.overwritePrompt = false;
+    // The first log of a folder is started by typing its name: a new name creates it.
+    request.fileMustExist = false;
     std::string path;
     if (GetPrompts().OpenFileName(request, path)) {
         TraceDataPath.SourceKind = SOURCE_FILE;

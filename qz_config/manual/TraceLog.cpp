@@ -1,16 +1,21 @@
 #include "manual/TraceLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 int32_t TraceLineNumber = 0;
 
 namespace {
 
-std::FILE* TraceLogFile = nullptr;
+// The open trace log, -1 when none.
+int TraceLogFd = -1;
 
 // A C integer format's text (plain integers print the same in every locale).
 std::string Printf(const char* format, int value)
@@ -29,6 +34,32 @@ std::string Degrees(int32_t hundredths)
     std::string text(digits, r.ptr);
     if (text.size() < 8) text.insert(0, 8 - text.size(), ' ');
     return text;
+}
+
+// The end of the log that is open for appending as `opened`: a few kilobytes hold its last line,
+// however long the log is. Read through a name that still is that same file; empty when it
+// cannot be read (a log that its owner may only write).
+std::string ReadTail(const char* name, const struct stat& opened)
+{
+    constexpr off_t kTail = 4096;
+    std::string tail;
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return tail;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) {
+        const off_t start = st.st_size > kTail ? st.st_size - kTail : 0;
+        tail.resize(size_t(st.st_size - start));
+        size_t done = 0;
+        while (done < tail.size()) {
+            const ssize_t n = ::pread(fd, tail.data() + done, tail.size() - done, start + off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        tail.resize(done);
+    }
+    ::close(fd);
+    return tail;
 }
 
 }  // namespace
@@ -50,43 +81,51 @@ int32_t NextTraceLineNumber(const std::string& text)
 int OpenTraceLog(TDatenPfad& path, int32_t& nextNumber)
 {
     CloseTraceLog();
-    std::ifstream in(path.FilePath, std::ios::binary);
-    path.NewFile = in ? 0 : 1;
-    if (in) {
-        // The end of the file holds the last line: a few kilobytes, however long the log is.
-        constexpr std::streamoff kTail = 4096;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = std::max<std::streamoff>(0, std::streamoff(in.tellg()));
-        const std::streamoff start = size > kTail ? size - kTail : 0;
-        in.seekg(start);
-        std::string tail(size_t(size - start), '\0');
-        in.read(tail.data(), std::streamsize(tail.size()));
-        tail.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
-        nextNumber = NextTraceLineNumber(tail);
-    } else {
-        nextNumber = 0;
+    nextNumber = 0;
+    path.NewFile = 0;
+    // Appended to as it is, or created. Never through a symbolic link planted under the name
+    // (its target would receive the lines, or be created), and without waiting for a reader
+    // when the name is a pipe.
+    const char* name = path.FilePath.c_str();
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(name, flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+        path.NewFile = 1;
     }
-    TraceLogFile = std::fopen(path.FilePath.c_str(), "ab");
-    return TraceLogFile ? 1 : 0;
+    if (fd < 0) return 0;
+    const int status = ::fcntl(fd, F_GETFL);
+    struct stat st {};
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (!path.NewFile && S_ISREG(st.st_mode)) nextNumber = NextTraceLineNumber(ReadTail(name, st));
+    TraceLogFd = fd;
+    return 1;
 }
 
 int AppendTraceLog(const std::string& line)
 {
-    if (!TraceLogFile) return 0;
+    if (TraceLogFd < 0) return 0;
     const std::string text = line + "\r\n";
-    if (std::fwrite(text.data(), 1, text.size(), TraceLogFile) != text.size() || std::fflush(TraceLogFile) != 0)
-        return -1;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(TraceLogFd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += size_t(n);
+    }
     return 1;
 }
 
 int CloseTraceLog()
 {
-    if (TraceLogFile) std::fclose(TraceLogFile);
-    TraceLogFile = nullptr;
+    if (TraceLogFd >= 0) ::close(TraceLogFd);
+    TraceLogFd = -1;
     return 1;
 }
 
-bool TraceLogOpen() { return TraceLogFile != nullptr; }
+bool TraceLogOpen() { return TraceLogFd >= 0; }
 
 TraceLines FormatTraceLines(TTraceEntry& sample, int32_t lineNumber, bool clusterMember)
 {

@@ -18,9 +18,10 @@ extern int32_t TraceLineNumber;
 int32_t NextTraceLineNumber(const std::string& text);
 
 // Sets `nextNumber` from the file named by `path` (0 for a missing or unreadable file) and
-// opens it for appending (created when missing). 1 when the file is open.
+// opens it for appending (created when missing), never through a symbolic link. 1 when the file
+// is open.
 int OpenTraceLog(TDatenPfad& path, int32_t& nextNumber);
-// Writes `line` with CR LF and flushes it. 1 written, 0 no log open, -1 the write failed.
+// Writes `line` with CR LF straight into the file. 1 written, 0 no log open, -1 the write failed.
 int AppendTraceLog(const std::string& line);
 // Closes the log when one is open; always 1.
 int CloseTraceLog();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -527,14 +528,22 @@ bool TDlg_ManualX::event(QEvent* event)
 {
     // The activation prepares the window each time it becomes the active window again (after a
     // message box too). Its showing counts as its first activation, also where the platform
-    // activates no window.
+    // activates no window. A file dialog is the desktop's, not another window of the program:
+    // coming back from it leaves the window as the user left it (the trace page in front).
     if (event->type() == QEvent::WindowActivate) {
-        if (activatedByShow_)
+        if (activatedByShow_ || leftForFileDialog_) {
             activatedByShow_ = false;
-        else
+            leftForFileDialog_ = false;
+        } else {
             FormActivate();
+        }
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        // The window that takes the focus, or the modal one that is opening.
+        leftForFileDialog_ = qobject_cast<QFileDialog*>(QApplication::activeWindow()) ||
+                             qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     } else if (event->type() == QEvent::Hide) {
         activatedByShow_ = false;
+        leftForFileDialog_ = false;
     }
     return QDialog::event(event);
 }

@@ -238,6 +238,8 @@ private:
 
     // The showing ran the activation; the window's first activation after it need not.
     bool activatedByShow_ = false;
+    // The window gave the focus to one of its file dialogs; its return is no new activation.
+    bool leftForFileDialog_ = false;
     bool dumpRunning_ = false;
 };
 

@@ -17,8 +17,11 @@ struct FileDialogRequest {
     std::string folder;            // initial folder ("" = current)
     std::string fileName;          // proposed file name
     std::u16string filter;         // Qt filter text, e.g. u"Configuration (*.CDX)"
-    std::string defaultExtension;  // appended by a save dialog when the name has none
+    std::string defaultExtension;  // appended to a name without one where a new name may be given
     bool overwritePrompt = true;   // a save dialog asks before it names an existing file
+    // An open dialog takes only an existing file; false: also the name of a new one in an
+    // existing folder (the default extension is then added to a name without one).
+    bool fileMustExist = true;
     // Called with the full path of the file under the cursor each time the selection changes
     // while the dialog is open (a preview of the file); empty = no preview.
     std::function<void(const std::string& path)> selectionChanged;

@@ -221,7 +221,7 @@ TEST_F(CloneEndToEnd, AMissingFirmwareFileKeepsTheIncompleteResultAndTheFormerFi
     const std::string firmware = File("QZ9_FSW/F619_117.06.123.HEX");
     fs::remove(Path("QZ9_FSW/F619_117.06.123.HEX"));
     EXPECT_FALSE(CreateClone("QZ9_Clones/new.clns"));
-    EXPECT_EQ(Texts().back(), ErrHost(52) + " " + Path("QZ9_FSW/F619_117.06.123.HEX"));
+    EXPECT_EQ(Texts().back(), ErrHost(52) + Path("QZ9_FSW/F619_117.06.123.HEX"));
     EXPECT_FALSE(fs::exists(Path("QZ9_Clones/new.clns")));
     const std::string corrupted = File("QZ9_Clones/CorruptedCloneFile.bin");
     EXPECT_EQ(corrupted.size(), size_t(kFirmwareOffset));
@@ -235,7 +235,7 @@ TEST_F(CloneEndToEnd, AMissingFirmwareFileKeepsTheIncompleteResultAndTheFormerFi
     WriteBytes(Path("QZ9_FSW/f619_117.06.123.hex"), "");  // found in either case, but empty
     EXPECT_FALSE(CreateClone("QZ9_Clones/old.clns"));
     const auto texts = Texts();
-    EXPECT_EQ(texts[texts.size() - 2], ErrHost(52) + " " + Path("QZ9_FSW/f619_117.06.123.hex"));
+    EXPECT_EQ(texts[texts.size() - 2], ErrHost(52) + Path("QZ9_FSW/f619_117.06.123.hex"));
     EXPECT_EQ(texts.back(), Utf16ToUtf8(StatText(80)));
     EXPECT_EQ(File("QZ9_Clones/old.clns"), former);
     EXPECT_EQ(File("QZ9_Clones/BupCloneFile.bin"), former);

@@ -18,6 +18,7 @@
 #include "DemoProgram.h"
 #include "FirmwareDevice.h"
 #include "MainFixture.h"
+#include "RealFileDialogs.h"
 #include "clone/CloneCommands.h"
 #include "clone/CloneFile.h"
 #include "clone/UDlg_CreateClone.h"
@@ -31,6 +32,7 @@
 #include "main/ProgramStart.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
+#include "texts/ShowError.h"
 #include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
@@ -186,6 +188,37 @@ TEST_F(CloneWindows, MenuEntriesCreateAndPreviewAClone)
     EXPECT_FALSE(Frm_Main->M_CloneHeader->isVisibleTo(Frm_Main));
     EXPECT_TRUE(Frm_Main->M_CloneHeader->toPlainText().startsWith("VF:F619_117.06.123.HEX\nFI:Line 7\n"));
     EXPECT_EQ(MainFlags.PollingSuspended, 0);
+}
+
+// The save dialog of the menu entry as a user types into it: a name without an extension gets
+// the clone extension and becomes a clone; a name with another extension is refused and nothing
+// is written.
+TEST_F(CloneWindows, ANameTypedWithoutTheCloneExtensionGetsIt)
+{
+    GoOnline();
+    RealFileDialogs dialogs(*prompts);
+    prompts->Answer(MsgResult::Ok);
+    auto typed = TypeIntoNextFileDialog("typed");
+    AnswerCommentDialog(true, "Typed");
+    Frm_Main->M_CreateClone->trigger();
+    ASSERT_TRUE(typed->opened);
+    EXPECT_TRUE(typed->accepted);
+    EXPECT_EQ(typed->folder.toStdString(), fs::canonical(appDir + "/QZ9_Clones").string());
+    EXPECT_EQ(prompts->LastText(), Utf16ToUtf8(DiskText(309, false)));
+    uint8_t header[clonefile::kHeaderSize];
+    EXPECT_EQ(CheckCloneHeader(appDir + "/QZ9_Clones/typed.clns", header), 1);
+    EXPECT_FALSE(fs::exists(appDir + "/QZ9_Clones/typed"));
+    ASSERT_TRUE(WaitForDeviceReturn());
+
+    prompts->Clear();
+    prompts->Answer(MsgResult::Ok);
+    auto other = TypeIntoNextFileDialog("typed.txt");
+    Frm_Main->M_CreateClone->trigger();
+    EXPECT_TRUE(other->accepted);
+    ASSERT_EQ(prompts->shown.size(), 2u);
+    EXPECT_EQ(prompts->shown[1].text, BuildErrorMessage(ErrorInfo{190, KIND_ERROR, ERR_HOST, 0, 0, 0}));
+    for (const char* name : {"typed.txt", "typed.txt.clns", "BupCloneFile.bin", "CorruptedCloneFile.bin"})
+        EXPECT_FALSE(fs::exists(appDir + "/QZ9_Clones/" + name)) << name;
 }
 
 TEST_F(CloneWindows, OneClickModeProgramsOnceWithoutResetAndEnds)

@@ -202,6 +202,25 @@ TEST_F(TempFolder, TraceLogContinuesTheNumberingAndWritesEachLineAtOnce)
     EXPECT_FALSE(TraceLogOpen());
 }
 
+TEST_F(TempFolder, TraceLogNeverWritesThroughAPlantedLink)
+{
+    // A link to another file, and one to a file that does not exist yet.
+    Write("target.txt", "kept\r\n");
+    ASSERT_EQ(::symlink((dir + "/target.txt").c_str(), (dir + "/link.TRC").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/absent.txt").c_str(), (dir + "/dangling.TRC").c_str()), 0);
+    for (const char* name : {"link.TRC", "dangling.TRC"}) {
+        TDatenPfad path;
+        path.FilePath = dir + "/" + name;
+        int32_t next = -1;
+        EXPECT_EQ(OpenTraceLog(path, next), 0) << name;
+        EXPECT_FALSE(TraceLogOpen()) << name;
+        EXPECT_EQ(AppendTraceLog("     0     5      12.34          OK 00 "), 0) << name;
+    }
+    EXPECT_EQ(ReadFile(dir + "/target.txt"), "kept\r\n");
+    struct stat st {};
+    EXPECT_NE(::lstat((dir + "/absent.txt").c_str(), &st), 0) << "the link's target was not created";
+}
+
 TEST_F(TempFolder, TraceLogWriteFailureIsReported)
 {
     TDatenPfad path;

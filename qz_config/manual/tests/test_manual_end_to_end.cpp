@@ -1,18 +1,26 @@
 // Manual mode from the main window's menu against the simulated device: teach of the single
-// scan and of a stored function, KO and its reset, stepping, and the switch from the settings
-// dialog.
+// scan and of a stored function, KO and its reset, stepping, the trace log through the real file
+// dialog, and the switch from the settings dialog.
 #include <QAction>
+#include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <unistd.h>
 
 #include "ManualFixture.h"
+#include "RealFileDialogs.h"
 #include "TextEdit.h"
 #include "editors/UDlg_Program.h"
 #include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
+#include "manual/TraceLog.h"
 #include "texts/ShowError.h"
 #include "run/RunService.h"
 #include "texts/Texts.h"
@@ -197,6 +205,108 @@ TEST_F(ManualEndToEnd, KeyStepReachesTheDeviceAndItsReleaseStopsIt)
     EXPECT_TRUE(steppingWhileHeld);
     EXPECT_TRUE(stoppedAfterRelease);
     EXPECT_EQ(DeviceDirectCommands(), (std::vector<std::pair<int, int>>{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The trace page as a technician uses it: the first log of an empty TRACE folder is started by
+// typing a new name into the file dialog, each result reaches the file while the page is shown,
+// and the same name typed again goes on after its last line. A name that is a planted link, or
+// one in a folder that does not exist, is refused with the trace page's error and nothing is
+// written.
+TEST_F(ManualEndToEnd, TraceLogStartsWithANewNameAndWritesEachResultAtOnce)
+{
+    StoreFunctionOnDevice(5, 4321, 100);
+    model->Locked([&](qzsim::DeviceModel&) { return run->toolAngle() = 4321; });
+    const std::string folder = appDir + "/TRACE";
+    std::filesystem::create_directories(folder);
+    const std::string elsewhere = appDir + "/elsewhere.txt";
+    std::ofstream(elsewhere, std::ios::binary) << "kept\r\n";
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (folder + "/linked.TRC").c_str()), 0);
+    RealFileDialogs dialogs(*prompts);
+
+    struct Start {
+        std::shared_ptr<FileDialogVisit> visit;
+        bool back = false;  // the window became the active one again
+        bool active = false;
+        int page = -1;
+    };
+    std::vector<Start> starts;
+    std::string firstLine, continued;
+    int pageAtFirstLine = -1;
+    int32_t numberAfterReopen = -1;
+    QString info;
+    std::vector<std::u16string> errors;
+    auto startTrace = [&](const QString& typed) {
+        Start start;
+        start.visit = TypeIntoNextFileDialog(typed);
+        QTest::mouseClick(Dlg_ManualX->BN_Trc_StartTrace, Qt::LeftButton);
+        // The desktop gives the window the focus back once the dialog is gone.
+        Dlg_ManualX->activateWindow();
+        start.back = QTest::qWaitForWindowActive(Dlg_ManualX);
+        start.active = TraceLogActive != 0;
+        start.page = Dlg_ManualX->PGC_ManualX->currentIndex();
+        starts.push_back(start);
+    };
+    InManualMode([&] {
+        Rounds(1);
+        QTabBar* tabs = Dlg_ManualX->PGC_ManualX->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(MANUAL_PAGE_TRACE).center());
+        startTrace("first");
+        info = Dlg_ManualX->L_TraceInfo->text();
+
+        // A run of the function: its result line is in the file at once.
+        QTest::mouseClick(Dlg_ManualX->BN_Trc_Start, Qt::LeftButton);
+        RunUntil([&] { return !FileText(folder + "/first.TRC").empty(); });
+        firstLine = FileText(folder + "/first.TRC");
+        pageAtFirstLine = Dlg_ManualX->PGC_ManualX->currentIndex();
+
+        // Stopped and started again on the same name: the numbering goes on.
+        QTest::mouseClick(Dlg_ManualX->BN_Trc_StopTrace, Qt::LeftButton);
+        startTrace("first");
+        numberAfterReopen = TraceLineNumber;
+        QTest::mouseClick(Dlg_ManualX->BN_Trc_Start, Qt::LeftButton);
+        RunUntil([&] { return FileText(folder + "/first.TRC").size() > firstLine.size(); });
+        continued = FileText(folder + "/first.TRC");
+        QTest::mouseClick(Dlg_ManualX->BN_Trc_StopTrace, Qt::LeftButton);
+
+        // Names the log cannot be written under.
+        prompts->Clear();
+        startTrace("linked");
+        startTrace("missing/first");
+        for (const auto& shown : prompts->shown) errors.push_back(shown.text);
+    });
+
+    ASSERT_EQ(starts.size(), 4u);
+    for (const Start& s : starts) {
+        ASSERT_TRUE(s.visit->opened);
+        EXPECT_EQ(s.visit->folder.toStdString(), std::filesystem::canonical(folder).string());
+        EXPECT_TRUE(s.visit->refusals.isEmpty()) << s.visit->refusals.join('\n').toStdString();
+        EXPECT_TRUE(s.visit->accepted);
+        EXPECT_TRUE(s.back);
+        EXPECT_EQ(s.page, MANUAL_PAGE_TRACE) << "the trace page stays in front";
+    }
+    EXPECT_TRUE(starts[0].active);
+    EXPECT_EQ(info.toStdString(), "Trace-File: first.TRC");
+    EXPECT_EQ(pageAtFirstLine, MANUAL_PAGE_TRACE);
+    EXPECT_EQ(firstLine, "     0     5      43.21          OK 00 \r\n");
+    EXPECT_TRUE(starts[1].active);
+    EXPECT_EQ(numberAfterReopen, 1);
+    EXPECT_EQ(continued, firstLine + "     1     5      43.21          OK 00 \r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/first"));
+
+    EXPECT_FALSE(starts[2].active);
+    EXPECT_FALSE(starts[3].active);
+    const std::u16string cannotOpen = BuildErrorMessage(ErrorInfo{11, KIND_ERROR, ERR_HOST, 0, 0, 0});
+    EXPECT_EQ(errors, (std::vector<std::u16string>{cannotOpen, cannotOpen}));
+    EXPECT_EQ(FileText(elsewhere), "kept\r\n") << "nothing written through the link";
+    EXPECT_FALSE(std::filesystem::exists(appDir + "/TRACE/missing"));
 }
 
 TEST_F(ManualEndToEnd, SwitchFromTheSettingsDialogComesBackToItsRunningDialog)

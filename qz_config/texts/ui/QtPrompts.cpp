@@ -41,23 +41,33 @@ QString FolderAndName(const FileDialogRequest& r)
     return folder + (folder.endsWith('/') ? "" : "/") + name;
 }
 
-// A file dialog whose selection changes reach the request's callback while it is open: Qt's own
-// dialog, whose current-file signal is reliable on every platform. Empty when cancelled.
-QString RunPreviewDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+// Qt's own file dialog, whose current-file signal is reliable on every platform: the
+// selection changes reach the request's callback while it is open. An open dialog takes only
+// existing files unless the request allows a new name. Empty when cancelled.
+QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(ActiveParent(), ToQString(request.title), QString::fromStdString(request.folder),
                        ToQString(request.filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen && request.fileMustExist ? QFileDialog::ExistingFile
+                                                                                : QFileDialog::AnyFile);
     if (mode == QFileDialog::AcceptSave && !request.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
-    const auto callback = request.selectionChanged;
-    QObject::connect(&dialog, &QFileDialog::currentChanged,
-                     [callback](const QString& file) { callback(file.toStdString()); });
+    if (const auto callback = request.selectionChanged)
+        QObject::connect(&dialog, &QFileDialog::currentChanged,
+                         [callback](const QString& file) { callback(file.toStdString()); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
+}
+
+// A name without an extension gets the request's default extension, as a save dialog gives it.
+QString WithDefaultExtension(QString chosen, const FileDialogRequest& request)
+{
+    if (!request.defaultExtension.empty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += "." + QString::fromStdString(request.defaultExtension);
+    return chosen;
 }
 
 }  // namespace
@@ -111,9 +121,10 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
 
 bool QtPrompts::OpenFileName(const FileDialogRequest& request, std::string& path)
 {
-    if (request.selectionChanged) {
-        QString chosen = RunPreviewDialog(request, QFileDialog::AcceptOpen);
+    if (request.selectionChanged || !request.fileMustExist) {
+        QString chosen = RunFileDialog(request, QFileDialog::AcceptOpen);
         if (chosen.isEmpty()) return false;
+        if (!request.fileMustExist) chosen = WithDefaultExtension(chosen, request);
         path = chosen.toStdString();
         return true;
     }
@@ -127,15 +138,13 @@ bool QtPrompts::OpenFileName(const FileDialogRequest& request, std::string& path
 bool QtPrompts::SaveFileName(const FileDialogRequest& request, std::string& path)
 {
     QString chosen = request.selectionChanged
-                         ? RunPreviewDialog(request, QFileDialog::AcceptSave)
+                         ? RunFileDialog(request, QFileDialog::AcceptSave)
                          : QFileDialog::getSaveFileName(ActiveParent(), ToQString(request.title),
                                                         FolderAndName(request), ToQString(request.filter), nullptr,
                                                         request.overwritePrompt ? QFileDialog::Options()
                                                                                 : QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return false;
-    if (!request.defaultExtension.empty() && QFileInfo(chosen).suffix().isEmpty())
-        chosen += "." + QString::fromStdString(request.defaultExtension);
-    path = chosen.toStdString();
+    path = WithDefaultExtension(chosen, request).toStdString();
     return true;
 }
 
