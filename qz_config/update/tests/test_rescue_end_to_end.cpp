@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <functional>
 
 #include "DemoProgram.h"
@@ -19,7 +20,6 @@
 #include "main/PrgFrm_Main.h"
 #include "main/UDlg_SystemInfo.h"
 #include "testsupport/DevsimProcess.h"
-#include "texts/Conversions.h"
 #include "texts/Texts.h"
 #include "update/UFrm_LoaderConsole.h"
 
@@ -76,10 +76,19 @@ protected:
         return LinkState.DeviceOnline == 1 && MainFlags.BootState == 0 && LinkState.DeviceAvailable == 1;
     }
     // FW Update from the menu, its answers given; true when it ended with its success message.
+    // A loader run that fails waits for a key in its window: the window is closed after a
+    // bounded time, which ends the run, so that a failing update ends too.
     bool RunUpdate()
     {
         prompts->shown.clear();
-        CloseLoaderWindowsAfter(std::chrono::seconds(200));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [deadline] {
+            if (std::chrono::steady_clock::now() < deadline) return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* console = qobject_cast<TFrm_LoaderConsole*>(w)) console->close();
+        });
+        watchdog.start(200);
         Frm_Main->FSWUpdate1->trigger();
         watchdog.stop();
         EXPECT_EQ(MainFlags.PollingSuspended, 0);
@@ -90,12 +99,17 @@ protected:
     void ExpectNewVersions()
     {
         ASSERT_TRUE(TickUntil([] { return Frm_Main->M_SystemInfo->isEnabled(); }, 10));
-        const auto info = SystemInfo();
-        EXPECT_TRUE(info.at("L_FirmSoftwareVersion").startsWith("V01.18 "))
-            << info.at("L_FirmSoftwareVersion").toStdString();
-        EXPECT_TRUE(info.at("L_FirmLoaderVersion").startsWith("V01.06 "))
-            << info.at("L_FirmLoaderVersion").toStdString();
-        EXPECT_TRUE(info.at("L_QZR9_ArticleNr").endsWith(" / L1.60")) << info.at("L_QZR9_ArticleNr").toStdString();
+        QString firmware, loader, identity;
+        QTimer::singleShot(0, [&] {
+            firmware = Dlg_SystemInfo->L_FirmSoftwareVersion->text();
+            loader = Dlg_SystemInfo->L_FirmLoaderVersion->text();
+            identity = Dlg_SystemInfo->L_QZR9_ArticleNr->text();
+            Dlg_SystemInfo->accept();
+        });
+        Frm_Main->M_SystemInfo->trigger();
+        EXPECT_TRUE(firmware.startsWith("V01.18 ")) << firmware.toStdString();
+        EXPECT_TRUE(loader.startsWith("V01.06 ")) << loader.toStdString();
+        EXPECT_TRUE(identity.endsWith(" / L1.60")) << identity.toStdString();
         EXPECT_EQ(DeviceFirmwareVersion.minor, 18);
         EXPECT_EQ(DeviceLoaderVersion.minor, 6);
         EXPECT_EQ(DeviceHwRevision[0], 1);
@@ -110,34 +124,8 @@ protected:
         prompts->AnswerFile(appDir + "/QZ9_FSW/F619_118.HEX");
         prompts->Answer(MsgResult::Yes);
     }
-    // The labels of the System info dialog, read as it shows them.
-    std::map<std::string, QString> SystemInfo()
-    {
-        std::map<std::string, QString> labels;
-        QTimer::singleShot(0, [&labels] {
-            for (const char* name : {"L_FirmSoftwareVersion", "L_FirmLoaderVersion", "L_QZR9_ArticleNr"})
-                labels[name] = Dlg_SystemInfo->findChild<QLabel*>(name)->text();
-            Dlg_SystemInfo->accept();
-        });
-        Frm_Main->M_SystemInfo->trigger();
-        return labels;
-    }
-    // A loader run that fails waits for a key in its window: closing the window ends it, so a
-    // failing rescue ends too.
-    void CloseLoaderWindowsAfter(std::chrono::seconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        watchdog.setInterval(200);
-        QObject::connect(&watchdog, &QTimer::timeout, [deadline] {
-            if (std::chrono::steady_clock::now() < deadline) return;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* console = qobject_cast<TFrm_LoaderConsole*>(w)) console->close();
-        });
-        watchdog.start();
-    }
 
     std::unique_ptr<DevsimProcess> devsim;
-    QTimer watchdog;
 };
 
 TEST_F(RescueEndToEnd, FromAFreshStartToTheNewVersions)
@@ -181,6 +169,7 @@ TEST_F(RescueEndToEnd, AfterTwoUpdatesInTheSameRun)
     prompts->Answer(MsgResult::Yes);
     ASSERT_TRUE(RunUpdate()) << prompts->LastText();
     ASSERT_TRUE(TickUntil(WithApplication, 200));
+    EXPECT_EQ(DeviceFirmwareVersion.minor, 18);
     // The older firmware again; boot loader and logic are up to date.
     prompts->Answer(MsgResult::Ok);
     prompts->Answer(MsgResult::Yes);
