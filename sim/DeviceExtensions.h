@@ -6,9 +6,10 @@
 //
 // A command set registers per command byte (DeviceModel::RegisterHandler). The boot loader
 // registers its report handler (DeviceModel::SetBootLoaderHandler): while bootLoaderMode() is
-// set, every output report goes to it, raw: it answers status requests outside an object
-// transfer with an empty record and hands everything else to the download-object server. Its sources live in sim/bootloader/,
-// whose CMakeLists.txt adds them to qz_devsim_lib.
+// set, every output report goes to it, raw: outside an object transfer it answers status
+// requests with an empty record and leaves the application's other messages unanswered; the
+// loader's frames go to the download-object server. Its sources live in sim/bootloader/, whose
+// CMakeLists.txt adds them to qz_devsim_lib.
 namespace qzsim {
 
 class DeviceModel;

@@ -345,12 +345,15 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
         return out;
     }
 
-    // Only a status answer carries a record; it is shown when it changed or a display asks.
+    // Only a status answer carries a record; it is shown when it changed or a display asks. An
+    // empty record (the boot loader) reads as zeros, which a record of the application may hold
+    // as well: a change between the two is taken by its length, whatever the bytes.
     uint8_t payload[DeviceStatusRecord::kSize] = {};
     const uint8_t length = answer[3];
     std::memcpy(payload, answer + 4, std::min<size_t>(length, DeviceStatusRecord::kSize));
     const bool changed = std::memcmp(payload, LastDeviceStatus.Bytes().data(), DeviceStatusRecord::kSize) != 0;
-    if (type == 1 && (changed || input.StatusDisplayChanged || StatusRefreshRequest))
+    const bool bootChange = (length == 0) != (MainFlags.BootState != 0);
+    if (type == 1 && (changed || bootChange || input.StatusDisplayChanged || StatusRefreshRequest))
         TakeStatusAnswer(port, input, payload, length, out);
     else if (type != 1 && StatusShownOnce && (input.StatusDisplayChanged || StatusRefreshRequest))
         out.RedrawLast = true;

@@ -151,16 +151,20 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
     }
     if (out.End != TMainLoopEnd::Answered) return;
 
+    // A device in its boot loader answers only status requests: of the device's commands only
+    // FW Update, which rescues it, stays usable (the scanner sets need the application too).
     if (out.BootChange > 0) {
         SetSetupMenuEnabled(false);
         SetEntryEnabled(M_FactoryDefaults, false);
         SetEntryEnabled(FSWUpdate1, true);
         SetEntryEnabled(ManualMode1, false);
+        SetEntryEnabled(Scanner1, false);
     } else if (out.BootChange < 0) {
         SetSetupMenuEnabled(true);
         EnableFactoryDefaultsByVersion();
         SetEntryEnabled(FSWUpdate1, true);
         SetEntryEnabled(ManualMode1, true);
+        SetEntryEnabled(Scanner1, true);
     }
     if (out.StatusDecoded) {
         const DeviceStatusRecord& record = out.Record;

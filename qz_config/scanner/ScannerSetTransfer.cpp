@@ -59,25 +59,31 @@ bool ReadSmallRegularFile(const std::string& path, size_t limit, std::string* co
     return ok;
 }
 
+// The main loop's status request may still wait for its answer: that answer is taken first, so
+// that it cannot pass for the answer to a request of ours. When it does not come in time, it is
+// the main loop's request that went unanswered, which the main loop itself deals with: the set
+// transfer goes on, and the device's answers to its own requests alone decide its outcome (a
+// device that is gone does not answer them either). A command thus never reports a time-out and
+// then carries on with success.
+void SettleMainLoopStatusRequest() { WaitPendingStatusAnswer(); }
+
 }  // namespace
 
 int ReadScannerSet(uint16_t setNumber, ErrorInfo* error)
 {
     ScannerSet[0] = 0;
     error->code = 0;
-    if (!WaitPendingStatusAnswer()) SetFailure(error, 4, ERR_HOST);
-    if (error->code == 0) ReadDeviceVersion(1);
-    if (error->code == 0) {
-        DeviceMessage request = MakeRequest(kReadBlock, 2);
-        request[4] = uint8_t(setNumber);
-        request[5] = 0;
-        uint8_t answer[kDeviceMessageSize] = {};
-        if (SendRequest(request, answer, error)) {
-            std::memcpy(ScannerSet.data(), answer + 6, kScannerBlockBytes);
-            if (answer[2] & kAnswerNoDataBit) ScannerSet[0] = 0;
-        } else {
-            ScannerSet[0] = 0;
-        }
+    SettleMainLoopStatusRequest();
+    ReadDeviceVersion(1);
+    DeviceMessage request = MakeRequest(kReadBlock, 2);
+    request[4] = uint8_t(setNumber);
+    request[5] = 0;
+    uint8_t answer[kDeviceMessageSize] = {};
+    if (SendRequest(request, answer, error)) {
+        std::memcpy(ScannerSet.data(), answer + 6, kScannerBlockBytes);
+        if (answer[2] & kAnswerNoDataBit) ScannerSet[0] = 0;
+    } else {
+        ScannerSet[0] = 0;
     }
     if (error->code != 0) {
         ShowError(*error);
@@ -120,24 +126,22 @@ int StoreScannerSet(int clear, ErrorInfo* error)
     LongOperationActive = 1;
     progress.Show();
 
-    if (!WaitPendingStatusAnswer()) SetFailure(error, 4, ERR_HOST);
-    if (error->code == 0) {
-        const uint8_t set = uint8_t(0x80 + (CurrentDataPath.UserSetNumber & 0xFF));
-        uint8_t answer[kDeviceMessageSize] = {};
-        if (clear == 0) {
-            for (int block = 0; block < kScannerBlockCount; ++block) {
-                progress.SetPosition(block * 100 / 5);
-                DeviceMessage request = MakeRequest(kWriteBlock, 2 + kScannerBlockBytes);
-                request[4] = set;
-                request[5] = uint8_t(block);
-                std::memcpy(&request[6], ScannerSet.data() + kScannerBlockBytes * block, kScannerBlockBytes);
-                if (!SendRequest(request, answer, error)) break;
-            }
-        } else {
-            DeviceMessage request = MakeRequest(kClearUserSet, 1);
+    SettleMainLoopStatusRequest();
+    const uint8_t set = uint8_t(0x80 + (CurrentDataPath.UserSetNumber & 0xFF));
+    uint8_t answer[kDeviceMessageSize] = {};
+    if (clear == 0) {
+        for (int block = 0; block < kScannerBlockCount; ++block) {
+            progress.SetPosition(block * 100 / 5);
+            DeviceMessage request = MakeRequest(kWriteBlock, 2 + kScannerBlockBytes);
             request[4] = set;
-            SendRequest(request, answer, error);
+            request[5] = uint8_t(block);
+            std::memcpy(&request[6], ScannerSet.data() + kScannerBlockBytes * block, kScannerBlockBytes);
+            if (!SendRequest(request, answer, error)) break;
         }
+    } else {
+        DeviceMessage request = MakeRequest(kClearUserSet, 1);
+        request[4] = set;
+        SendRequest(request, answer, error);
     }
 
     progress.Hide();

@@ -12,12 +12,7 @@ void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServe
         m.SetBootLoaderHandler([server, options](qzsim::DeviceModel& dm, const uint8_t* report, size_t size,
                                                  qzsim::Reply& reply) {
             if (size < 1) return;
-            // The device answers a status request with an empty record, but only while no object
-            // transfer is open: a segment's data may begin with the same bytes.
-            if (!server->TransferOpen() && qzsim::IsStatusRequest(reply.request())) {
-                reply.Answer(nullptr, 0);
-                return;
-            }
+            if (TakeApplicationMessage(*server, reply)) return;
             const size_t n = report[0];
             if (n > size - 1 || n >= 64) return;  // a malformed report is no frame
             const size_t reportData = dm.profile().inputReportLength > 1 ? dm.profile().inputReportLength - 1u : 64u;
@@ -42,6 +37,15 @@ void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServe
         });
         return 0;
     });
+}
+
+bool TakeApplicationMessage(const BootLoaderServer& server, qzsim::Reply& reply)
+{
+    // Inside a transfer a segment's data may begin with the same bytes: it is the server's.
+    const qzsim::SimMessage& m = reply.request();
+    if (server.TransferOpen() || m.length < 3 || m.bytes[1] != qzsim::kStartMark) return false;
+    if (qzsim::IsStatusRequest(m)) reply.Answer(nullptr, 0);
+    return true;
 }
 
 void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,

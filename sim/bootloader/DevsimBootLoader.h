@@ -27,4 +27,12 @@ void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServe
 void InstallBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
                        const DevsimBootOptions& options = {});
 
+// A message of the application protocol (start mark at byte 1) that reaches the boot loader
+// outside an object transfer: a status request is answered with an empty status record, every
+// other command belongs to the application and goes unanswered. No frame of the download
+// protocol has the start mark there outside a transfer (the download objects' index bytes are
+// 0xF0 to 0xFC). True when the report was such a message, which the object-transfer server then
+// never sees: its answer to a sequence number read as a command byte would depend on that number.
+bool TakeApplicationMessage(const BootLoaderServer& server, qzsim::Reply& reply);
+
 }  // namespace qzsim

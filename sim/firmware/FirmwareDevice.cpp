@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "DevsimBootLoader.h"
 #include "MemoryMap.h"
 #include "system/SystemService.h"
 
@@ -105,6 +106,8 @@ void FirmwareDevice::TakeIdentity(DeviceModel& m)
 void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, Reply& reply)
 {
     if (size < 1) return;
+    // The program's status requests (and its other messages) are no loader frames.
+    if (TakeApplicationMessage(*server_, reply)) return;
     const size_t n = report[0];
     if (n > size - 1 || n >= 64) return;  // a malformed report is no frame
     const size_t reportData = m.profile().inputReportLength > 1 ? m.profile().inputReportLength - 1u : 64u;

@@ -335,6 +335,29 @@ TEST_F(MainLoopStepTest, EmptyStatusRecordsAreTheBootLoader)
     }
 }
 
+// The boot state follows the record's length whatever its bytes: an empty record reads as a
+// record of zeros, and so may the first record of the application that starts.
+TEST_F(MainLoopStepTest, BootStateFollowsTheLengthWhateverTheBytes)
+{
+    Online();
+    const uint8_t zeros[DeviceStatusRecord::kSize] = {};
+    LastDeviceStatus = DeviceStatusRecord::Decode(zeros);
+    StatusRefreshRequest = 0;
+    input.StatusDisplayChanged = false;
+    TMainLoopOutcome out = Tick(Status(LastDeviceStatus, 0));
+    EXPECT_EQ(out.BootChange, +1);
+    EXPECT_EQ(MainFlags.BootState, 1);
+    EXPECT_EQ(LinkState.DeviceAvailable, 0);
+    out = Tick(Status(LastDeviceStatus, 0));
+    EXPECT_EQ(out.BootChange, 0);
+    EXPECT_FALSE(out.StatusDecoded);  // nothing new: the display stays as it is
+    out = Tick(Status(LastDeviceStatus));
+    EXPECT_EQ(out.BootChange, -1);
+    EXPECT_EQ(MainFlags.BootState, 0);
+    EXPECT_EQ(LinkState.DeviceAvailable, 1);
+    EXPECT_EQ(versionReads, (std::vector<int>{0, 1}));
+}
+
 TEST_F(MainLoopStepTest, DispatchByAnswerType)
 {
     Online();
@@ -374,7 +397,9 @@ TEST_F(MainLoopStepTest, DispatchByAnswerType)
         EXPECT_EQ(out.Redraw, row.redraw);
         EXPECT_EQ(out.RedrawLast, row.redrawLast);
         EXPECT_EQ(out.End, row.end);
-        if (row.decoded) EXPECT_EQ(StatusRefreshRequest, 0);
+        if (row.decoded) {
+            EXPECT_EQ(StatusRefreshRequest, 0);
+        }
         StatusRefreshRequest = 0;
     }
     // A shorter record than ours marks the device as older and redraws.

@@ -189,6 +189,8 @@ TEST_F(MainLoop, BootLoaderStateComesAndGoesWithEmptyStatusAnswers)
     EXPECT_EQ(MainFlags.BootState, 1);
     EXPECT_EQ(LinkState.DeviceAvailable, 0);
     EXPECT_FALSE(Frm_Main->SetupMenuEnabled());
+    EXPECT_FALSE(Frm_Main->Scanner1->isEnabled());
+    EXPECT_TRUE(Frm_Main->FSWUpdate1->isEnabled());
     EXPECT_EQ(Bar()->PanelText(0), Qzr(10));
     EXPECT_EQ(StatusPanelColour(6), clGray);
     model->Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = false; });
@@ -197,6 +199,7 @@ TEST_F(MainLoop, BootLoaderStateComesAndGoesWithEmptyStatusAnswers)
     EXPECT_EQ(MainFlags.BootState, 0);
     EXPECT_EQ(LinkState.DeviceAvailable, 1);
     EXPECT_TRUE(Frm_Main->SetupMenuEnabled());
+    EXPECT_TRUE(Frm_Main->Scanner1->isEnabled());
 }
 
 TEST_F(MainLoop, StatusFlagsAndValuesReachThePanelsAndShortRecordsMarkTheDevice)

@@ -11,6 +11,8 @@
 
 #include "MainFixture.h"
 #include "config/ConfigState.h"
+#include "link/DeviceMessage.h"
+#include "link/MainLoopState.h"
 #include "main/PrgFrm_Main.h"
 #include "main/ProgramStart.h"
 #include "texts/Conversions.h"
@@ -189,6 +191,35 @@ TEST_F(ScannerDialog, ClearConfirmedEmptiesTheUserSet)
     Frm_Main->Scanner1->trigger();
     EXPECT_EQ(DeviceSets().count(0x80), 0u);
     EXPECT_EQ(SetRequests(), 1u);
+}
+
+TEST_F(ScannerDialog, AnOverdueStatusAnswerIsNoFailureOfTheCommand)
+{
+    GoOnline();
+    // The device drops the answer to the main loop's next status request, and the command starts
+    // while that answer is still awaited.
+    qzsim::Fault drop;
+    drop.kind = qzsim::FaultKind::NoAnswer;
+    drop.command = 0x21;
+    model->AddFault(drop);
+    ClearReceived();
+    Tick();
+    ASSERT_TRUE(WaitReceived(1));
+    ASSERT_EQ(LinkState.StatusAnswerPending, 1);
+    // The clock runs while the command waits for that answer (it never comes).
+    SetTickSource([this] { return LinkState.StatusAnswerPending ? now.fetch_add(100) : now.load(); });
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        dialogShown = Dlg_ScanParAusw->isVisible();
+        Dlg_ScanParAusw->BN_Cancel->click();
+    });
+    Frm_Main->Scanner1->trigger();
+    QApplication::processEvents();
+    // One outcome: the device answers the command's own requests, so the dialog opens, and the
+    // time-out of the main loop's request is no error of the command.
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(prompts->shown.empty()) << prompts->LastText();
+    EXPECT_EQ(LinkState.StatusAnswerPending, 0);
 }
 
 }  // namespace

@@ -274,31 +274,54 @@ TEST_F(ScannerSets, FailureAtABlockKeepsEarlierBlocksAndStops)
     }
 }
 
-TEST_F(ScannerSets, StatusAnswerThatNeverComesSendsNothing)
+// The main loop's status answer that never comes is the main loop's affair: each transfer goes
+// on with its own requests, and their answers alone decide its one outcome.
+TEST_F(ScannerSets, StatusAnswerThatNeverComesIsNoFailureOfTheTransfer)
 {
     struct Case {
         const char* what;
         std::function<int()> run;
+        size_t requests;
+        std::vector<std::u16string> shown;  // what the transfer shows
     };
     const Case cases[] = {
-        {"read", [] { return ReadScannerSet(1, &GlobalErrorInfo); }},
-        {"store", [] { return StoreScannerSet(0, &GlobalErrorInfo); }},
-        {"clear", [] { return StoreScannerSet(1, &GlobalErrorInfo); }},
+        {"read", [] { return ReadScannerSet(1, &GlobalErrorInfo); }, 1, {}},
+        {"store", [] { return StoreScannerSet(0, &GlobalErrorInfo); }, 4, {DiskText(171, false)}},
+        {"clear", [] { return StoreScannerSet(1, &GlobalErrorInfo); }, 1, {DiskText(171, false)}},
     };
+    // The clock runs only while the status answer is awaited: the device's answers to the
+    // transfer's requests may take their time.
+    SetTickSource([this] { return LinkState.StatusAnswerPending ? now.fetch_add(50) : now.load(); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearLog();
         prompts->Clear();
         LinkState.StatusAnswerPending = 1;
-        step = 50;
-        EXPECT_EQ(c.run(), 0);
-        step = 0;
+        EXPECT_EQ(c.run(), 1) << prompts->LastText();
         EXPECT_EQ(LinkState.StatusAnswerPending, 0);
-        EXPECT_TRUE(SetRequests().empty());
-        EXPECT_EQ(GlobalErrorInfo.code, 4);
-        EXPECT_EQ(GlobalErrorInfo.section, ERR_HOST);
-        EXPECT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(SetRequests().size(), c.requests);
+        EXPECT_EQ(GlobalErrorInfo.code, 0);
+        std::vector<std::u16string> shown;
+        for (const auto& box : prompts->shown) shown.push_back(box.text);
+        EXPECT_EQ(shown, c.shown);
     }
+    // A device that answers nothing at all: the transfer's own request times out, and that is the
+    // one error shown.
+    ClearLog();
+    prompts->Clear();
+    qzsim::Fault silent = MakeFault(FaultKind::NoAnswer, 0x29);
+    silent.count = -1;
+    AddFault(silent);
+    SetTickSource([this] { return now.fetch_add(step.load()); });
+    LinkState.StatusAnswerPending = 1;
+    step = 50;
+    EXPECT_EQ(ReadScannerSet(1, &GlobalErrorInfo), 0);
+    step = 0;
+    EXPECT_EQ(SetRequests().size(), 1u);
+    EXPECT_EQ(GlobalErrorInfo.code, 11);
+    EXPECT_EQ(GlobalErrorInfo.section, ERR_COMM);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].kind, MsgKind::Error);
 }
 
 TEST_F(ScannerSets, PendingStatusAnswerIsTakenFirst)

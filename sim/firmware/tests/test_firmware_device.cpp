@@ -1,5 +1,6 @@
 // The device with application and boot loader: where it starts, what it reports after a
 // restart, and that our loader scripts fit its memory map.
+#include "DevsimBootLoader.h"
 #include "FirmwareDevice.h"
 #include "MemoryMap.h"
 
@@ -81,6 +82,62 @@ TEST(FirmwareDevice, RestartReportsWhatFlashNowHolds)
         EXPECT_TRUE(m.bootLoaderMode());
         return 0;
     });
+}
+
+// One output report of the program: length byte, then the message with its sequence number.
+std::vector<uint8_t> ProgramMessage(uint8_t sequence, uint8_t command, std::vector<uint8_t> payload)
+{
+    std::vector<uint8_t> r(64, 0);
+    r[0] = 63;
+    r[1] = sequence;
+    r[2] = 0xBB;
+    r[3] = command;
+    r[4] = uint8_t(payload.size());
+    std::copy(payload.begin(), payload.end(), r.begin() + 5);
+    return r;
+}
+
+// A device that runs only its boot loader answers every status request of the program with an
+// empty record, whatever the sequence number in front of it, and takes no other command of the
+// application; inside an object transfer the same bytes are the transfer's data.
+TEST(FirmwareDevice, BootLoaderAnswersStatusRequestsWithAnEmptyRecord)
+{
+    for (const bool firmwareDevice : {true, false}) {
+        SCOPED_TRACE(firmwareDevice ? "device without firmware" : "boot loader alone");
+        DeviceModel model(MakeProfile("demo"));
+        std::shared_ptr<FirmwareDevice> device;
+        if (firmwareDevice) {
+            FirmwareDeviceOptions o;
+            o.firmware = false;
+            device = FirmwareDevice::Install(model, o);
+        } else {
+            InstallBootLoader(model, std::make_shared<BootLoaderServer>());
+        }
+        auto send = [&](const std::vector<uint8_t>& report) {
+            return model.HandleReport(report.data(), report.size(), nullptr);
+        };
+        for (int sequence = 0; sequence < 256; ++sequence) {
+            const auto out = send(ProgramMessage(uint8_t(sequence), 0x21, {}));
+            ASSERT_EQ(out.size(), 1u) << sequence;
+            const auto& a = out[0].report;
+            ASSERT_GE(a.size(), 5u);
+            EXPECT_EQ(a[0], 4) << sequence;  // start mark, command, length: no record
+            EXPECT_EQ(a[2], 0xBB) << sequence;
+            EXPECT_EQ(a[3], 0x21) << sequence;
+            EXPECT_EQ(a[4], 0) << sequence;
+            // A parameter read is the application's: no answer.
+            EXPECT_TRUE(send(ProgramMessage(uint8_t(sequence), 0x23, {66, 0})).empty()) << sequence;
+        }
+        // A segmented download of 0x30F1 is open: a segment that looks like a status request
+        // is answered as a segment.
+        const std::vector<uint8_t> initiate = {8, 0x21, 0xF1, 0x30, 0x00, 0x10, 0, 0, 0};
+        auto out = send(initiate);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].report[1], 0x60);
+        out = send(ProgramMessage(0x00, 0x21, {}));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].report[1], 0x20);  // download segment response, toggle 0
+    }
 }
 
 TEST(MemoryMap, RecordsRoundTripAndRejectDamage)
