@@ -232,8 +232,8 @@ void PrintHeadingBlock(TPrintTarget& t, TPrintUnits& u)
 {
     u.y = 4 * u.h;
     t.TextOut(4 * u.w, u.y, QStringLiteral("QZ Talvo9 Configuration"));
-    // The date stands at 64 and 74 character widths; a longer caption or date moves it right,
-    // as far as the page allows.
+    // The date's caption stands at 64 character widths, the date at 74: a longer caption moves
+    // the date right, a date that would pass the page's edge moves both left.
     const QString dateLabel = Colon(DiskText(211, false));
     const QString date = QLocale().toString(PrintServices.Now(), QLocale::ShortFormat);
     int dateX = std::max(74 * u.w, 64 * u.w + t.TextWidth(dateLabel) + u.w);

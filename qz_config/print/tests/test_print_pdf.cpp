@@ -259,8 +259,10 @@ protected:
         const std::vector<PdfWord> title = words.Take(Disk(81, true) + ":");
         ASSERT_FALSE(words.failed);
         ExpectInside(title, landscapeArea);
-        // The title's first word gives the character width of the table's font.
-        const double w = (title.front().xMax - title.front().xMin) / double(title.front().text.size());
+        // The character width of the table's font: from the first row's function number (or,
+        // without rows, from a title in Latin letters), as CJK characters are wider.
+        auto widthOf = [](const PdfWord& word) { return (word.xMax - word.xMin) / double(word.text.size()); };
+        double w = title.front().text.front().unicode() < 0x100 ? widthOf(title.front()) : 1.0;
 
         const auto headings = FunctionTableHeadings();
         std::array<QString, FUNCTION_ROW_CELLS> rest;
@@ -295,6 +297,7 @@ protected:
                 EXPECT_GT(start[i], start[i - 1]) << "headings in the order of their columns";
             }
         }
+        if (!FunctionRows.empty() && !words.AtEnd()) w = widthOf(words.NextLine().front());
         // A column ends a blank before the next column's heading.
         auto end = [&](size_t i) {
             return i + 1 < start.size() ? start[i + 1] - 0.9 * w : landscapeArea.right() + 1.5;
@@ -415,6 +418,20 @@ TEST_F(PrintPdf, SixtyFourFunctionModelReadBack)
     UseVariedFunctions(64);
     Activate();
     ExpectPrintOut();
+}
+
+TEST_F(PrintPdf, EveryLanguageReadsBack)
+{
+    UseVariedFunctions(4);
+    Activate();
+    for (int language = 1; language < 5; ++language) {
+        SCOPED_TRACE(language);
+        LanguageIndex = language;
+        BuildTextFolder();
+        RebuildFunctionRows();
+        ExpectPrintOut();
+    }
+    UseStagedTexts();
 }
 
 TEST_F(PrintPdf, AnEmptyTableHasItsTitleAndHeadings)
