@@ -126,6 +126,10 @@ QStringList CheckLayout(QWidget* window, const QString& context)
     if (CaptionHasAccelerator(window->windowTitle()))
         problems << QStringLiteral("%1 (%2): caption \"%3\" shows an accelerator mark")
                         .arg(Path(window), context, window->windowTitle());
+    // The caption is the program's text, never the form's internal name.
+    if (!window->objectName().isEmpty() && window->windowTitle() == window->objectName())
+        problems << QStringLiteral("%1 (%2): caption \"%3\" is the form's object name")
+                        .arg(Path(window), context, window->windowTitle());
     Walk(window, context, problems);
     return problems;
 }

@@ -14,7 +14,8 @@
 class QWidget;
 
 // The problems found in `window` (empty when it passes); each names the control (its object
-// name path), the sizes and `context` (the language and variant).
+// name path), the sizes and `context` (the language and variant). The window's caption is
+// checked too: no accelerator marks, and never the form's object name.
 QStringList CheckLayout(QWidget* window, const QString& context);
 
 // Window captions show no accelerator marks: "&" or a bracketed key after a Japanese caption.

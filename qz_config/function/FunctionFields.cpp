@@ -109,10 +109,10 @@ void SetModeLabels(TDlg_PrgFunction* d, int32_t code)
 
 void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextList, QComboBox* koList)
 {
-    // 1. The name: its bytes up to the first zero, at most the 16 of the field.
+    // The name: its bytes up to the first zero, at most the 16 of the field.
     ShowToolName(d->EB_TS_ToolName, r.ToolName, d->NameBefore);
 
-    // 2. The mode; a stored mode that the list does not offer stays unselected and is kept.
+    // The mode; a stored mode that the list does not offer stays unselected and is kept.
     if (ModeListed(r.Mode)) {
         d->CB_TS_Mode->setCurrentIndex(ModeCodeToIndex(r.Mode));
         d->UnlistedModeCode = -1;
@@ -120,14 +120,14 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
         d->CB_TS_Mode->setCurrentIndex(-1);
         d->UnlistedModeCode = r.Mode;
     }
-    // 3. The return mode among all five entries.
+    // The return mode among all five entries.
     if (d->CB_TS_BackMode->count() == 4) d->CB_TS_BackMode->addItem(ToQString(GetDiskText(128, false)));
     d->CB_TS_BackMode->setCurrentIndex(CodeIndex(d->CB_TS_BackMode, r.BackMode));
-    // 4.
+    // "Return mode on KO" is ticked exactly when the record stores 1 there.
     d->CHB_TS_BackModeKO->setChecked(r.BackModeKO == 1);
-    // 5. Labels, decimals and ranges first, so that every value shows with its mode's decimals.
+    // Labels, decimals and ranges first, so that every value shows with its mode's decimals.
     SetModeLabels(d, r.Mode);
-    // 6. The values scaled by the stored mode.
+    // The values scaled by the stored mode.
     if (r.Mode == kModeSpecial) {
         d->EB_TS_BackAngle->SetValue(r.BackAngle);
         d->EB_TS_ObjectAngle->SetValue(r.ObjectAngle);
@@ -145,7 +145,7 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
         SetEditHundredths(r.Area2a, d->EB_TS_Area_2a);
         SetEditHundredths(r.Area2b, d->EB_TS_Area_2b);
     }
-    // 7 to 10.
+    // Area reference, teach angle, tolerance, intensity, output functions and counters.
     d->CB_TS_AreaRel->setCurrentIndex(r.Flags & kFlagAreasRelative);
     d->EB_TS_Angle->SetValue(HundredthsToDouble(r.TeachAngle));
     d->EB_TS_Tolerance->SetValue(HundredthsToDouble(r.Tolerance));
@@ -155,7 +155,7 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
     for (int k = 0; k < 4; ++k) outs[k]->setCurrentIndex(CodeIndex(outs[k], OutFunktion(r, k + 1)));
     d->EB_TS_Counter->SetValue(r.Counter);
     d->EB_TS_AlarmCounter->SetValue(r.AlarmCounter);
-    // 11 to 13. The follow-on lists: "no", every used function and the number offered.
+    // The follow-on lists: "no", every used function and the number offered.
     for (QComboBox* list : {nextList, koList}) {
         list->clear();
         list->addItem(QStringLiteral("no"));
@@ -245,19 +245,19 @@ void TDlg_PrgFunction::EB_TS_ToleranceExit()
 
 void TDlg_PrgFunction::CB_TS_ModeChange()
 {
-    // 1, 2.
+    // Nothing to do when the mode is the one laid out last.
     const int index = CB_TS_Mode->currentIndex();
     if (layoutMade_ && index == LastModeIndex) return;
     const int32_t code = ShownModeCode();
-    // 3. Teach: the device's configuration, clusters teachable, a mode that teaches.
+    // Teach: the device's configuration, clusters teachable, a mode that teaches.
     const bool device = CurrentDataPath.SourceKind == SOURCE_DEVICE;
     BN_Teach->setEnabled(device && (!IsFirstFunctionCluster() || RLTeachReady != 0) && code != 3 && code != 4);
-    // 4. The return-mode row.
+    // The return-mode row.
     const bool returnRow = code == 0 || code == 1 || code == 4 || code == 7 || code == 130 || code == 131;
     for (QWidget* w : {static_cast<QWidget*>(CB_TS_BackMode), static_cast<QWidget*>(L_BackMode),
                        static_cast<QWidget*>(CHB_TS_BackModeKO)})
         w->setVisible(returnRow);
-    // 5. Timed modes offer four return modes.
+    // Timed modes offer four return modes.
     if (TimedMode(code)) {
         if (CB_TS_BackMode->count() == 5) {
             if (CB_TS_BackMode->currentIndex() == 4) CB_TS_BackMode->setCurrentIndex(0);
@@ -266,32 +266,32 @@ void TDlg_PrgFunction::CB_TS_ModeChange()
     } else if (CB_TS_BackMode->count() == 4) {
         CB_TS_BackMode->addItem(ToQString(GetDiskText(128, false)));
     }
-    // 6 to 8.
+    // Object angle, teach angle and tolerance as the mode uses them; the KO latch for timed modes.
     EB_TS_ObjectAngle->setVisible(code != 3 && code != 4);
     L_TS_ObjectAngle->setVisible(code != 3 && code != 4);
     for (QWidget* w : {static_cast<QWidget*>(L_TS_Angle), static_cast<QWidget*>(EB_TS_Angle),
                        static_cast<QWidget*>(L_TS_Tolerance), static_cast<QWidget*>(EB_TS_Tolerance)})
         w->setVisible(code != 3);
     CHB_TS_KO_Latch->setVisible(TimedMode(code));
-    // 9, 10.
+    // The mode's captions, decimals and ranges; the return value's caption is shown again.
     SetModeLabels(this, code);
     L_BackAngle->setVisible(true);
-    // 11. The return value when the mode group changes.
+    // The return value when the mode group changes.
     if (TimedMode(code) && LastModeIndex != 4 && LastModeIndex != 7 && LastModeIndex != -1) {
         EB_TS_BackAngle->SetValue(EB_TS_BackAngle->RangeMinValue());
     } else if (!TimedMode(code) && (LastModeIndex == 4 || LastModeIndex == 7)) {
         EB_TS_BackAngle->SetValue(1);
     }
-    // 12.
+    // The area panel for timed and special modes; only the special mode edits limits 1a and 1b.
     P_Area->setVisible(TimedMode(code) || code == kModeSpecial);
     EB_TS_Area_1a->setEnabled(code == kModeSpecial);
     EB_TS_Area_1b->setEnabled(code == kModeSpecial);
     BN_Area->setVisible(TimedMode(code));
-    // 13, 14.
+    // The return value follows the return mode; the mode laid out is remembered.
     CB_TS_BackModeChange();
     LastModeIndex = index;
     layoutMade_ = true;
-    // 15.
+    // The 64-function variant has no return movement.
     if (FamilyFlag40) {
         for (QWidget* w : {static_cast<QWidget*>(L_BackMode), static_cast<QWidget*>(CB_TS_BackMode),
                            static_cast<QWidget*>(CHB_TS_BackModeKO), static_cast<QWidget*>(L_BackAngle),

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
+#include <algorithm>
 
 #include "config/ConfigImage.h"
 #include "editors/HeaderSettings.h"
@@ -180,26 +181,69 @@ std::vector<TReportLine> BuildReportLines()
     return std::move(l.lines);
 }
 
-void PrintHeadingBlock(TPrintTarget& t, TPrintUnits& u)
+std::vector<TReportLine> BuildHeadingLines()
 {
     const bool device = CurrentDataPath.SourceKind == SOURCE_DEVICE;
     const QString noVersion = Q(DiskText(318, false)) + QString(19, u'-');
+    std::vector<TReportLine> rows;
+    rows.push_back({-1, 1, 4, Colon(DiskText(212, false)), Q(GetDataSourceSuffix()), true});
+    rows.push_back(
+        {-1, 1, 4, Q(DiskText(317, false)), Q(FamilyFlag10 == 0 ? DiskText(189, false) : DiskText(190, false)), true});
+    rows.push_back(
+        {-1, 1, 4, Colon(DiskText(92, false)), device ? Q(FormatVersion(DeviceFirmwareVersion)) : noVersion, true});
+    rows.push_back(
+        {-1, 1, 4, Colon(DiskText(300, false)), device ? Q(FormatVersion(DeviceLoaderVersion)) : noVersion, true});
+    return rows;
+}
+
+void SetValueColumn(TPrintTarget& t, TPrintUnits& u, const std::vector<TReportLine>& lines)
+{
+    const int least = kValueColumn * u.w;
+    int needed = least;
+    for (const TReportLine& line : lines)
+        if (line.HasValue) needed = std::max(needed, line.Column * u.w + t.TextWidth(line.Label) + u.w);
+    u.valueX = std::min(needed, std::max(least, u.pageWidth / 2));
+}
+
+namespace {
+
+// Draws one line at y (label lines first, the value from the label's last line on); y is left
+// at the top of its last line.
+void DrawLine(TPrintTarget& t, TPrintUnits& u, const TReportLine& line)
+{
+    const int labelX = line.Column * u.w;
+    const QStringList label = WrapToWidth(t, line.Label, (line.HasValue ? u.valueX - u.w : u.pageWidth) - labelX);
+    const QStringList value = line.HasValue ? WrapToWidth(t, line.Value, u.pageWidth - u.valueX) : QStringList();
+    const int valueRow = int(label.size()) - 1;
+    const int rows = std::max(int(label.size()), valueRow + int(value.size()));
+    // A line that would run over the bottom of the printable area goes to a new page.
+    if (u.y + rows * u.h >= u.pageHeight && u.y > 4 * u.h) {
+        t.NewPage();
+        u.y = 4 * u.h;
+    }
+    for (int i = 0; i < label.size(); ++i) t.TextOut(labelX, u.y + i * u.h, label[i]);
+    for (int i = 0; i < value.size(); ++i) t.TextOut(u.valueX, u.y + (valueRow + i) * u.h, value[i]);
+    u.y += (rows - 1) * u.h;
+}
+
+}  // namespace
+
+void PrintHeadingBlock(TPrintTarget& t, TPrintUnits& u)
+{
     u.y = 4 * u.h;
     t.TextOut(4 * u.w, u.y, QStringLiteral("QZ Talvo9 Configuration"));
-    t.TextOut(64 * u.w, u.y, Colon(DiskText(211, false)));
-    t.TextOut(74 * u.w, u.y, QLocale().toString(PrintServices.Now(), QLocale::ShortFormat));
-    u.y += u.h;
-    t.TextOut(4 * u.w, u.y, Colon(DiskText(212, false)));
-    t.TextOut(kValueColumn * u.w, u.y, Q(GetDataSourceSuffix()));
-    u.y += u.h;
-    t.TextOut(4 * u.w, u.y, Q(DiskText(317, false)));
-    t.TextOut(kValueColumn * u.w, u.y, Q(FamilyFlag10 == 0 ? DiskText(189, false) : DiskText(190, false)));
-    u.y += u.h;
-    t.TextOut(4 * u.w, u.y, Colon(DiskText(92, false)));
-    t.TextOut(kValueColumn * u.w, u.y, device ? Q(FormatVersion(DeviceFirmwareVersion)) : noVersion);
-    u.y += u.h;
-    t.TextOut(4 * u.w, u.y, Colon(DiskText(300, false)));
-    t.TextOut(kValueColumn * u.w, u.y, device ? Q(FormatVersion(DeviceLoaderVersion)) : noVersion);
+    // The date's caption stands at 64 character widths, the date at 74: a longer caption moves
+    // the date right, a date that would pass the page's edge moves both left.
+    const QString dateLabel = Colon(DiskText(211, false));
+    const QString date = QLocale().toString(PrintServices.Now(), QLocale::ShortFormat);
+    int dateX = std::max(74 * u.w, 64 * u.w + t.TextWidth(dateLabel) + u.w);
+    if (u.pageWidth > 0) dateX = std::min(dateX, u.pageWidth - t.TextWidth(date));
+    t.TextOut(std::min(64 * u.w, dateX - u.w - t.TextWidth(dateLabel)), u.y, dateLabel);
+    t.TextOut(dateX, u.y, date);
+    for (const TReportLine& row : BuildHeadingLines()) {
+        u.y += row.Step * u.h;
+        DrawLine(t, u, row);
+    }
     u.y += 2 * u.h;
 }
 
@@ -212,13 +256,7 @@ void PrintReportLines(TPrintTarget& t, TPrintUnits& u, const std::vector<TReport
             continue;
         }
         u.y += line.Step * u.h;
-        // A line that would run over the bottom of the printable area goes to a new page.
-        if (u.y + u.h >= u.pageHeight) {
-            t.NewPage();
-            u.y = 4 * u.h;
-        }
-        t.TextOut(line.Column * u.w, u.y, line.Label);
-        if (line.HasValue) t.TextOut(kValueColumn * u.w, u.y, line.Value);
+        DrawLine(t, u, line);
     }
     u.y += u.h;
 }

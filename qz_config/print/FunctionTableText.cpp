@@ -2,85 +2,27 @@
 
 #include "texts/Texts.h"
 
-namespace {
+// One blank between the columns, two between the alarm level and output function 1; the least
+// widths are those of the grid's fields.
+const std::array<TTableColumn, FUNCTION_ROW_CELLS> FunctionTableColumns = {{
+    {true, 8, 0},  {true, 12, 1}, {true, 8, 1}, {true, 17, 1}, {false, 4, 1}, {false, 4, 1}, {false, 7, 1},
+    {false, 7, 1}, {false, 5, 1}, {true, 3, 1}, {false, 7, 1}, {false, 7, 1}, {true, 6, 2},  {true, 6, 1},
+    {true, 6, 1},  {true, 6, 1},  {true, 8, 1}, {true, 8, 1},  {true, 8, 1},  {true, 8, 1},
+}};
 
-// The character count kept of `text` when at most `count` are wanted: one fewer where the cut
-// would leave the first half of a surrogate pair behind.
-int CutLength(const QString& text, int count)
+std::array<QString, FUNCTION_ROW_CELLS> FunctionTableHeadings()
 {
-    if (count < 0 || count >= text.size()) return int(text.size());
-    if (count > 0 && text.at(count - 1).isHighSurrogate()) return count - 1;
-    return count;
-}
-
-QString Heading(const char16_t* text) { return QString::fromUtf16(text); }
-
-// A column of the row line: alignment, minimum width, most characters kept (-1 all).
-struct TColumn {
-    bool left;
-    int width;
-    int maxChars;
-};
-
-// The row format, cells 0 to 19 in order: number, name, mode, return, next, next on KO, object
-// angle, teach angle, tolerance, intensity, counter, alarm level, four output functions, four
-// area limits.
-constexpr TColumn kColumns[FUNCTION_ROW_CELLS] = {
-    {true, 8, -1},  {true, 12, -1}, {true, 8, -1}, {true, 17, -1}, {false, 0, -1}, {false, 0, -1}, {false, 7, -1},
-    {false, 7, -1}, {false, 5, 5},  {true, 3, 3},  {false, 7, -1}, {false, 7, -1}, {true, 6, 6},   {true, 6, 6},
-    {true, 6, 6},   {true, 6, 6},   {true, 8, 8},  {true, 8, 8},   {true, 8, 8},   {true, 8, 8},
-};
-
-}  // namespace
-
-QString& CutHeading(int count, QString& text)
-{
-    text.truncate(CutLength(text, count));
-    return text;
-}
-
-QString FormatCell(const QString& cell, bool alignLeft, int width, int maxChars)
-{
-    const QString kept = cell.left(CutLength(cell, maxChars));
-    return alignLeft ? kept.leftJustified(width, u' ') : kept.rightJustified(width, u' ');
-}
-
-QString FunctionTableHeading()
-{
-    struct THeading {
-        QString text;
-        int cut;    // characters kept (-1 all)
-        int after;  // blanks that follow
-    };
+    static constexpr int16_t kIds[FUNCTION_ROW_CELLS] = {155, 51,  52,  53,  156, 172, 157, 158, 159, 216,
+                                                         60,  436, 161, 162, 163, 164, 217, 218, 219, 220};
+    std::array<QString, FUNCTION_ROW_CELLS> headings;
     // Each text is copied as it is looked up: the next lookup overwrites the shared buffer.
-    const THeading headings[FUNCTION_ROW_CELLS] = {
-        {Heading(GetDiskText(155, false)), -1, 2}, {Heading(GetDiskText(51, false)), -1, 1},
-        {Heading(GetDiskText(52, false)), -1, 1},  {Heading(GetDiskText(53, false)), -1, 10},
-        {Heading(GetDiskText(156, false)), 4, 1},  {Heading(GetDiskText(172, false)), 4, 1},
-        {Heading(GetDiskText(157, false)), 7, 2},  {Heading(GetDiskText(158, false)), 7, 2},
-        {Heading(GetDiskText(159, false)), 3, 1},  {Heading(GetDiskText(216, false)), 3, 1},
-        {Heading(GetDiskText(60, false)), -1, 1},  {Heading(GetDiskText(436, false)), -1, 1},
-        {Heading(GetDiskText(161, false)), 4, 3},  {Heading(GetDiskText(162, false)), 4, 3},
-        {Heading(GetDiskText(163, false)), 4, 3},  {Heading(GetDiskText(164, false)), 4, 3},
-        {Heading(GetDiskText(217, false)), -1, 1}, {Heading(GetDiskText(218, false)), -1, 1},
-        {Heading(GetDiskText(219, false)), -1, 1}, {Heading(GetDiskText(220, false)), -1, 0},
-    };
-    QString line;
-    for (THeading h : headings) {
-        if (h.cut >= 0) CutHeading(h.cut, h.text);
-        line += h.text + QString(h.after, u' ');
-    }
-    return line;
+    for (size_t i = 0; i < headings.size(); ++i) headings[i] = QString::fromUtf16(GetDiskText(kIds[i], false));
+    return headings;
 }
 
-QString FunctionTableRowLine(const FunctionRow& row)
+QString FunctionTableCell(const FunctionRow& row, int column)
 {
-    QString line;
-    for (int i = 0; i < FUNCTION_ROW_CELLS; ++i) {
-        // One blank between the fields, two between the alarm level and output function 1.
-        if (i > 0) line += i == 12 ? QStringLiteral("  ") : QStringLiteral(" ");
-        const TColumn& c = kColumns[i];
-        line += FormatCell(QString::fromStdU16String(row[size_t(i)]), c.left, c.width, c.maxChars);
-    }
-    return line;
+    QString cell = QString::fromStdU16String(row[size_t(column)]).trimmed();
+    if (column == 8 && cell.endsWith(QStringLiteral(" !!"))) cell = cell.chopped(3).trimmed();
+    return cell;
 }

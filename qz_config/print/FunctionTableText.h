@@ -1,22 +1,27 @@
 #pragma once
-// The lines of the printed function table as text: the heading line over the columns and one
-// row line per function of the function list. Widths and cuts count characters of the text
-// (UTF-16 units, a surrogate pair never split), never bytes.
+// The texts of the printed function table: the column headings and the cell texts of one
+// function's row, whole, with each column's alignment, least width and the blanks before it.
 #include <QString>
+#include <array>
 
 #include "config/FunctionRows.h"
 
-// Ends `text` after its first `count` characters (a shorter text stays as it is) and returns it.
-QString& CutHeading(int count, QString& text);
+// A column of the table: its cells aligned left (names, texts) or right (numbers), at least
+// `leastChars` character widths wide, `blanksBefore` character widths after the column before.
+struct TTableColumn {
+    bool alignLeft;
+    int leastChars;
+    int blanksBefore;
+};
 
-// The heading line: the column headings (language texts, "&" kept, some cut) with the blanks
-// that follow each.
-QString FunctionTableHeading();
+// The columns in the order of the line, cells 0 to 19: number, name, mode, return, next, next
+// on KO, object angle, teach angle, tolerance, intensity, counter, alarm level, four output
+// functions, four area limits.
+extern const std::array<TTableColumn, FUNCTION_ROW_CELLS> FunctionTableColumns;
 
-// The row line of one function: its 20 cells, each in its column's format. A cell longer than
-// its column's width is printed whole unless its column cuts it.
-QString FunctionTableRowLine(const FunctionRow& row);
+// The column headings: the language texts whole ("&" kept).
+std::array<QString, FUNCTION_ROW_CELLS> FunctionTableHeadings();
 
-// One cell in a printf-like string conversion: aligned left or right, filled with blanks up to
-// `width`, at most `maxChars` characters of the cell kept (-1: all).
-QString FormatCell(const QString& cell, bool alignLeft, int width, int maxChars = -1);
+// The text that cell `column` of `row` prints: the grid's cell without the blanks that pad it
+// to the grid's width; the tolerance without the " !!" that marks a large tolerance on screen.
+QString FunctionTableCell(const FunctionRow& row, int column);

@@ -1,7 +1,10 @@
 #include "print/PrintConfiguration.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QThread>
+#include <cmath>
 
 #include "editors/UDlg_Program.h"
 #include "print/ConfigurationReport.h"
@@ -39,17 +42,33 @@ public:
     TPrintingShown& operator=(const TPrintingShown&) = delete;
 };
 
-// The font of both documents: a fixed-pitch typewriter face (a monospaced font stands in where
-// the named one is not installed), drawn without ligatures so that every character keeps the
-// one width that lines the columns up.
+// The typewriter face with Courier New's measures, or nothing.
+QString CourierNewFace()
+{
+    // Courier New under its own name, else a face made to its measures.
+    for (const char* family : {"Courier New", "Liberation Mono", "Cousine"}) {
+        const QString name = QString::fromLatin1(family);
+        if (QFontDatabase::hasFamily(name) && HasCourierNewMetrics(QFont(name))) return name;
+    }
+    return QString();
+}
+
+}  // namespace
+
+// Drawn without ligatures, so that every character keeps the one width that lines the columns
+// up.
 QFont PrintFont()
 {
     QFont font(QStringLiteral("Courier new"));
+    const QString face = CourierNewFace();
+    if (!face.isEmpty()) font.setFamilies({QStringLiteral("Courier new"), face});
     font.setStyleHint(QFont::TypeWriter, QFont::PreferNoShaping);
     font.setFixedPitch(true);
     font.setPointSize(10);
     return font;
 }
+
+namespace {
 
 void ShowPrintFailure(const TPrintFailure& failure)
 {
@@ -61,6 +80,18 @@ void ShowPrintFailure(const TPrintFailure& failure)
 }
 
 }  // namespace
+
+bool HasCourierNewMetrics(const QFont& font)
+{
+    // Measured large and unhinted, so that the ratios are the face's own: Courier New's
+    // characters advance 1229/2048 of the em, and its lines are (1705 + 615)/2048 of it high.
+    QFont large(font);
+    large.setPixelSize(2048);
+    large.setHintingPreference(QFont::PreferNoHinting);
+    large.setStyleStrategy(QFont::PreferNoShaping);
+    const QFontMetricsF m(large);
+    return std::abs(m.horizontalAdvance(QStringLiteral("1")) - 1229) <= 4 && std::abs(m.height() - 2320) <= 8;
+}
 
 void ShowNoPrinter() { GetPrompts().MessageBox(MsgKind::Error, u"", StatText(40), MsgButtons::Ok); }
 
@@ -88,12 +119,17 @@ void PrintConfiguration(TPrintTarget& t)
     const QFont font = PrintFont();
     TPrintUnits u;
     u.pageHeight = t.PageHeight();
+    u.pageWidth = t.PageWidth();
     t.SetFont(font);
     u.h = t.TextHeight(QStringLiteral("Something"));
     u.w = t.TextWidth(QStringLiteral("1"));
+    const std::vector<TReportLine> lines = BuildReportLines();
+    std::vector<TReportLine> all = BuildHeadingLines();
+    all.insert(all.end(), lines.begin(), lines.end());
+    SetValueColumn(t, u, all);
     t.BeginDoc();
     PrintHeadingBlock(t, u);
-    PrintReportLines(t, u, BuildReportLines());
+    PrintReportLines(t, u, lines);
     t.EndDoc();
 
     // Document 2: the function table.

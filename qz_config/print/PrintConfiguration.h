@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <functional>
 
+class QFont;
 class QPrinter;
 class TPrintTarget;
 
@@ -23,6 +24,15 @@ extern TPrintServices PrintServices;
 // box is hidden and the long-operation flag cleared on every way out.
 void PrintConfiguration(QPrinter& printer);
 void PrintConfiguration(TPrintTarget& target);
+
+// The font of both documents: "Courier new" at 10 points, fixed pitch. Where that face is not
+// installed, a face with its measures takes its place (so that the print-out has the same lines
+// and pages on every machine), else the machine's typewriter face.
+QFont PrintFont();
+
+// True when `font` as the machine draws it has the measures of Courier New, the face the
+// print-out is laid out for: the width of its characters and the height of its lines.
+bool HasCourierNewMetrics(const QFont& font);
 
 // The STAT_TXT 40 error box: no printer to print on.
 void ShowNoPrinter();

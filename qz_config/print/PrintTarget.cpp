@@ -87,3 +87,45 @@ void TQtPrintTarget::Finish()
     fileOpen_ = false;
     if (!painter_->end()) throw TPrintFailure(202, "the print job could not be completed");
 }
+
+namespace {
+
+// The longest start of `word` (at least one character) that fits `width`.
+qsizetype FittingStart(TPrintTarget& t, const QString& word, int width)
+{
+    qsizetype fits = 0;
+    for (qsizetype n = 1; n <= word.size(); ++n) {
+        if (n < word.size() && word.at(n - 1).isHighSurrogate()) continue;
+        if (t.TextWidth(word.left(n)) > width) break;
+        fits = n;
+    }
+    if (fits == 0) fits = word.size() > 1 && word.at(0).isHighSurrogate() ? 2 : 1;
+    return fits;
+}
+
+}  // namespace
+
+QStringList WrapToWidth(TPrintTarget& t, const QString& text, int width)
+{
+    if (t.TextWidth(text) <= width || width <= 0) return {text};
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + u' ' + word;
+        if (t.TextWidth(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        // A word wider than the whole line is broken where it reaches the line's end.
+        while (t.TextWidth(word) > width) {
+            const qsizetype n = FittingStart(t, word, width);
+            if (n >= word.size()) break;
+            lines << word.left(n);
+            word = word.mid(n);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    return lines;
+}

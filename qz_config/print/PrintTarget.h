@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPageLayout>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 class QPainter;
@@ -70,3 +71,9 @@ private:
     QFont font_;
     bool fileOpen_ = false;  // PDF output: the file's job stays open between the documents
 };
+
+// `text` broken into lines of at most `width` device units in the target's font: at blanks
+// where it can (the blank at a break is dropped), inside a word only where the word alone is
+// wider, never between the two units of a character. An empty text is one empty line; a text
+// that fits, or a width of 0 or less, stays one line.
+QStringList WrapToWidth(TPrintTarget& target, const QString& text, int width);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,17 +53,35 @@ TSetupDrawing::TSetupDrawing(Kind kind, QWidget* parent) : QWidget(parent), kind
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QPointF TSetupDrawing::PivotPoint() const
+{
+    const bool three = kind_ == Kind::ThreeTools;
+    const double w = width(), h = height() + cut_;
+    return {three ? w * 0.85 : w * 0.48, three ? h * 0.16 : h * 0.10};
+}
+
+int TSetupDrawing::ContentTop() const { return std::max(0, int(PivotPoint().y()) - kPivotRoom - cut_); }
+
+void TSetupDrawing::CutTop(int pixels)
+{
+    if (pixels <= 0) return;
+    cut_ += pixels;
+    setGeometry(x(), y() + pixels, width(), height() - pixels);
+}
+
 void TSetupDrawing::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double w = width(), h = height();
+    // The picture is laid out on the whole area, its cut top above the widget.
+    p.translate(0, -cut_);
+    const double w = width(), h = height() + cut_;
     const bool three = kind_ == Kind::ThreeTools;
 
     // The holder at the left (the spindle face), the tool axis and the pivot above the axis.
     const double face = three ? w * 0.60 : w * 0.12;
     const double axisY = three ? h * 0.62 : h * 0.68;
-    const QPointF pivot(three ? w * 0.85 : w * 0.48, three ? h * 0.16 : h * 0.10);
+    const QPointF pivot = PivotPoint();
     const QPointF foot(pivot.x(), axisY);
     p.setPen(QPen(Qt::darkGray, 1));
     p.setBrush(QColor(0xB0, 0xB0, 0xB0));

@@ -12,9 +12,22 @@ public:
     TSetupDrawing(Kind kind, QWidget* parent);
     Kind kind() const { return kind_; }
 
+    // Where the picture begins, in pixels below the widget's top edge: the picture leaves the
+    // upper part of its area empty.
+    int ContentTop() const;
+    // Moves the widget's top edge down by `pixels` (it gets that much lower) and keeps the
+    // picture where it stands on the form.
+    void CutTop(int pixels);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The scanner's pivot, in the coordinates of the whole area (before any cut).
+    QPointF PivotPoint() const;
+    // The room the picture keeps above the pivot's centre (for the pivot's circle).
+    static constexpr int kPivotRoom = 16;
+
     Kind kind_;
+    int cut_ = 0;  // pixels cut from the top of the area
 };

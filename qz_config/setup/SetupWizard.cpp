@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "TextEdit.h"
 #include "config/ConfigImage.h"
@@ -20,6 +21,7 @@
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
 
 TDlg_Setup_1Tool_M1* Dlg_Setup_1Tool_M1 = nullptr;
@@ -30,6 +32,7 @@ namespace {
 constexpr int kClientWidth = 792;
 constexpr int kStatusBarHeight = 20;
 constexpr double kInputLimit = 10000.0;
+constexpr int kTopMargin = 12;  // above the first of the picture and the controls
 
 QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w, int h)
 {
@@ -46,7 +49,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, 
 TSetupWizard::TSetupWizard(QWidget* owner, const char* name, int clientHeight) : QDialog(owner)
 {
     setObjectName(QString::fromLatin1(name));
-    setWindowTitle(QString::fromLatin1(name));
     setModal(true);
     setFixedSize(kClientWidth, clientHeight);
     setAutoFillBackground(true);
@@ -107,6 +109,7 @@ void TSetupWizard::FormCreate(int method)
     LocalizeForm(this);
     // The captions and fields stand on the drawing by design.
     Image1->setProperty("overlay", true);
+    RemoveTopBand();
     FitFormToTexts(this);
     for (TExtendEdit* e : InputEdits()) {
         e->Range()->SetValue(1, -kInputLimit);
@@ -114,10 +117,27 @@ void TSetupWizard::FormCreate(int method)
     }
     Reset();
     method_ = method;
+    ShowCaption();
     ProgramDialogServices.SetupWizards[size_t(method)] = this;
     std::function<void()>* resets[3] = {&ProgramDialogServices.ResetSetupM1, &ProgramDialogServices.ResetSetupM2,
                                         &ProgramDialogServices.ResetSetup3Tool};
     *resets[method] = [this] { Reset(); };
+}
+
+void TSetupWizard::RemoveTopBand()
+{
+    // The drawing begins where its picture does; the wizard begins a margin above the first of
+    // the picture and its controls, everything below moves up by the empty band, the status bar
+    // with it.
+    Image1->CutTop(Image1->ContentTop());
+    int top = height();
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isWindow()) top = std::min(top, w->y());
+    const int band = top - kTopMargin;
+    if (band <= 0) return;
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isWindow()) w->move(w->x(), w->y() - band);
+    setFixedSize(width(), height() - band);
 }
 
 void TSetupWizard::TabChain(std::initializer_list<QWidget*> widgets)
@@ -137,8 +157,18 @@ int TSetupWizard::ShowModal()
 
 void TSetupWizard::UpdateCalculateButton() { BN_Calculate->setEnabled(CheckInputs(0) == 1); }
 
+void TSetupWizard::ShowCaption()
+{
+    // The names the Setup page gives the three methods.
+    static const char* const kMethodNames[3] = {"1 Tool Setup Mode 1", "1 Tool Setup Mode 2", "3 Tool Setup"};
+    if (method_ < 0 || method_ > 2) return;
+    setWindowTitle(WindowCaption(ToQString(DiskText(145, false))) + QStringLiteral(" / ") +
+                   QString::fromLatin1(kMethodNames[method_]));
+}
+
 void TSetupWizard::FormActivate()
 {
+    ShowCaption();
     UpdateCalculateButton();
     FillFromHeader();
     savedInputs_.clear();

@@ -128,6 +128,11 @@ protected:
 
 private:
     void CloseBy(int modalResult);
+    // The window caption: the program's caption and the method's name, in the current language.
+    void ShowCaption();
+    // Moves the picture and the controls up over the band that the picture leaves empty at its
+    // top, and makes the wizard that much lower.
+    void RemoveTopBand();
     int method_ = -1;
     std::vector<double> savedInputs_;
     int32_t savedRefAngle90_ = 0;

@@ -143,6 +143,14 @@ TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
         << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("L_Stray (ENGLISH): lies at 190,90"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("shows an accelerator mark"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("object name"))) << all.toStdString();
+
+    // A caption left at the form's internal name.
+    window.setObjectName(QStringLiteral("Dlg_Window"));
+    window.setWindowTitle(QStringLiteral("Dlg_Window"));
+    const QString named = CheckLayout(&window, QStringLiteral("ENGLISH")).join('\n');
+    EXPECT_TRUE(named.contains(QStringLiteral("caption \"Dlg_Window\" is the form's object name")))
+        << named.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // page breaks, the frame around the documents (printer check, status box, long-operation flag,
 // final wait) and a printer failure in the middle.
 #include <QLabel>
+#include <algorithm>
 #include <map>
 
 #include "PrintFixture.h"
@@ -56,13 +57,15 @@ Layout SmallLayout()
 class PrintLayout : public PrintFixture {
 protected:
     // Prints the report lines alone, from y = 10h, and checks each line's page, y and columns.
-    void ExpectReportLayout(const Layout& expected, int pageHeight)
+    void ExpectReportLayout(const Layout& expected, int pageHeight, int valueColumn)
     {
         const std::vector<TReportLine> lines = BuildReportLines();
         RecordingTarget t;
         t.SetOrientation(QPageLayout::Portrait);
         t.BeginDoc();
-        TPrintUnits u{t.h, t.w, 10 * t.h, pageHeight};
+        TPrintUnits u{t.h, t.w, 10 * t.h, pageHeight, t.PageWidth()};
+        SetValueColumn(t, u, lines);
+        EXPECT_EQ(u.valueX, valueColumn * t.w);
         PrintReportLines(t, u, lines);
         t.EndDoc();
 
@@ -86,7 +89,8 @@ protected:
             if (line.HasValue) {
                 const RecordingTarget::Drawn* value = next();
                 ASSERT_NE(value, nullptr);
-                EXPECT_EQ(value->x, 34 * t.w) << "line " << line.Number;
+                EXPECT_EQ(value->x, u.valueX) << "line " << line.Number;
+                EXPECT_GE(value->x, label->x + t.TextWidth(label->text) + t.w) << "a blank after line " << line.Number;
                 EXPECT_EQ(value->y, label->y) << "line " << line.Number;
                 EXPECT_EQ(value->text, line.Value) << "line " << line.Number;
             }
@@ -100,7 +104,9 @@ TEST_F(PrintLayout, ReportLinesOfTheStandardModel)
 {
     Activate();
     TakeForm();
-    ExpectReportLayout(StandardLayout(), 100 * 10);
+    // The longest English labels ("Clear counter when teaching:", "Output signal for OK and
+    // KO:", 28 characters at 6) move the value column one character width beyond 34.
+    ExpectReportLayout(StandardLayout(), 100 * 10, 35);
 }
 
 TEST_F(PrintLayout, ReportLinesOfTheSmallModel)
@@ -108,7 +114,8 @@ TEST_F(PrintLayout, ReportLinesOfTheSmallModel)
     FamilyFlag10 = 1;
     Activate();
     TakeForm();
-    ExpectReportLayout(SmallLayout(), 100 * 10);
+    // The alarm output's caption is longer still.
+    ExpectReportLayout(SmallLayout(), 100 * 10, 36);
 }
 
 TEST_F(PrintLayout, ALineBelowThePrintableHeightBeginsANewPage)
@@ -119,7 +126,60 @@ TEST_F(PrintLayout, ALineBelowThePrintableHeightBeginsANewPage)
     Layout expected = StandardLayout();
     for (int n = 54; n <= 61; ++n) expected[n] = {1, expected[n].second - 65};
     for (int n = 62; n <= 71; ++n) expected[n].first = 2;
-    ExpectReportLayout(expected, 70 * 10);
+    ExpectReportLayout(expected, 70 * 10, 35);
+}
+
+TEST_F(PrintLayout, LongLabelsWrapWhereTheValueColumnCannotMove)
+{
+    Activate();
+    TakeForm();
+    const std::vector<TReportLine> lines = BuildReportLines();
+    // A page 60 characters wide keeps the value column at 34: a label of 28 characters at 6
+    // wraps at its last blank that fits, and its value stands beside the label's last line.
+    RecordingTarget t;
+    t.SetOrientation(QPageLayout::Portrait);
+    t.BeginDoc();
+    TPrintUnits u{t.h, t.w, 10 * t.h, 1000 * t.h, 60 * t.w};
+    SetValueColumn(t, u, lines);
+    ASSERT_EQ(u.valueX, 34 * t.w);
+    PrintReportLines(t, u, lines);
+    t.EndDoc();
+
+    const auto& drawn = t.documents[0].pages[1];  // the page after the fixed break holds lines 62 to 71
+    const auto& first = t.documents[0].pages[0];
+    ASSERT_FALSE(drawn.empty());
+    size_t at = 0;
+    int wrapped = 0;
+    int previousY = 0;
+    for (const TReportLine& line : lines) {
+        if (line.Number == 0) break;
+        SCOPED_TRACE(line.Number);
+        // The label's pieces, each within its room, one line below the other.
+        QStringList pieces;
+        int y = 0;
+        while (at < first.size() && first[at].x == line.Column * t.w) {
+            EXPECT_LE(first[at].x + t.TextWidth(first[at].text), (line.HasValue ? 33 : 60) * t.w);
+            if (!pieces.isEmpty()) {
+                EXPECT_EQ(first[at].y, y + t.h);
+            }
+            y = first[at].y;
+            pieces << first[at++].text;
+            if (pieces.join(u' ') == line.Label) break;
+        }
+        EXPECT_EQ(pieces.join(u' '), line.Label);
+        EXPECT_GT(y, previousY);
+        previousY = y;
+        if (pieces.size() > 1) ++wrapped;
+        if (line.HasValue) {
+            ASSERT_LT(at, first.size());
+            EXPECT_EQ(first[at].x, 34 * t.w);
+            EXPECT_EQ(first[at].y, y) << "the value beside the label's last line";
+            EXPECT_EQ(first[at++].text, line.Value);
+        }
+    }
+    EXPECT_EQ(at, first.size());
+    EXPECT_GE(wrapped, 2);
+    EXPECT_EQ(drawn[0].text, Disk(201, true) + ":");
 }
 
 TEST_F(PrintLayout, ValuesAsTheControlsShowThem)
@@ -164,6 +224,24 @@ TEST_F(PrintLayout, ValuesAsTheControlsShowThem)
         if (line.Number == 41) EXPECT_EQ(line.Value, program->RBG_GS_OutPulseTime->items().at(1));
 }
 
+TEST_F(PrintLayout, EachFieldbusSectionNamesOnlyItsOwnBus)
+{
+    Activate();
+    TakeForm();
+    for (int language = 0; language < 5; ++language) {
+        SCOPED_TRACE(language);
+        LanguageIndex = language;
+        BuildTextFolder();
+        for (const TReportLine& line : BuildReportLines()) {
+            const bool profibus = line.Number >= 24 && line.Number <= 29;
+            const bool deviceNet = line.Number >= 30 && line.Number <= 34;
+            EXPECT_FALSE(profibus && line.Label.contains("DeviceNet")) << line.Number;
+            EXPECT_FALSE(deviceNet && line.Label.contains("PROFIBUS")) << line.Number;
+        }
+    }
+    UseStagedTexts();
+}
+
 TEST_F(PrintLayout, AChoiceWithoutSelectionPrintsEmptyAndTheRestGoesOn)
 {
     Activate();
@@ -200,11 +278,11 @@ TEST_F(PrintLayout, HeadingBlockByDataSource)
             {64, 4, Disk(211) + ":"},
             {74, 4, QLocale().toString(QDateTime(QDate(2026, 3, 4), QTime(5, 6)), QLocale::ShortFormat)},
             {4, 5, Disk(212) + ":"},
-            {34, 5, QString::fromStdU16String(GetDataSourceSuffix())},
+            {35, 5, QString::fromStdU16String(GetDataSourceSuffix())},
             {4, 6, Disk(317)},
-            {34, 6, Disk(189)},
+            {35, 6, Disk(189)},
             {4, 7, Labeled(Disk(92))},
-            {34, 7, c.firmware},
+            {35, 7, c.firmware},
             {4, 8, Labeled(Disk(300))},
         };
         ASSERT_GE(page.size(), expected.size() + 1);
@@ -213,8 +291,10 @@ TEST_F(PrintLayout, HeadingBlockByDataSource)
             EXPECT_EQ(page[i].y, std::get<1>(expected[i]) * t.h) << i;
             EXPECT_EQ(page[i].text, std::get<2>(expected[i])) << i;
         }
-        // The first report line one empty line below.
+        // The values in the report's value column; the first report line one empty line below.
+        EXPECT_EQ(page[10].x, 35 * t.w);
         EXPECT_EQ(page[11].y, 10 * t.h);
+        EXPECT_EQ(page[12].x, 35 * t.w);
     }
 }
 
@@ -308,15 +388,27 @@ TEST_F(PrintLayout, ALanguageChangeBetweenTwoPrintOuts)
     UseStagedTexts();
 }
 
+// The drawn texts of a table page by line: y -> the texts of that line, left to right.
+std::map<int, std::vector<RecordingTarget::Drawn>> ByLine(const std::vector<RecordingTarget::Drawn>& page)
+{
+    std::map<int, std::vector<RecordingTarget::Drawn>> lines;
+    for (const auto& d : page) lines[d.y].push_back(d);
+    for (auto& [y, line] : lines)
+        std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    return lines;
+}
+
 TEST_F(PrintLayout, FunctionTablePages)
 {
-    // A landscape page of 10 line heights: rows from 4h on the first page (5 rows), from 2h on
-    // the others (7 rows); a page is begun only for a row that follows.
+    // A landscape page of 10 line heights. The English headings take two lines where a column is
+    // narrower than its heading ("Next on KO" over four characters), so the rows stand from 5h
+    // on the first page (4 rows) and from 2h on the others (7 rows); a page is begun only for a
+    // row that follows.
     struct Case {
         int rows;
         std::vector<size_t> rowsPerPage;
     };
-    for (const Case& c : {Case{0, {0}}, Case{5, {5}}, Case{6, {5, 1}}, Case{12, {5, 7}}, Case{13, {5, 7, 1}}}) {
+    for (const Case& c : {Case{0, {0}}, Case{4, {4}}, Case{5, {4, 1}}, Case{11, {4, 7}}, Case{12, {4, 7, 1}}}) {
         SCOPED_TRACE(c.rows);
         FillRows(c.rows);
         RecordingTarget t;
@@ -328,36 +420,100 @@ TEST_F(PrintLayout, FunctionTablePages)
         ASSERT_EQ(t.documents.size(), 1u);
         const auto& pages = t.documents[0].pages;
         ASSERT_EQ(pages.size(), c.rowsPerPage.size());
-        // The title and the heading line head the first page only.
-        EXPECT_EQ(pages[0][0].text, Disk(81, true) + ":");
-        EXPECT_EQ(pages[0][0].y, 2 * t.h);
-        EXPECT_EQ(pages[0][1].text, FunctionTableHeading());
-        EXPECT_EQ(pages[0][1].y, 3 * t.h);
+        // The title and the headings head the first page only.
+        auto lines = ByLine(pages[0]);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2 * t.h].size(), 1u);
+        EXPECT_EQ(lines[2 * t.h][0].text, Disk(81, true) + ":");
+        EXPECT_EQ(lines[2 * t.h][0].x, 4 * t.w);
+        EXPECT_EQ(lines[3 * t.h].size(), size_t(FUNCTION_ROW_CELLS));
+        EXPECT_EQ(lines[3 * t.h][0].text, Disk(155));
+        EXPECT_EQ(lines[3 * t.h][0].x, 4 * t.w);
+        QStringList second;
+        for (const auto& d : lines[4 * t.h]) second << d.text;
+        EXPECT_EQ(second, QStringList({"on KO", "angle", "angle", "1", "2", "3", "4"}));
         int row = 0;
         for (size_t p = 0; p < pages.size(); ++p) {
-            const size_t first = p == 0 ? 2 : 0;
-            ASSERT_EQ(pages[p].size() - first, c.rowsPerPage[p]) << "page " << p;
-            for (size_t i = first; i < pages[p].size(); ++i) {
-                EXPECT_EQ(pages[p][i].x, 4 * t.w);
-                EXPECT_EQ(pages[p][i].y, int((p == 0 ? 4 : 2) + i - first) * t.h);
-                EXPECT_EQ(pages[p][i].text, FunctionTableRowLine(*FunctionRows[size_t(row++)]));
+            lines = ByLine(pages[p]);
+            const int firstRow = p == 0 ? 5 : 2;
+            std::vector<int> rowLines;
+            for (const auto& [y, line] : lines)
+                if (y >= firstRow * t.h) rowLines.push_back(y);
+            ASSERT_EQ(rowLines.size(), c.rowsPerPage[p]) << "page " << p;
+            for (size_t i = 0; i < rowLines.size(); ++i) {
+                EXPECT_EQ(rowLines[i], int(firstRow + i) * t.h);
+                const auto& cells = lines[rowLines[i]];
+                ASSERT_EQ(cells.size(), 2u);
+                EXPECT_EQ(cells[0].text, QString::number(++row));
+                EXPECT_EQ(cells[0].x, 4 * t.w);
+                EXPECT_EQ(cells[1].text, QStringLiteral("Tool"));
             }
         }
     }
+}
+
+TEST_F(PrintLayout, TableColumnsStandUnderTheirHeadings)
+{
+    FillRows(2);
+    (*FunctionRows[0])[2] = u"Area monitoring, timed";
+    (*FunctionRows[0])[4] = u"  12";
+    (*FunctionRows[1])[4] = u" 511";
+    (*FunctionRows[0])[9] = u"1 (lowest)";
+    (*FunctionRows[1])[8] = u"10.50 !!";
+    RecordingTarget t;
+    QFont font(QStringLiteral("Courier new"));
+    font.setFixedPitch(true);
+    PrintFunctionTable(t, font);
+    auto lines = ByLine(t.documents.at(0).pages.at(0));
+    const auto& headings = lines[3 * t.h];
+    ASSERT_EQ(headings.size(), size_t(FUNCTION_ROW_CELLS));
+    // Each column starts where its heading starts and ends a blank before the next heading.
+    auto column = [&](size_t i) {
+        const int end = i + 1 < headings.size() ? headings[i + 1].x - t.w : t.landscapeWidth;
+        return std::pair<int, int>(headings[i].x, end);
+    };
+    for (size_t i = 0; i < headings.size(); ++i)
+        EXPECT_LE(headings[i].x + t.TextWidth(headings[i].text), column(i).second) << i;
+    // "Mode" stands over the mode, "Next" over the next function, the intensity is whole.
+    for (int y : {5 * t.h, 6 * t.h}) {
+        for (const auto& cell : lines[y]) {
+            size_t i = 0;
+            while (i + 1 < headings.size() && cell.x >= headings[i + 1].x) ++i;
+            EXPECT_GE(cell.x, column(i).first) << cell.text.toStdString();
+            EXPECT_LE(cell.x + t.TextWidth(cell.text), column(i).second) << cell.text.toStdString();
+        }
+    }
+    auto at = [&](int y, const QString& text) {
+        for (const auto& cell : lines[y])
+            if (cell.text == text) return cell.x;
+        ADD_FAILURE() << "not printed: " << text.toStdString();
+        return -1;
+    };
+    EXPECT_EQ(at(5 * t.h, "Area monitoring, timed"), headings[2].x);
+    EXPECT_EQ(at(5 * t.h, "1 (lowest)"), headings[9].x);
+    // Numbers align right: the next functions end together.
+    EXPECT_EQ(at(5 * t.h, "12") + 2 * t.w, at(6 * t.h, "511") + 3 * t.w);
+    EXPECT_EQ(at(6 * t.h, "10.50") + 5 * t.w, column(8).second);
 }
 
 TEST_F(PrintLayout, ATableTooWideForThePageShrinksItsFont)
 {
     FillRows(3);
     (*FunctionRows[1])[2] = std::u16string(40, u'M');  // a long mode cell pushes its line
-    const int widest = int(FunctionTableRowLine(*FunctionRows[1]).size());
+    std::vector<std::array<QString, FUNCTION_ROW_CELLS>> cells;
+    for (const auto& row : FunctionRows) {
+        cells.emplace_back();
+        for (int i = 0; i < FUNCTION_ROW_CELLS; ++i) cells.back()[size_t(i)] = FunctionTableCell(*row, i);
+    }
+    RecordingTarget measure;
+    const int right = LayOutFunctionTable(measure, measure.w, 4 * measure.w, FunctionTableHeadings(), cells).right;
     QFont font(QStringLiteral("Courier new"));
     font.setFixedPitch(true);
     struct Case {
         int pageWidth;
         bool shrinks;
     };
-    for (const Case& c : {Case{(4 + widest) * 6, false}, Case{(4 + widest) * 6 - 1, true}, Case{900, true}}) {
+    for (const Case& c : {Case{right, false}, Case{right - 1, true}, Case{900, true}}) {
         SCOPED_TRACE(c.pageWidth);
         RecordingTarget t;
         t.landscapeWidth = c.pageWidth;
@@ -365,10 +521,10 @@ TEST_F(PrintLayout, ATableTooWideForThePageShrinksItsFont)
         ASSERT_EQ(t.documents.size(), 1u);
         EXPECT_EQ(t.documents[0].pointSize < 8, c.shrinks);
         EXPECT_GE(t.documents[0].pointSize, 5);
-        // Every line fits, and the layout follows the measures of the smaller font.
-        for (const auto& line : t.documents[0].pages[0]) EXPECT_LE(line.x + t.w * line.text.size(), c.pageWidth);
-        EXPECT_EQ(t.documents[0].pages[0][2].y, 4 * t.h);
-        EXPECT_EQ(t.documents[0].pages[0][2].x, 4 * t.w);
+        // Every text fits, and the layout follows the measures of the smaller font.
+        for (const auto& d : t.documents[0].pages[0]) EXPECT_LE(d.x + t.TextWidth(d.text), c.pageWidth);
+        EXPECT_EQ(t.documents[0].pages[0][0].y, 2 * t.h);
+        EXPECT_EQ(t.documents[0].pages[0][0].x, 4 * t.w);
     }
     // Too wide even at the smallest size: printed at that size, its end beyond the edge.
     RecordingTarget t;

@@ -9,12 +9,15 @@
 #include "PrintFixture.h"
 #include "config/ConfigImage.h"
 #include "print/FunctionTableText.h"
+#include "testsupport/QtTestApp.h"
 
+#include <QFontInfo>
+#include <array>
 #include <cstdio>
 
 namespace {
 
-QString Run(const QString& program, const QStringList& arguments)
+QString RunTool(const QString& program, const QStringList& arguments)
 {
     QProcess p;
     p.start(program, arguments);
@@ -35,9 +38,9 @@ PdfPages ReadPdf(const std::string& path)
 {
     PdfPages pages;
     const QString file = QString::fromStdString(path);
-    pages.text = Run("pdftotext", {"-layout", file, "-"}).split(u'\f');
+    pages.text = RunTool("pdftotext", {"-layout", file, "-"}).split(u'\f');
     if (!pages.text.isEmpty() && pages.text.back().trimmed().isEmpty()) pages.text.removeLast();
-    const QString info = Run("pdfinfo", {"-f", "1", "-l", "999", file});
+    const QString info = RunTool("pdfinfo", {"-f", "1", "-l", "999", file});
     static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+)"));
     for (auto m = size.globalMatch(info); m.hasNext();) {
         const auto match = m.next();
@@ -45,6 +48,92 @@ PdfPages ReadPdf(const std::string& path)
     }
     return pages;
 }
+
+// A word of a PDF page as pdftotext -bbox gives it, in points from the page's top-left corner.
+struct PdfWord {
+    int page;
+    double xMin, yMin, xMax, yMax;
+    QString text;
+    double Middle() const { return (yMin + yMax) / 2; }
+    bool SameLine(const PdfWord& o) const { return page == o.page && std::abs(Middle() - o.Middle()) < 1.5; }
+};
+
+void PrintTo(const PdfWord& w, std::ostream* out)
+{
+    *out << '"' << w.text.toStdString() << "\" page " << w.page << " at " << w.xMin << ',' << w.yMin << " to " << w.xMax
+         << ',' << w.yMax;
+}
+
+// Every word of a PDF file in reading order: page by page, line by line, left to right.
+std::vector<PdfWord> ReadWords(const std::string& path)
+{
+    const QString html = RunTool("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
+    static const QRegularExpression item(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    int page = -1;
+    for (auto m = item.globalMatch(html); m.hasNext();) {
+        const auto match = m.next();
+        if (match.captured(0) == QStringLiteral("<page ")) {
+            ++page;
+            continue;
+        }
+        QString text = match.captured(5);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
+        text.replace("&apos;", "'").replace("&amp;", "&");
+        words.push_back({page, match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble(),
+                         match.captured(4).toDouble(), text});
+    }
+    std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+        if (a.page != b.page) return a.page < b.page;
+        if (!a.SameLine(b)) return a.Middle() < b.Middle();
+        return a.xMin < b.xMin;
+    });
+    return words;
+}
+
+// The words of a PDF file read in order: each call takes the words that spell one printed
+// text, and fails where the text is missing, out of order or run together with the next.
+class WordStream {
+public:
+    explicit WordStream(std::vector<PdfWord> words) : words_(std::move(words)) {}
+
+    std::vector<PdfWord> Take(const QString& text)
+    {
+        QString rest = text;
+        rest.remove(QRegularExpression(QStringLiteral("\\s")));
+        std::vector<PdfWord> taken;
+        while (!rest.isEmpty() && !failed) {
+            if (at >= words_.size()) {
+                ADD_FAILURE() << "missing at the end: " << rest.toStdString();
+                failed = true;
+            } else if (!rest.startsWith(words_[at].text)) {
+                ADD_FAILURE() << "printed " << ::testing::PrintToString(words_[at]) << " where \"" << rest.toStdString()
+                              << "\" (of \"" << text.toStdString() << "\") belongs";
+                failed = true;
+            } else {
+                rest.remove(0, words_[at].text.size());
+                taken.push_back(words_[at++]);
+            }
+        }
+        return taken;
+    }
+    // The words of the line that the next word begins.
+    std::vector<PdfWord> NextLine() const
+    {
+        std::vector<PdfWord> line;
+        for (size_t i = at; i < words_.size() && words_[i].SameLine(words_[at]); ++i) line.push_back(words_[i]);
+        return line;
+    }
+    bool FirstOnPage() const { return at == 0 || at >= words_.size() || words_[at - 1].page != words_[at].page; }
+    bool AtEnd() const { return at >= words_.size(); }
+
+    size_t at = 0;
+    bool failed = false;
+
+private:
+    std::vector<PdfWord> words_;
+};
 
 class PrintPdf : public PrintFixture {
 protected:
@@ -56,6 +145,10 @@ protected:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setOutputFileName(QString::fromStdString(pdf));
+        QPageLayout layout = printer.pageLayout();
+        portraitArea = layout.paintRectPoints();
+        layout.setOrientation(QPageLayout::Landscape);
+        landscapeArea = layout.paintRectPoints();
         PrintConfiguration(printer);
         return ReadPdf(pdf);
     }
@@ -71,75 +164,280 @@ protected:
         }
     }
 
+    // Every word inside the printable area of its page.
+    static void ExpectInside(const std::vector<PdfWord>& words, const QRect& area)
+    {
+        for (const PdfWord& w : words)
+            EXPECT_TRUE(w.xMin >= area.left() - 0.5 && w.xMax <= area.right() + 1.5 && w.yMin >= area.top() - 0.5 &&
+                        w.yMax <= area.bottom() + 1.5)
+                << ::testing::PrintToString(w) << " lies beyond the printable area";
+    }
+
+    // Document 1 read back: the heading block and every report line once, in order; each label
+    // at its column, each value in the one value column beside its label's last line with a
+    // blank at least between them; the fixed page break, and further pages only where a page
+    // is full; nothing beyond the printable area.
+    void ExpectReport(WordStream& words)
+    {
+        const QString date = QLocale().toString(PrintServices.Now(), QLocale::ShortFormat);
+        const std::vector<PdfWord> title = words.Take(QStringLiteral("QZ Talvo9 Configuration"));
+        ASSERT_FALSE(words.failed);
+        ExpectInside(title, portraitArea);
+        const std::vector<PdfWord> dated = words.Take(Labeled(Disk(211)) + date);
+        ASSERT_FALSE(words.failed);
+        EXPECT_TRUE(dated.front().SameLine(title.front()));
+        ExpectInside(dated, portraitArea);
+
+        std::vector<TReportLine> lines = BuildHeadingLines();
+        const std::vector<TReportLine> report = BuildReportLines();
+        lines.insert(lines.end(), report.begin(), report.end());
+        std::map<int, double> labelX;
+        struct Beside {
+            PdfWord label;  // the label's last word
+            PdfWord value;  // the value's first
+            int blanks;     // the blanks that begin the value
+        };
+        std::vector<Beside> besides;
+        std::vector<PdfWord> lineStarts;
+        bool fixedBreak = false;
+        int page = title.front().page;
+        for (const TReportLine& line : lines) {
+            if (line.Number == 0) {
+                fixedBreak = true;
+                continue;
+            }
+            SCOPED_TRACE(line.Label.toStdString());
+            const bool firstOnPage = words.FirstOnPage();
+            const std::vector<PdfWord> label = words.Take(line.Label);
+            ASSERT_FALSE(words.failed);
+            ExpectInside(label, portraitArea);
+            if (fixedBreak) {
+                EXPECT_EQ(label.front().page, page + 1) << "the fixed page break";
+                EXPECT_TRUE(firstOnPage) << "the fixed page break";
+            } else if (label.front().page != page) {
+                // A page begun before the break only where the line would pass the page's bottom.
+                EXPECT_EQ(label.front().page, page + 1);
+                ASSERT_GE(lineStarts.size(), 2u);
+                const double step = lineStarts[1].yMin - lineStarts[0].yMin;
+                EXPECT_GT(lineStarts.back().yMax + 2 * step, portraitArea.bottom()) << "a page begun too early";
+            }
+            fixedBreak = false;
+            page = label.front().page;
+            lineStarts.push_back(label.front());
+            if (!labelX.count(line.Column)) labelX[line.Column] = label.front().xMin;
+            EXPECT_NEAR(label.front().xMin, labelX[line.Column], 0.5) << "label column";
+            if (!line.HasValue) continue;
+            const std::vector<PdfWord> value = words.Take(line.Value);
+            ASSERT_FALSE(words.failed);
+            ExpectInside(value, portraitArea);
+            if (value.empty()) continue;
+            EXPECT_TRUE(value.front().SameLine(label.back())) << "the value beside its label's last line";
+            // A value that begins with blanks (the data source's " / ") begins that much right.
+            const qsizetype blanks = line.Value.size() - QString(line.Value).remove(QRegularExpression("^ +")).size();
+            besides.push_back({label.back(), value.front(), int(blanks)});
+        }
+        // One character width is half the step from the label column at 4 to the one at 6.
+        ASSERT_EQ(labelX.size(), 2u);
+        const double w = (labelX[6] - labelX[4]) / 2;
+        EXPECT_NEAR(labelX[4], portraitArea.left() + 4 * w, 1);
+        ASSERT_FALSE(besides.empty());
+        const double valueX = besides.back().value.xMin - besides.back().blanks * w;
+        for (const Beside& b : besides) {
+            SCOPED_TRACE(::testing::PrintToString(b.label));
+            EXPECT_NEAR(b.value.xMin - b.blanks * w, valueX, 0.5) << "value column";
+            EXPECT_GE(b.value.xMin - b.label.xMax, 0.9 * w) << "a label touches its value";
+        }
+    }
+
+    // Document 2 read back: the title, then every heading whole, each heading line starting at
+    // its column's start; every row of the function list once, in order, each cell under its
+    // heading (texts starting at the column's start, numbers ending together) and clear of the
+    // next column; nothing beyond the printable area.
+    void ExpectTable(WordStream& words)
+    {
+        ASSERT_TRUE(words.FirstOnPage()) << "the table begins on a page of its own";
+        const std::vector<PdfWord> title = words.Take(Disk(81, true) + ":");
+        ASSERT_FALSE(words.failed);
+        ExpectInside(title, landscapeArea);
+        // The character width of the table's font: from the first row's function number (or,
+        // without rows, from a title in Latin letters), as CJK characters are wider.
+        auto widthOf = [](const PdfWord& word) { return (word.xMax - word.xMin) / double(word.text.size()); };
+        double w = title.front().text.front().unicode() < 0x100 ? widthOf(title.front()) : 1.0;
+
+        const auto headings = FunctionTableHeadings();
+        std::array<QString, FUNCTION_ROW_CELLS> rest;
+        for (size_t i = 0; i < rest.size(); ++i) rest[i] = QString(headings[i]).remove(u' ');
+        std::array<double, FUNCTION_ROW_CELLS> start;
+        start.fill(-1);
+        std::array<std::vector<PdfWord>, FUNCTION_ROW_CELLS> headingWords;
+        for (int lineCount = 0; std::any_of(rest.begin(), rest.end(), [](const QString& r) { return !r.isEmpty(); });
+             ++lineCount) {
+            ASSERT_LT(lineCount, 3) << "the headings take two lines at most";
+            const std::vector<PdfWord> line = words.NextLine();
+            ASSERT_FALSE(line.empty());
+            EXPECT_TRUE(line.front().page == title.front().page && line.front().yMin > title.front().yMin);
+            size_t at = 0;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                if (at >= line.size() || rest[i].isEmpty() || !rest[i].startsWith(line[at].text)) continue;
+                if (start[i] < 0) start[i] = line[at].xMin;
+                EXPECT_NEAR(line[at].xMin, start[i], 0.5) << "a heading's second line starts at its column";
+                while (at < line.size() && !rest[i].isEmpty() && rest[i].startsWith(line[at].text)) {
+                    rest[i].remove(0, line[at].text.size());
+                    headingWords[i].push_back(line[at++]);
+                }
+            }
+            ASSERT_EQ(at, line.size()) << "not a heading: " << ::testing::PrintToString(line[at]);
+            ExpectInside(line, landscapeArea);
+            words.at += line.size();
+        }
+        for (size_t i = 0; i < start.size(); ++i) {
+            SCOPED_TRACE(headings[i].toStdString());
+            EXPECT_TRUE(rest[i].isEmpty()) << "heading cut";
+            if (i > 0) {
+                EXPECT_GT(start[i], start[i - 1]) << "headings in the order of their columns";
+            }
+        }
+        if (!FunctionRows.empty() && !words.AtEnd()) w = widthOf(words.NextLine().front());
+        // A column ends a blank before the next column's heading.
+        auto end = [&](size_t i) {
+            return i + 1 < start.size() ? start[i + 1] - 0.9 * w : landscapeArea.right() + 1.5;
+        };
+        for (size_t i = 0; i < start.size(); ++i) {
+            ExpectInside(headingWords[i], landscapeArea);
+            for (const PdfWord& word : headingWords[i])
+                EXPECT_LE(word.xMax, end(i)) << "heading runs into the next: " << ::testing::PrintToString(word);
+        }
+
+        std::array<double, FUNCTION_ROW_CELLS> numberEnd;
+        numberEnd.fill(-1);
+        for (const auto& row : FunctionRows) {
+            const QString number = FunctionTableCell(*row, 0);
+            SCOPED_TRACE(number.toStdString());
+            ASSERT_FALSE(words.AtEnd()) << "row missing";
+            const PdfWord first = words.NextLine().front();
+            for (int i = 0; i < FUNCTION_ROW_CELLS; ++i) {
+                const QString text = FunctionTableCell(*row, i);
+                const std::vector<PdfWord> cell = words.Take(text);
+                ASSERT_FALSE(words.failed);
+                ExpectInside(cell, landscapeArea);
+                if (cell.empty()) continue;
+                for (const PdfWord& word : cell) {
+                    EXPECT_TRUE(word.SameLine(first)) << ::testing::PrintToString(word);
+                    EXPECT_GE(word.xMin, start[size_t(i)] - 0.5) << "before its column: " << text.toStdString();
+                    EXPECT_LE(word.xMax, end(size_t(i))) << "runs into the next column: " << text.toStdString();
+                }
+                if (FunctionTableColumns[size_t(i)].alignLeft) {
+                    EXPECT_NEAR(cell.front().xMin, start[size_t(i)], 0.5) << text.toStdString();
+                } else {
+                    if (numberEnd[size_t(i)] < 0) numberEnd[size_t(i)] = cell.back().xMax;
+                    EXPECT_NEAR(cell.back().xMax, numberEnd[size_t(i)], 0.5) << text.toStdString();
+                }
+            }
+        }
+    }
+
+    // The whole print-out read back: both documents, and nothing else.
+    void ExpectPrintOut()
+    {
+        Print();
+        WordStream words(ReadWords(pdf));
+        ExpectReport(words);
+        if (words.failed || HasFatalFailure()) return;
+        ExpectTable(words);
+        if (words.failed || HasFatalFailure()) return;
+        EXPECT_TRUE(words.AtEnd()) << "printed beyond the table";
+    }
+
     ScratchFolder scratch;
     std::string pdf = scratch.Path("print.pdf").string();
+    QRect portraitArea;
+    QRect landscapeArea;
 };
 
-TEST_F(PrintPdf, StandardModelReportAndTable)
+// Functions whose cells take every form: long mode and output texts, a timed return, the
+// intensity's end texts, a large tolerance, relative and special area limits.
+void UseVariedFunctions(int count)
 {
-    Activate();
-    FillRows(3);
-    const PdfPages pages = Print();
+    for (int n = 0; n < count; ++n) {
+        FunctionRecord r = UsedRecord(CurrentImage, std::array<int32_t, 4>{1, 0, 7, 4}[size_t(n % 4)]);
+        std::snprintf(r.ToolName, TOOL_NAME_SIZE, "Drill %d", n % 1000);
+        r.Intensity = n % 2 == 0 ? 0 : 7;
+        r.Tolerance = 100 + n;
+        r.Out1Funktion = 12;
+        r.Out2Funktion = 10;
+        r.Out3Funktion = 7;
+        r.Flags = n % 2;
+        r.Area1a = n % 3 == 0 ? -12345 : 12345;
+        r.Area2b = 0xC003;
+        r.NextFunction = n + 1 < count ? n + 1 : -1;
+        r.Counter = 12345 * n;
+        CurrentImage.Functions[n] = r;
+    }
+    RebuildFunctionRows();
+}
 
-    // At 10 points the 60 lines of the first page do not fit on A4: its last lines go on a page
-    // of their own before the fixed break; the table takes one landscape page.
-    ASSERT_EQ(pages.landscape, (std::vector<bool>{false, false, false, true}));
-    ASSERT_EQ(pages.text.size(), 4);
-    ExpectInOrder(pages.text[0],
-                  {"QZ Talvo9 Configuration", Disk(211) + ":", Disk(212) + ":",
-                   QString::fromStdU16String(GetDataSourceSuffix()).trimmed(), Disk(317), Disk(189), Labeled(Disk(92)),
-                   Disk(318) + QString(19, u'-'), Labeled(Disk(300)), Disk(203, true) + ":", Disk(82, true) + ":",
-                   Disk(90, true) + ":", Disk(273, true) + ":", Disk(353, true) + ":", Disk(77, true) + ":",
-                   Disk(294, true) + ":", Disk(84, true) + ":"});
-    // Nothing of the first page is lost: its last line stands on the next page.
-    EXPECT_TRUE(pages.text[1].contains(Disk(69, true) + ":"));
-    ExpectInOrder(pages.text[2], {Disk(201, true) + ":", Disk(198) + ":", Disk(457, true) + ":",
-                                  QStringLiteral("Tolerance 11:"), program->RBG_CS_RelaySwitch->title() + ":"});
-    ExpectInOrder(pages.text[3], {Disk(81, true) + ":", Disk(155), Disk(220)});
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_TRUE(pages.text[3].contains(QRegularExpression(QString("\\n *%1 +Tool").arg(i))));
+TEST(PrintFont, TheFontHasTheMeasuresOfCourierNew)
+{
+    TestApp();
+    const QFont font = PrintFont();
+    EXPECT_TRUE(font.fixedPitch());
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_TRUE(HasCourierNewMetrics(font))
+        << "no face with Courier New's measures (fonts-liberation2 provides one); got "
+        << QFontInfo(font).family().toStdString();
+    // A face of other measures is told apart.
+    EXPECT_FALSE(HasCourierNewMetrics(QFont(QStringLiteral("DejaVu Sans"))));
+}
+
+TEST_F(PrintPdf, StandardModelReadBack)
+{
+    UseVariedFunctions(6);
+    Activate();
+    ExpectPrintOut();
+    // The face with Courier New's measures is the one in the file.
+    const QString fonts = RunTool("pdffonts", {QString::fromStdString(pdf)});
+    EXPECT_TRUE(fonts.contains(QFontInfo(PrintFont()).family().remove(u' '))) << fonts.toStdString();
     EXPECT_EQ(LongOperationActive, 0);
     EXPECT_EQ(waits, std::vector<int>{5000});
 }
 
-TEST_F(PrintPdf, TheTableListsTheFunctionsAsTheGridsShowThem)
-{
-    for (int n : {0, 7, 300}) {
-        CurrentImage.Functions[n] = UsedRecord(CurrentImage, 1);
-        std::snprintf(CurrentImage.Functions[n].ToolName, TOOL_NAME_SIZE, "Drill %d", n);
-    }
-    RebuildFunctionRows();
-    Activate();
-    const PdfPages pages = Print();
-    ASSERT_EQ(pages.Landscape(), 1);
-    const QStringList lines = pages.text.back().split(u'\n');
-    int rows = 0;
-    for (const auto& row : FunctionRows) {
-        // pdftotext gives the row's characters in order; the blanks between them may differ.
-        const QString dense = FunctionTableRowLine(*row).remove(u' ');
-        bool found = false;
-        for (QString line : lines) found = found || line.remove(u' ') == dense;
-        EXPECT_TRUE(found) << FunctionTableRowLine(*row).toStdString();
-        ++rows;
-    }
-    EXPECT_EQ(rows, 3);
-    EXPECT_TRUE(pages.text.back().contains(QStringLiteral("Drill 300")));
-}
-
-TEST_F(PrintPdf, SmallModelReportOnTwoPages)
+TEST_F(PrintPdf, SmallModelReadBack)
 {
     FamilyFlag10 = 1;
+    UseVariedFunctions(4);
     Activate();
-    const PdfPages pages = Print();
-    ASSERT_EQ(pages.landscape, (std::vector<bool>{false, false, true}));
-    ExpectInOrder(pages.text[0], {Disk(190), Disk(82, true) + ":", Disk(77, true) + ":",
-                                  program->RBG_TS_AlarmOut->title() + ":", Disk(294, true) + ":"});
+    ExpectPrintOut();
+    const PdfPages pages = ReadPdf(pdf);
     EXPECT_FALSE(pages.text[0].contains(Disk(273, true)));
     EXPECT_FALSE(pages.text[0].contains(Disk(84, true) + ":"));
-    ExpectInOrder(pages.text[1], {Disk(457, true) + ":", QStringLiteral("Tolerance 00:")});
-    EXPECT_FALSE(pages.text[1].contains(Disk(201, true) + ":"));
-    // An empty function table: title and heading line on one page.
-    ExpectInOrder(pages.text[2], {Disk(81, true) + ":", Disk(155)});
+}
+
+TEST_F(PrintPdf, SixtyFourFunctionModelReadBack)
+{
+    FamilyFlag40 = 1;
+    UseVariedFunctions(64);
+    Activate();
+    ExpectPrintOut();
+}
+
+TEST_F(PrintPdf, EveryLanguageReadsBack)
+{
+    UseVariedFunctions(4);
+    Activate();
+    for (int language = 1; language < 5; ++language) {
+        SCOPED_TRACE(language);
+        LanguageIndex = language;
+        BuildTextFolder();
+        RebuildFunctionRows();
+        ExpectPrintOut();
+    }
+    UseStagedTexts();
+}
+
+TEST_F(PrintPdf, AnEmptyTableHasItsTitleAndHeadings)
+{
+    Activate();
+    ExpectPrintOut();
 }
 
 TEST_F(PrintPdf, ATypedValueIsPrintedAsTyped)

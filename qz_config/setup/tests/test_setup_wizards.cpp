@@ -9,6 +9,7 @@
 #include "ProgramFixture.h"
 #include "main/StatusHub.h"
 #include "main/TStatusBar.h"
+#include "setup/SetupDrawing.h"
 #include "setup/SetupWizard.h"
 #include "setup/UDlg_Setup_1Tool_M1.h"
 #include "setup/UDlg_Setup_1Tool_M2.h"
@@ -75,6 +76,34 @@ protected:
     std::unique_ptr<TDlg_Setup_1Tool_M2> m2;
     std::unique_ptr<TDlg_Setup_3Tool> three;
 };
+
+TEST_F(SetupWizards, CaptionsNameTheProgramAndTheMethod)
+{
+    const std::pair<TSetupWizard*, int> wizards[] = {{m1.get(), 0}, {m2.get(), 1}, {three.get(), 2}};
+    for (const auto& [wizard, method] : wizards) {
+        wizard->FormActivate();
+        EXPECT_EQ(wizard->windowTitle(),
+                  QStringLiteral("QZ-Config / ") + program->RBG_SU_SelectMode->items().at(method));
+        EXPECT_NE(wizard->windowTitle(), wizard->objectName());
+    }
+}
+
+TEST_F(SetupWizards, ThePictureAndTheControlsBeginAtTheTop)
+{
+    for (TSetupWizard* wizard : {static_cast<TSetupWizard*>(m1.get()), static_cast<TSetupWizard*>(m2.get()),
+                                 static_cast<TSetupWizard*>(three.get())}) {
+        SCOPED_TRACE(wizard->objectName().toStdString());
+        int top = wizard->height();
+        for (QWidget* w : wizard->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            EXPECT_GE(w->y(), 0) << w->objectName().toStdString();
+            top = std::min(top, w->y());
+        }
+        // No empty band above them: the drawing begins with its picture.
+        EXPECT_LE(top, 16);
+        EXPECT_LE(wizard->Image1->y() + wizard->Image1->ContentTop(), 16);
+        EXPECT_EQ(wizard->StatusBar1->geometry().bottom(), wizard->height() - 1);
+    }
+}
 
 TEST_F(SetupWizards, TaughtAngleReachesItsWizardAndEveryCalculateButtonFollowsItsOwnCheck)
 {
