@@ -18,7 +18,20 @@
 
 namespace {
 
-QWidget* ActiveParent() { return QApplication::activeWindow(); }
+// The window a box or dialog stands over: the window in front. That is the innermost modal
+// window (the settings dialog, manual mode, an editor, or a dialog of theirs), else the active
+// window, else a window on screen; the main window is hidden while the settings dialog or manual
+// mode stands in its place, and a window that has just closed leaves no active window behind.
+QWidget* ActiveParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) return w;
+    }
+    return nullptr;
+}
 
 // The title of a box whose caller names none: the kind of the box in the program's language.
 QString KindTitle(MsgKind kind)
