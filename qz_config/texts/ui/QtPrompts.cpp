@@ -109,7 +109,13 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
     case MsgButtons::YesCancel: set = QMessageBox::Yes | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
-    if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    if (escape == QMessageBox::NoButton) {
+        // A box without a Cancel button of its own is still closed without an answer by Escape
+        // and its close box: a hidden Cancel button takes both, so that they never count as No.
+        box.addButton(QMessageBox::Cancel)->hide();
+        escape = QMessageBox::Cancel;
+    }
+    box.setEscapeButton(escape);
     int r = box.exec();
     switch (r) {
     case QMessageBox::Ok: return MsgResult::Ok;
