@@ -267,6 +267,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event)
 {
     Timer1.stop();
     event->accept();
+    emit Closed();
 }
 
 void TFrm_Main::StatusBar1Resize()

@@ -113,6 +113,11 @@ public:
     void SetSetupMenuEnabled(bool enabled);
     bool SetupMenuEnabled() const;
 
+signals:
+    // The window closed (Quit, its close box, or the end of one-click clone mode): the program
+    // ends with it.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

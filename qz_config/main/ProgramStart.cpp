@@ -87,6 +87,10 @@ Form* Create(const char* name, Form*& instance, QWidget* owner)
 void CreateForms()
 {
     FormCreationOrder.clear();
+    // The program ends when its main window closes and only then (RunQzConfig): no other window's
+    // closing may end it, whatever its parent. The main window is hidden while the settings dialog
+    // or manual mode stands in its place, so Qt would take a box closed then for the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
     InstallFirmwareUpdate();
     InstallCloneCommands();
     // Every window of the program shows the program icon.
@@ -203,6 +207,7 @@ int RunQzConfig(QApplication& app, bool runLoop, bool* started)
     Frm_Main->show();
     if (started) *started = true;
     if (runLoop) {
+        QObject::connect(Frm_Main, &TFrm_Main::Closed, &app, [&app] { app.exit(0); });
         app.exec();
         DestroyForms();
     }

@@ -559,8 +559,11 @@ void TDlg_ManualX::showEvent(QShowEvent* event)
 
 void TDlg_ManualX::keyPressEvent(QKeyEvent* event)
 {
+    // Escape closes the window as its close box does, through the close handling that ends the
+    // trace log and a running step (the dialog's own Escape would only hide it).
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(event);

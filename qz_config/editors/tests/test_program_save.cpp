@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "MainLoopFixture.h"
 #include "ProgramFixture.h"
@@ -14,6 +15,7 @@
 #include "config/ConfigService.h"
 #include "link/VersionCheck.h"
 #include "main/UDlg_SrcAuswahl.h"
+#include "testsupport/RealBoxes.h"
 #include "texts/Conversions.h"
 #include "texts/TextFormat.h"
 #include "transfer/Transfer.h"
@@ -208,9 +210,15 @@ TEST_F(FileSaves, ClosingAsksOnlyWithChanges)
         int modalResult;  // 1 the Close button, 2 the close box, 0 another close request
         MsgResult answer;
         bool asked, closes, written, dropped;
+        RealBoxes::Answer real = nullptr;  // the real question closed this way, in place of `answer`
     } cases[] = {
-        {false, 1, MsgResult::Yes, false, true, false, false}, {true, 2, MsgResult::Cancel, true, false, false, false},
-        {true, 1, MsgResult::No, true, true, false, true},     {true, 2, MsgResult::Yes, true, true, true, false},
+        {false, 1, MsgResult::Yes, false, true, false, false},
+        {true, 2, MsgResult::Cancel, true, false, false, false},
+        // The real question closed without an answer is its Cancel: the dialog stays open.
+        {true, 2, MsgResult::Cancel, true, false, false, false, RealBoxes::EscapeKey()},
+        {true, 1, MsgResult::Cancel, true, false, false, false, RealBoxes::CloseBox()},
+        {true, 1, MsgResult::No, true, true, false, true},
+        {true, 2, MsgResult::Yes, true, true, true, false},
         {true, 0, MsgResult::Yes, false, true, false, false},
     };
     for (const Case& c : cases) {
@@ -220,13 +228,22 @@ TEST_F(FileSaves, ClosingAsksOnlyWithChanges)
         if (c.edit) Edit();
         prompts.Clear();
         prompts.Answer(c.answer);
+        std::optional<RealBoxes> boxes;
+        if (c.real) boxes.emplace(std::vector<RealBoxes::Answer>{c.real});
         if (c.modalResult == 2) {
             program->close();
         } else {
             program->done(c.modalResult);
         }
-        EXPECT_EQ(prompts.shown.size() > 0, c.asked) << c.modalResult;
-        if (c.asked) EXPECT_EQ(prompts.shown[0].text, DiskText(250, false));
+        std::vector<std::u16string> asked;
+        for (const auto& shown : prompts.shown) asked.push_back(shown.text);
+        if (boxes)
+            for (const QString& text : boxes->texts) asked.push_back(text.toStdU16String());
+        boxes.reset();
+        EXPECT_EQ(asked.size() > 0, c.asked) << c.modalResult;
+        if (c.asked) {
+            EXPECT_EQ(asked[0], DiskText(250, false));
+        }
         EXPECT_EQ(!program->isVisible(), c.closes) << c.modalResult;
         EXPECT_EQ(std::filesystem::exists(path), c.written);
         if (c.dropped || c.written) EXPECT_TRUE(Same());
@@ -460,8 +477,14 @@ TEST_F(DeviceSaves, PageChangeDeclinedOrFailing)
     struct Case {
         MsgResult answer;
         bool fail;
-        bool valueKept;  // the control still shows the entered value
-    } cases[] = {{MsgResult::No, false, true}, {MsgResult::Cancel, false, false}, {MsgResult::Yes, true, true}};
+        bool valueKept;                    // the control still shows the entered value
+        RealBoxes::Answer real = nullptr;  // the real question closed this way, in place of `answer`
+    } cases[] = {{MsgResult::No, false, true},
+                 {MsgResult::Cancel, false, false},
+                 {MsgResult::Yes, true, true},
+                 // The real question closed without an answer is its Cancel.
+                 {MsgResult::Cancel, false, false, RealBoxes::EscapeKey()},
+                 {MsgResult::Cancel, false, false, RealBoxes::CloseBox()}};
     for (const Case& c : cases) {
         CurrentImage.Functions[1].Tolerance += 5;
         const int32_t tolerance = CurrentImage.Functions[1].Tolerance;
@@ -479,7 +502,14 @@ TEST_F(DeviceSaves, PageChangeDeclinedOrFailing)
         prompts.Clear();
         prompts.Answer(c.answer);
         wireStart = Wire().size();
-        UserPage(PAGE_TOOL_SETTINGS);
+        {
+            std::optional<RealBoxes> boxes;
+            if (c.real) boxes.emplace(std::vector<RealBoxes::Answer>{c.real});
+            UserPage(PAGE_TOOL_SETTINGS);
+            if (boxes) {
+                EXPECT_EQ(boxes->texts.size(), 1u);
+            }
+        }
         EXPECT_EQ(d->PGC_Settings->currentIndex(), PAGE_DEFAULT_SETTINGS);
         EXPECT_EQ(d->EB_DS_DefaultAngle->GetValue() == 44.0, c.valueKept);
         EXPECT_EQ(std::memcmp(&SavedImage.Header, &CurrentImage.Header, sizeof SavedImage.Header), 0);
@@ -489,6 +519,111 @@ TEST_F(DeviceSaves, PageChangeDeclinedOrFailing)
         model->Locked([](qzsim::DeviceModel& m) { m.ClearFaults(); });
         d->EB_DS_DefaultAngle->SetValue(HundredthsToDouble(SavedImage.Header.DefaultAngle));
     }
+}
+
+// The scanner question closed without an answer, wherever it is asked: by the real box's Escape
+// key or close box, or as Cancel through the seam. Nothing is saved, and the reset of the changed
+// scanner type stays due (SaveResetState 2), which tells it from the answer No.
+TEST_F(DeviceSaves, ScannerQuestionClosedWithoutAnAnswer)
+{
+    enum class Where { Save, SaveAs, PageChange, CloseBox };
+    const std::pair<const char*, RealBoxes::Answer> ways[] = {
+        {"seam", nullptr}, {"Escape", RealBoxes::EscapeKey()}, {"close box", RealBoxes::CloseBox()}};
+    const std::u16string pageQuestion = [] {
+        std::u16string text;
+        JoinStatTexts(text, 3, 51, 52, 53);
+        return text;
+    }();
+    SavedImage = CurrentImage;
+    for (Where where : {Where::Save, Where::SaveAs, Where::PageChange, Where::CloseBox})
+        for (const auto& [way, real] : ways) {
+            SCOPED_TRACE(testing::Message() << "place " << int(where) << ", " << way);
+            SaveResetState = 0;
+            CurrentImage = SavedImage;
+            CopyImageToForm(d);
+            d->ShowPage(PAGE_GLOBAL_SETTINGS);
+            d->PGC_SettingsChange();
+            d->CB_GS_Scanner->setCurrentIndex(5);
+            const std::u16string scannerQuestion =
+                FormatText(DiskText(229, false), {ToU16(d->CB_GS_Scanner->currentText())});
+            // The question before the scanner question, where there is one, is answered Yes.
+            const bool before = where == Where::PageChange || where == Where::CloseBox;
+            prompts.Clear();
+            if (before) prompts.Answer(MsgResult::Yes);
+            prompts.Answer(MsgResult::Cancel);
+            std::optional<RealBoxes> boxes;
+            if (real) {
+                boxes.emplace();
+                if (before) boxes->Add(RealBoxes::Press(QMessageBox::Yes));
+                boxes->Add(real);
+            }
+            wireStart = Wire().size();
+            switch (where) {
+            case Where::Save: d->BN_Save->click(); break;
+            case Where::SaveAs:
+                // The target: the device, as the user picks it in the real source dialog.
+                QTimer::singleShot(0, [] {
+                    Dlg_SrcAuswahl->BN_QZ_Talvo->setEnabled(true);
+                    Dlg_SrcAuswahl->BN_QZ_Talvo->click();
+                });
+                d->BN_SaveAs->click();
+                break;
+            case Where::PageChange: UserPage(PAGE_TOOL_SETTINGS); break;
+            case Where::CloseBox: EXPECT_FALSE(d->FormCloseQuery(2)); break;
+            }
+            std::vector<std::u16string> asked;
+            for (const auto& shown : prompts.shown) asked.push_back(shown.text);
+            if (boxes) {
+                for (const QString& text : boxes->texts) asked.push_back(text.toStdU16String());
+                EXPECT_EQ(boxes->unexpected, 0);
+                boxes.reset();
+            }
+            ASSERT_EQ(asked.size(), before ? 2u : 1u);
+            if (where == Where::PageChange) {
+                EXPECT_EQ(asked[0], pageQuestion);
+            } else if (where == Where::CloseBox) {
+                EXPECT_EQ(asked[0], DiskText(250, false));
+            }
+            EXPECT_EQ(asked.back(), scannerQuestion);
+            EXPECT_EQ(SaveResetState, 2);
+            EXPECT_EQ(Count("03:") + Count("04:"), 0);  // nothing written
+            EXPECT_EQ(MessageQueue.Count, 0);           // no reset queued
+            EXPECT_EQ(CurrentDataPath.SourceKind, SOURCE_DEVICE);
+            if (where == Where::PageChange) {
+                // The header is taken back and the page before stays in front.
+                EXPECT_EQ(std::memcmp(&SavedImage.Header, &CurrentImage.Header, sizeof SavedImage.Header), 0);
+                EXPECT_EQ(d->PGC_Settings->currentIndex(), PAGE_GLOBAL_SETTINGS);
+            } else {
+                // The change stays for another try, where the user was.
+                EXPECT_NE(CurrentImage.Header.Scanner, SavedImage.Header.Scanner);
+                EXPECT_EQ(d->PGC_Settings->currentIndex(), PAGE_GLOBAL_SETTINGS);
+            }
+        }
+    SaveResetState = 0;
+}
+
+// The reset question after a save that changed the scanner type, closed without an answer: the
+// device is not reset and no reset stays due, as after No.
+TEST_F(DeviceSaves, ResetQuestionClosedWithoutAnAnswerResetsNothing)
+{
+    SavedImage = CurrentImage;
+    for (const RealBoxes::Answer& closed : {RealBoxes::EscapeKey(), RealBoxes::CloseBox()}) {
+        SaveResetState = 0;
+        SavedImage.Header.Scanner = 0;
+        CurrentImage = SavedImage;
+        CopyImageToForm(d);
+        d->CB_GS_Scanner->setCurrentIndex(5);
+        wireStart = Wire().size();
+        RealBoxes boxes({RealBoxes::Press(QMessageBox::Yes), RealBoxes::Press(QMessageBox::Ok), closed});
+        d->BN_Save->click();
+        ASSERT_EQ(boxes.texts.size(), 3u);
+        EXPECT_EQ(boxes.texts[1].toStdU16String(), DiskText(171, false));
+        EXPECT_EQ(boxes.texts[2].toStdU16String(), StatText(28));
+        EXPECT_GT(Count("03:"), 0);
+        EXPECT_EQ(SaveResetState, 0);
+        EXPECT_EQ(MessageQueue.Count, 0);
+    }
+    SavedImage.Header.Scanner = 0;
 }
 
 TEST_F(DeviceSaves, PageChangeOfAFileAsksNothing)

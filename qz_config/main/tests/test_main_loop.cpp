@@ -351,10 +351,14 @@ protected:
         SaveResetState = 1;
         Frm_Main->Timer1.start(5);
         bool closedByHand = false;
-        QTimer::singleShot(10000, [&] {
+        // A timer of this wait only: it must not fire into a later test once the wait has ended.
+        QTimer timeOut;
+        timeOut.setSingleShot(true);
+        QObject::connect(&timeOut, &QTimer::timeout, [&] {
             closedByHand = true;
             Frm_Message->reject();
         });
+        timeOut.start(10000);
         ShowWaitForDeviceModal(StatText(29));
         Frm_Main->Timer1.stop();
         EXPECT_FALSE(closedByHand);

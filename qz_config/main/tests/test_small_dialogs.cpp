@@ -18,6 +18,7 @@
 #include "main/UDlg_Language.h"
 #include "main/UDlg_SystemInfo.h"
 #include "main/UPasswordDlg.h"
+#include "testsupport/RealBoxes.h"
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
 #include "texts/Texts.h"
@@ -245,6 +246,43 @@ TEST(QtChoiceBox, EscapeGivesNoButtonAndAClickItsIndex)
                 if (b->text() == "Light") b->click();
     });
     EXPECT_EQ(qt.ChooseButton(MsgKind::Question, u"", u"Which?", {u"A", u"Light", u"C"}), 1);
+    // The close box ends it without a button too.
+    RealBoxes closed({RealBoxes::CloseBox()});
+    EXPECT_EQ(GetPrompts().ChooseButton(MsgKind::Question, u"", u"Which?", {u"A", u"Light", u"C"}), -1);
+    EXPECT_EQ(closed.unexpected, 0);
+}
+
+// The program's message box: Escape and the close box end it without an answer, which is Cancel,
+// also where the box has no Cancel button of its own (never taken as No); a box with only OK
+// answers OK. Each button still answers itself.
+TEST(QtMessageBox, EscapeAndTheCloseBoxAnswerCancel)
+{
+    const struct {
+        MsgButtons buttons;
+        MsgResult closed;
+    } cases[] = {
+        {MsgButtons::Ok, MsgResult::Ok},
+        {MsgButtons::OkCancel, MsgResult::Cancel},
+        {MsgButtons::YesNo, MsgResult::Cancel},
+        {MsgButtons::YesNoCancel, MsgResult::Cancel},
+        {MsgButtons::RetryCancel, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgResult::Cancel},
+        {MsgButtons::IgnoreCancel, MsgResult::Cancel},
+        {MsgButtons::YesCancel, MsgResult::Cancel},
+    };
+    for (const auto& c : cases)
+        for (bool escape : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << (escape ? ", Escape" : ", close box"));
+            RealBoxes boxes({escape ? RealBoxes::EscapeKey() : RealBoxes::CloseBox()});
+            EXPECT_EQ(GetPrompts().MessageBox(MsgKind::Question, u"", u"Go on?", c.buttons), c.closed);
+            EXPECT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.unexpected, 0);
+        }
+    RealBoxes boxes(
+        {RealBoxes::Press(QMessageBox::No), RealBoxes::Press(QMessageBox::Yes), RealBoxes::Press(QMessageBox::Abort)});
+    EXPECT_EQ(GetPrompts().MessageBox(MsgKind::Question, u"", u"Go on?", MsgButtons::YesNo), MsgResult::No);
+    EXPECT_EQ(GetPrompts().MessageBox(MsgKind::Question, u"", u"Go on?", MsgButtons::YesNo), MsgResult::Yes);
+    EXPECT_EQ(GetPrompts().MessageBox(MsgKind::Error, u"", u"Failed.", MsgButtons::AbortRetryIgnore), MsgResult::Abort);
 }
 
 }  // namespace

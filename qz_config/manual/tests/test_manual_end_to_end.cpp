@@ -115,6 +115,30 @@ protected:
     }
 };
 
+// Escape closes manual mode as its close box does, from whichever field has the focus: the window
+// ends its trace log, and the main window is back in front.
+TEST_F(ManualEndToEnd, EscapeClosesManualModeAsItsCloseBoxDoes)
+{
+    for (auto page : {MANUAL_PAGE_SINGLE, MANUAL_PAGE_TRACE}) {
+        SCOPED_TRACE(page);
+        bool closed = false;
+        InManualMode([&] {
+            Rounds(2);
+            Dlg_ManualX->PGC_ManualX->setCurrentIndex(page);
+            TraceLogActive = 1;  // as after Start on the trace page
+            QWidget* field = page == MANUAL_PAGE_SINGLE ? static_cast<QWidget*>(Dlg_ManualX->EB_TS_Angle)
+                                                        : static_cast<QWidget*>(Dlg_ManualX->BN_Trc_StartTrace);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);
+            closed = !Dlg_ManualX->isVisible();
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(TraceLogActive, 0);
+        EXPECT_EQ(WindowMode, 1);
+        EXPECT_TRUE(Frm_Main->isVisible());
+    }
+}
+
 TEST_F(ManualEndToEnd, MenuOpensManualModeAndTheSingleScanTeachFillsTheObjectAngle)
 {
     model->Locked([&](qzsim::DeviceModel&) { return run->toolAngle() = 12345; });

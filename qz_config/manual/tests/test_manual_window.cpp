@@ -154,7 +154,7 @@ TEST_F(ManualWindow, ToleranceFieldIsYellowInTheFastScanningMode)
     }
 }
 
-TEST_F(ManualWindow, NoButtonIsADefaultButtonAndEnterOrEscapeDoNothing)
+TEST_F(ManualWindow, NoButtonIsADefaultButtonAndEnterDoesNothing)
 {
     d->FormActivate();
     for (QPushButton* b : d->findChildren<QPushButton*>()) {
@@ -169,7 +169,6 @@ TEST_F(ManualWindow, NoButtonIsADefaultButtonAndEnterOrEscapeDoNothing)
         QTest::keyClick(field, Qt::Key_Enter);
     }
     EXPECT_EQ(MessageQueue.Count, 0);
-    QTest::keyClick(d, Qt::Key_Escape);
     EXPECT_TRUE(d->isVisible());
 }
 

@@ -18,7 +18,20 @@
 
 namespace {
 
-QWidget* ActiveParent() { return QApplication::activeWindow(); }
+// The window a box or dialog stands over: the window in front. That is the innermost modal
+// window (the settings dialog, manual mode, an editor, or a dialog of theirs), else the active
+// window, else a window on screen; the main window is hidden while the settings dialog or manual
+// mode stands in its place, and a window that has just closed leaves no active window behind.
+QWidget* ActiveParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog)) return w;
+    }
+    return nullptr;
+}
 
 // The title of a box whose caller names none: the kind of the box in the program's language.
 QString KindTitle(MsgKind kind)
@@ -106,7 +119,13 @@ MsgResult QtPrompts::MessageBox(MsgKind kind, const std::u16string& caption, con
     case MsgButtons::YesCancel: set = QMessageBox::Yes | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
-    if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    if (escape == QMessageBox::NoButton) {
+        // A box without a Cancel button of its own is still closed without an answer by Escape
+        // and its close box: a hidden Cancel button takes both, so that they never count as No.
+        box.addButton(QMessageBox::Cancel)->hide();
+        escape = QMessageBox::Cancel;
+    }
+    box.setEscapeButton(escape);
     int r = box.exec();
     switch (r) {
     case QMessageBox::Ok: return MsgResult::Ok;
