@@ -198,7 +198,7 @@ const THeaderSetting kSettings[] = {
      ShowProfibusOptions, TakeProfibusOptions},
     {"MacId", &H::MacId, OnDialog<&D::EB_GS_MacId>, C::Whole},
     {"DeviceNetOptions", &H::DeviceNetOptions, OnDialog<&D::RBG_GS_DN_Format>, C::Custom, G::Always, nullptr, nullptr,
-     ShowDeviceNetOptions, TakeDeviceNetOptions},
+     ShowDeviceNetOptions, TakeDeviceNetOptions, &H::DnBaudrate},
     // The advanced options' choices: a change runs the group's handler (warning, function list).
     {"ScanningMode", &H::ScanningMode, OnAdvanced<&A::RBG_ScanningMode>, C::Index, G::Advanced},
     {"PrepositionIntensity", &H::PrepositionIntensity, OnAdvanced<&A::RBG_PrepositionIntensity>, C::Code, G::Advanced,
@@ -278,6 +278,7 @@ void ShowHeaderSetting(const THeaderSetting& s, TDlg_Program* d, TDlg_AdvancedOp
     case C::Code: SetChoice(control, s.ToIndex(v)); break;
     case C::Custom: s.Show(d, h); break;
     }
+    if (auto* edit = qobject_cast<TExtendEdit*>(control)) KeepShownValue(edit);
 }
 
 void TakeHeaderSetting(const THeaderSetting& s, TDlg_Program* d, TDlg_AdvancedOptions* adv, ConfigHeader& h)
@@ -295,6 +296,29 @@ void TakeHeaderSetting(const THeaderSetting& s, TDlg_Program* d, TDlg_AdvancedOp
     case C::Code: v = s.ToCode(Choice(control)); break;
     case C::Custom: s.Take(d, h); break;
     }
+}
+
+bool SameSettingFields(const THeaderSetting& s, const ConfigHeader& a, const ConfigHeader& b)
+{
+    return a.*s.Field == b.*s.Field && (!s.Field2 || a.*s.Field2 == b.*s.Field2);
+}
+
+void CopySettingFields(const THeaderSetting& s, const ConfigHeader& from, ConfigHeader& to)
+{
+    to.*s.Field = from.*s.Field;
+    if (s.Field2) to.*s.Field2 = from.*s.Field2;
+}
+
+void KeepShownValue(TExtendEdit* edit)
+{
+    // Typing (or pasting) into the field puts its range in force again; set up once per field.
+    static const char* const kWatched = "qzRangeOnEdit";
+    if (!edit->property(kWatched).toBool()) {
+        edit->setProperty(kWatched, true);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { edit->SetRangeEnforce(true); });
+    }
+    const double v = edit->GetValue();
+    edit->SetRangeEnforce(v >= edit->RangeMinValue() && v <= edit->RangeMaxValue());
 }
 
 const THeaderSetting* FindHeaderSetting(std::string_view name)

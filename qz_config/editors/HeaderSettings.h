@@ -14,6 +14,7 @@
 
 class QWidget;
 class TDlg_AdvancedOptions;
+class TExtendEdit;
 class TDlg_Program;
 
 // How a field's value and its control's state convert.
@@ -49,6 +50,8 @@ struct THeaderSetting {
     int32_t (*ToCode)(int index) = nullptr;                                    // Code
     void (*Show)(TDlg_Program* dialog, const ConfigHeader& header) = nullptr;  // Custom
     void (*Take)(TDlg_Program* dialog, ConfigHeader& header) = nullptr;        // Custom
+    // A second field that Take writes (the DeviceNet baud rate beside its options word).
+    int32_t ConfigHeader::*Field2 = nullptr;
 };
 
 // The scanner label of the system status box by the scanner list's choice: the chosen head,
@@ -58,11 +61,22 @@ void ShowScannerLabel(TDlg_Program* dialog);
 // Every row, in the order the controls are filled.
 const THeaderSetting* HeaderSettings(int* count);
 
-// Shows or takes one row (whatever its group says).
+// Shows or takes one row (whatever its group says). A numeric field shown with a value outside
+// its range keeps that value until the user types into it (KeepShownValue).
 void ShowHeaderSetting(const THeaderSetting& setting, TDlg_Program* dialog, TDlg_AdvancedOptions* advanced,
                        const ConfigHeader& header);
 void TakeHeaderSetting(const THeaderSetting& setting, TDlg_Program* dialog, TDlg_AdvancedOptions* advanced,
                        ConfigHeader& header);
+
+// Whether two headers agree in the fields of a row, and the row's fields copied between them.
+bool SameSettingFields(const THeaderSetting& setting, const ConfigHeader& a, const ConfigHeader& b);
+void CopySettingFields(const THeaderSetting& setting, const ConfigHeader& from, ConfigHeader& to);
+
+// A numeric field that shows a value outside its range (a device's own value) keeps it: its
+// range is enforced again once the user types into it, so that neither leaving the field nor
+// storing the form cuts a value into the range that the user did not edit. Inside the range,
+// the range is enforced as always.
+void KeepShownValue(TExtendEdit* edit);
 
 // The row of a field by its name; null when the table has none.
 const THeaderSetting* FindHeaderSetting(std::string_view name);

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +67,7 @@ void FillRow(const BasicRow& row, const FunctionRecord& f)
     SetHundredths(row.teachAngle, f.TeachAngle);
     SetHundredths(row.tolerance, f.Tolerance);
     SetIndex(row.intensity, f.Intensity);
+    for (TExtendEdit* e : {row.counter, row.alarm, row.objectAngle, row.teachAngle, row.tolerance}) KeepShownValue(e);
 }
 
 void TakeRow(const BasicRow& row, FunctionRecord& f)
@@ -95,6 +97,90 @@ bool Taken(const THeaderSetting& setting)
     case THeaderGroup::Inputs: return !FamilyFlag10;
     default: return true;
     }
+}
+
+// The small model's basic panel into its first four records and its inputs, as the panel's
+// mode says; nothing else of the form or the program changes.
+void TakeBasicPanel(TDlg_Program* d, FunctionRecord* f, ConfigHeader& h)
+{
+    const int32_t alarmOut = d->RBG_TS_AlarmOut->itemIndex() == 1 ? 5 : 0;
+    f[0].Out3Funktion = alarmOut;
+    if (d->CHB_TS_RL_Mode->isChecked()) {
+        f[0].Used = 1;
+        f[0].Flags = FLAG_CLUSTER_MEMBER;
+        f[0].Mode = d->CB_TS_Mode->currentIndex();
+        f[0].BackMode = 0;
+        f[0].NextFunction = -1;
+        f[0].NextFunctionKO = -1;
+        f[1] = f[0];
+        f[2] = f[0];
+        f[3] = f[0];
+        TakeRow(UpperRow(d), f[1]);
+        f[1].Flags |= FLAG_CLUSTER_RIGHT;
+        TakeRow(LowerRow(d), f[2]);
+        f[2].Flags |= FLAG_CLUSTER_LEFT;
+        f[3].Flags |= FLAG_CLUSTER_RIGHT | FLAG_CLUSTER_LEFT;
+        if (d->RBG_BasicInput->itemIndex() == 1) {
+            h.InFunc1 = 4;
+            h.InFunc3 = 4;
+        } else {
+            SetSingleModeInputs(h);
+        }
+    } else {
+        f[0].Flags = 0;
+        f[0].Mode = d->CB_TS_Mode->currentIndex();
+        f[0].BackMode = 0;
+        TakeRow(UpperRow(d), f[0]);
+        f[0].NextFunction = -1;
+        f[0].NextFunctionKO = -1;
+        f[1].Used = 0;
+        f[2].Used = 0;
+        f[3].Used = 0;
+        SetSingleModeInputs(h);
+    }
+    f[0].Out3Funktion = alarmOut;
+}
+
+// Word by word: a word that the form gives back as it did right after loading keeps its loaded
+// value; any other word is what the form gives now.
+template <class T>
+void KeepUntouchedWords(const T& now, const T& takenAtLoad, const T& loaded, T& out)
+{
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+    constexpr size_t n = sizeof(T) / sizeof(uint32_t);
+    uint32_t a[n], b[n], c[n];
+    std::memcpy(a, &now, sizeof a);
+    std::memcpy(b, &takenAtLoad, sizeof b);
+    std::memcpy(c, &loaded, sizeof c);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] == b[i]) a[i] = c[i];
+    std::memcpy(&out, a, sizeof a);
+}
+
+// What the form shows for one row of the table counts as loaded: the row's fields of
+// CurrentImage, and what the form gives back for them now.
+void NoteShownRow(TDlg_Program* d, const THeaderSetting& s)
+{
+    ConfigHeader taken = CurrentImage.Header;
+    TakeHeaderSetting(s, d, Dlg_AdvancedOptions, taken);
+    CopySettingFields(s, CurrentImage.Header, d->Loaded.Header);
+    CopySettingFields(s, taken, d->Loaded.Taken);
+}
+
+// The whole form was loaded from CurrentImage.
+void NoteLoadedForm(TDlg_Program* d)
+{
+    TDlg_Program::TLoadedForm& l = d->Loaded;
+    l.Header = CurrentImage.Header;
+    l.Taken = CurrentImage.Header;
+    int count = 0;
+    const THeaderSetting* settings = HeaderSettings(&count);
+    for (int i = 0; i < count; ++i)
+        if (Taken(settings[i])) TakeHeaderSetting(settings[i], d, Dlg_AdvancedOptions, l.Taken);
+    std::copy(CurrentImage.Functions, CurrentImage.Functions + 4, l.Records);
+    std::copy(CurrentImage.Functions, CurrentImage.Functions + 4, l.TakenRecords);
+    if (FamilyFlag10) TakeBasicPanel(d, l.TakenRecords, l.Taken);
+    l.Valid = true;
 }
 
 }  // namespace
@@ -139,15 +225,31 @@ void CopyImageToForm(TDlg_Program* d)
     ShowSetupGeometry(d);
     d->L_ScanObjAngle->setText(QStringLiteral("---"));
     d->L_ScanToolLength->setText(QStringLiteral("---"));
+    NoteLoadedForm(d);
 }
 
 void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
 {
     TDlg_AdvancedOptions* adv = Dlg_AdvancedOptions;
     ConfigHeader& h = record->Header;
+    const TDlg_Program::TLoadedForm& loaded = d->Loaded;
+    int count = 0;
+    const THeaderSetting* settings = HeaderSettings(&count);
 
-    // No value outside its edit's range reaches the image: the edits are brought into their
-    // ranges first, so the image gets what the form shows.
+    // What the form gives back for each setting now, before any field is brought into its
+    // range: a setting whose controls give back what they did after loading was not changed
+    // by the user, and a value of it outside its field's range stays as it is.
+    ConfigHeader now = h;
+    for (int i = 0; i < count; ++i)
+        if (Taken(settings[i])) TakeHeaderSetting(settings[i], d, adv, now);
+    auto untouched = [&](const THeaderSetting& s) { return loaded.Valid && SameSettingFields(s, now, loaded.Taken); };
+    for (int i = 0; i < count; ++i) {
+        if (!Taken(settings[i]) || !untouched(settings[i])) continue;
+        if (auto* edit = qobject_cast<TExtendEdit*>(settings[i].Control(d, adv))) KeepShownValue(edit);
+    }
+
+    // No value that the user typed outside its edit's range reaches the image: the edits are
+    // brought into their ranges first, so the image gets what the form shows.
     if (adv) {
         adv->EB_GS_ToleranceOffset->SetRangeMinValue(-327.67);
         adv->EB_GS_ToleranceOffset->SetRangeMaxValue(327.67);
@@ -155,51 +257,37 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
     }
     CheckEditRanges(d);
 
-    int count = 0;
-    const THeaderSetting* settings = HeaderSettings(&count);
-    for (int i = 0; i < count; ++i)
-        if (Taken(settings[i])) TakeHeaderSetting(settings[i], d, adv, h);
-
-    // The small model's first four function records, and its inputs by single or cluster mode.
-    if (FamilyFlag10) {
-        FunctionRecord* f = record->Functions;
-        const int32_t alarmOut = d->RBG_TS_AlarmOut->itemIndex() == 1 ? 5 : 0;
-        f[0].Out3Funktion = alarmOut;
-        if (d->CHB_TS_RL_Mode->isChecked()) {
-            f[0].Used = 1;
-            f[0].Flags = FLAG_CLUSTER_MEMBER;
-            f[0].Mode = d->CB_TS_Mode->currentIndex();
-            f[0].BackMode = 0;
-            f[0].NextFunction = -1;
-            f[0].NextFunctionKO = -1;
-            f[1] = f[0];
-            f[2] = f[0];
-            f[3] = f[0];
-            TakeRow(UpperRow(d), f[1]);
-            f[1].Flags |= FLAG_CLUSTER_RIGHT;
-            TakeRow(LowerRow(d), f[2]);
-            f[2].Flags |= FLAG_CLUSTER_LEFT;
-            f[3].Flags |= FLAG_CLUSTER_RIGHT | FLAG_CLUSTER_LEFT;
-            if (d->RBG_BasicInput->itemIndex() == 1) {
-                h.InFunc1 = 4;
-                h.InFunc3 = 4;
-            } else {
-                SetSingleModeInputs(h);
-            }
-        } else {
-            f[0].Flags = 0;
-            f[0].Mode = d->CB_TS_Mode->currentIndex();
-            f[0].BackMode = 0;
-            TakeRow(UpperRow(d), f[0]);
-            f[0].NextFunction = -1;
-            f[0].NextFunctionKO = -1;
-            f[1].Used = 0;
-            f[2].Used = 0;
-            f[3].Used = 0;
-            SetSingleModeInputs(h);
-            d->RBG_BasicInput->setItemIndex(1);
+    for (int i = 0; i < count; ++i) {
+        const THeaderSetting& s = settings[i];
+        if (!Taken(s)) continue;
+        if (untouched(s)) {
+            CopySettingFields(s, loaded.Header, h);
+            continue;
         }
-        f[0].Out3Funktion = alarmOut;
+        ConfigHeader taken = h;
+        TakeHeaderSetting(s, d, adv, taken);
+        CopySettingFields(s, taken, h);
+    }
+
+    // The small model's first four function records, and its inputs by single or cluster mode;
+    // here too only what the user changed replaces the loaded values.
+    if (FamilyFlag10) {
+        FunctionRecord f[4];
+        std::copy(record->Functions, record->Functions + 4, f);
+        ConfigHeader inputs = h;
+        TakeBasicPanel(d, f, inputs);
+        for (int n = 0; n < 4; ++n) {
+            if (loaded.Valid)
+                KeepUntouchedWords(f[n], loaded.TakenRecords[n], loaded.Records[n], record->Functions[n]);
+            else
+                record->Functions[n] = f[n];
+        }
+        for (int32_t ConfigHeader::*field : {&ConfigHeader::InFunc1, &ConfigHeader::InFunc3}) {
+            const bool same = loaded.Valid && inputs.*field == loaded.Taken.*field;
+            h.*field = same ? loaded.Header.*field : inputs.*field;
+        }
+        // Stored in single mode, a later switch to cluster mode offers the function selector.
+        if (!d->CHB_TS_RL_Mode->isChecked()) d->RBG_BasicInput->setItemIndex(1);
         RebuildFunctionRows();
     }
 }
@@ -221,9 +309,16 @@ void ShowSetupGeometry(TDlg_Program* d)
 {
     int count = 0;
     const THeaderSetting* settings = HeaderSettings(&count);
-    for (int i = 0; i < count; ++i)
-        if (settings[i].Group == THeaderGroup::Geometry)
-            ShowHeaderSetting(settings[i], d, Dlg_AdvancedOptions, CurrentImage.Header);
+    for (int i = 0; i < count; ++i) {
+        if (settings[i].Group != THeaderGroup::Geometry) continue;
+        ShowHeaderSetting(settings[i], d, Dlg_AdvancedOptions, CurrentImage.Header);
+        NoteShownRow(d, settings[i]);
+    }
+}
+
+void NoteShownSetting(TDlg_Program* d, const char* name)
+{
+    if (const THeaderSetting* s = FindHeaderSetting(name)) NoteShownRow(d, *s);
 }
 
 void SetProgramEditRanges(TDlg_Program* d)

@@ -789,6 +789,7 @@ void TDlg_Program::FormActivate()
     if (family64) {
         while (CB_GS_Scanner->count() > 2) CB_GS_Scanner->removeItem(CB_GS_Scanner->count() - 1);
         CB_GS_Scanner->setCurrentIndex(h.Scanner >= 0 && h.Scanner < CB_GS_Scanner->count() ? h.Scanner : -1);
+        if (!busy) NoteShownSetting(this, "Scanner");
     }
     for (QWidget* w : {static_cast<QWidget*>(L_DS_BackMode), static_cast<QWidget*>(CB_DS_BackMode),
                        static_cast<QWidget*>(L_DS_BackAngle), static_cast<QWidget*>(EB_DS_BackAngle),

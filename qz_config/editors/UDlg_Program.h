@@ -290,6 +290,20 @@ public:
     // The measured angle of a test scan (hundredths of a degree) into the setup page.
     void ShowTestScanResult(int32_t objectAngle);
 
+    // What the form showed when an image was last loaded into it: the header (and the small
+    // model's first four records) as loaded, and what the form gave back for them right then.
+    // Storing the form writes a setting only when its controls give back something else now,
+    // that is when the user changed it; every other setting keeps its loaded value, even one
+    // that its control cannot show as it is.
+    struct TLoadedForm {
+        bool Valid = false;
+        ConfigHeader Header{};
+        ConfigHeader Taken{};
+        FunctionRecord Records[4]{};
+        FunctionRecord TakenRecords[4]{};
+    };
+    TLoadedForm Loaded;
+
     StatusPanelWidths SavedPanelWidths{};
     int32_t SavedStatusBarWidth = 0;
 
@@ -348,6 +362,9 @@ int IsHeaderChanged(TDlg_Program* dialog);
 void TakeBasicPanelRow(TDlg_Program* dialog, int row, FunctionRecord& record);
 void ShowSetupGeometry(TDlg_Program* dialog);
 void SetProgramEditRanges(TDlg_Program* dialog);
+// The setting of the header table named `name` was shown again from CurrentImage: what the form
+// now shows for it counts as loaded.
+void NoteShownSetting(TDlg_Program* dialog, const char* name);
 
 // The list buttons by the list, the data source and the family.
 void EnableListButtons(TDlg_Program* dialog);

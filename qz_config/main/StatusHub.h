@@ -63,7 +63,8 @@ signals:
     // Manual mode in front: the status text and its hint (every message of the record).
     void ManualMessage(const QString& text, const QString& hint);
     // After each record the main loop applied, whichever window is in front: manual mode's
-    // LED colours (by the I/O module flags now stored in IoModuleFlags) and I/O state. Emitted
+    // LED colours (by the I/O module flags now stored in IoModuleFlags), I/O state and switch
+    // panels. Emitted
     // when the module flags changed, on the first answer after coming online, when the status
     // bar changed or on a refresh request.
     void ManualIoState(const DeviceStatusRecord& record);

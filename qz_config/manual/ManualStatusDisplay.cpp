@@ -174,6 +174,10 @@ void ConnectManualStatus(TDlg_ManualX* d)
     QObject::connect(&hub, &StatusHub::ManualIoState, d, [d](const DeviceStatusRecord& r) {
         SetManualLedColours(d, (IoModuleFlags & 0x10) ? 0 : 1);
         ShowManualIoState(d, r);
+        // The switch panels follow a changed module flag with the record that brings it: drawn
+        // while the record was decoded, they still showed the previous module, and the same
+        // record coming again is not decoded again.
+        ShowSwitchSettings(d, r);
     });
     QObject::connect(&hub, &StatusHub::ManualObjectAngle, d,
                      [d](double value) { d->EB_TS_ObjectAngle->SetValue(value); });

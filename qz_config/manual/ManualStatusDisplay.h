@@ -16,7 +16,8 @@ void DrawOnlineLamp(TDlg_ManualX* d);
 void SetManualLedColours(TDlg_ManualX* d, int noModule);
 // OK and KO (with the KO-reset latch), outputs and inputs of `record`.
 void ShowManualIoState(TDlg_ManualX* d, const DeviceStatusRecord& record);
-// The DIP switches and the three hex switches of `record`.
+// The DIP switches and the three hex switches of `record`, by the module flags in IoModuleFlags:
+// drawn with every decoded record and again when the main loop has stored changed flags.
 void ShowSwitchSettings(TDlg_ManualX* d, const DeviceStatusRecord& record);
 
 // What the decoding of one status record shows while no status bar is active: the lamp,

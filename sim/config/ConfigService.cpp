@@ -24,6 +24,52 @@ constexpr uint8_t kSystemReset = 3;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// The setting parameters of a factory-new device (and after its factory defaults) that are not
+// 0, each a value that its setting accepts: the tolerances lie above zero, the outputs time is at
+// least 1, each input has its own function. The two positions are too wide for one parameter and
+// are held as a low byte and a high part.
+struct FactorySetting {
+    uint16_t id;
+    int32_t value;
+};
+constexpr FactorySetting kFactorySettings[] = {
+    {4, 1},             // rotation direction: clockwise
+    {12, 1},            // power-on move: active
+    {1, 1},             // output 1: normally open
+    {2, 1},             // output 2
+    {32, 1},            // output 3
+    {33, 1},            // output 4
+    {35, 50},           // Profibus address
+    {3, 1},             // mode of new functions
+    {40, 27000},        // teach angle of new functions, 270.00
+    {5, 300},           // tolerance of new functions, 3.00
+    {41, 1},            // output 1 function of new functions
+    {42, 2},            // output 2 function
+    {43, 2},            // output 3 function
+    {44, 1},            // output 4 function
+    {7, 4000 & 0xFF},   // position 1, 40.00: low byte
+    {8, 4000 >> 8},     //   and high part
+    {9, 13000 & 0xFF},  // position 2, 130.00: low byte
+    {10, 13000 >> 8},   //   and high part
+    {68, 1},            // outputs time
+    {53, 1},            // input 1: its own function
+    {55, 3},            // input 3: its own function
+    {80, 63},           // DeviceNet MAC id
+    {86, 10},           // tolerance of DIP-switch setting 00, 0.10
+    {87, 100},          // DIP-switch setting 01, 1.00
+    {88, 300},          // DIP-switch setting 10, 3.00
+    {89, 1000},         // DIP-switch setting 11, 10.00
+    {92, 10},
+    {94, 2},
+};
+
+int32_t FactoryValue(uint16_t id)
+{
+    for (const FactorySetting& f : kFactorySettings)
+        if (f.id == id) return f.value;
+    return 0;
+}
+
 }  // namespace
 
 const std::vector<std::vector<uint16_t>>& ConfigService::SettingParameters()
@@ -53,7 +99,7 @@ ConfigService::ConfigService(DeviceModel& model)
         functions_.assign(small ? 4 : 512, SimFunction{});
         for (size_t k = 0; k < settingCount; ++k)
             for (uint16_t id : SettingParameters()[k])
-                if (!m.parameters().count(id)) m.parameters()[id] = 0;
+                if (!m.parameters().count(id)) m.parameters()[id] = FactoryValue(id);
         m.parameters().try_emplace(17, 0);  // cluster start at function 0
 
         m.RegisterHandler(kCmdReadFunction,

@@ -51,8 +51,8 @@ struct FunctionFault {
 class ConfigService {
 public:
     // Registers the configuration commands on `model` and fills the setting parameters that
-    // the profile's parameter version counts (defaults of a factory-new device) where the
-    // profile does not give them. Every DeviceModel installs one as its extension
+    // the profile's parameter version counts where the profile does not give them, with the
+    // values of a factory-new device (each one a value that its setting accepts). Every DeviceModel installs one as its extension
     // (DeviceExtensions.cpp): model.Extension<ConfigService>().
     explicit ConfigService(DeviceModel& model);
 

@@ -1,5 +1,6 @@
 // The settings dialog: its form, the header between image and form, its activation by family
 // and data source, and the setup page with the test scan.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "DeviceModel.h"
+#include "TextEdit.h"
 #include "ProgramFixture.h"
 #include "editors/HeaderSettings.h"
 #include "editors/SetupTeach.h"
@@ -112,17 +114,24 @@ TEST_F(SettingsDialog, HundredthsAreRoundedToTheNearest)
     EXPECT_EQ(out.Header.Position1, 200);
 }
 
-TEST_F(SettingsDialog, ValuesTheControlsCannotGiveBack)
+TEST_F(SettingsDialog, ValuesTheControlsCannotGiveBackStayUntilTheUserChoosesAnother)
 {
     CurrentImage.Header.PowerOnMove = 3;
     CurrentImage.Header.DefaultAreaRel = 6;
     Activate();
     EXPECT_EQ(program->RBG_GS_PowerOnMove->itemIndex(), 1);
     EXPECT_EQ(program->CB_DS_AreaRel->currentIndex(), 0);
+    EXPECT_EQ(IsHeaderChanged(program.get()), 0);
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_EQ(CurrentImage.Header.PowerOnMove, 3);
+    EXPECT_EQ(CurrentImage.Header.DefaultAreaRel, 6);
+    // The user's choice is stored as the control gives it.
+    program->RBG_GS_PowerOnMove->setItemIndex(0);
+    program->CB_DS_AreaRel->setCurrentIndex(1);
     EXPECT_NE(IsHeaderChanged(program.get()), 0);
     CopyFormToImage(program.get(), &CurrentImage);
-    EXPECT_EQ(CurrentImage.Header.PowerOnMove, 1);
-    EXPECT_EQ(CurrentImage.Header.DefaultAreaRel, 0);
+    EXPECT_EQ(CurrentImage.Header.PowerOnMove, 0);
+    EXPECT_EQ(CurrentImage.Header.DefaultAreaRel, 1);
 }
 
 TEST_F(SettingsDialog, PrepositionIntensityCodes)
@@ -150,8 +159,9 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
     } cases[] = {
         {0, 0, "TYPE_0*", 0},
         {7, 7, "TYPE_7", 7},
-        // The code equal to the count selects the entry at that index, the first user set.
-        {kTypes, kTypes, "USER_0_NotDef", 128},
+        // The code equal to the count selects the entry at that index, the first user set; left
+        // alone, it stays the code it was.
+        {kTypes, kTypes, "USER_0_NotDef", kTypes},
         {129, kTypes + 1, "USER_1_NotDef", 129},
         // A code the list lacks selects nothing and stays as it is.
         {-5, -1, Disk(144), -5},
@@ -165,6 +175,15 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
         ConfigImage out = CurrentImage;
         CopyFormToImage(program.get(), &out);
         EXPECT_EQ(out.Header.Scanner, c.stored) << c.code;
+    }
+    // The entries chosen by the user are stored as their codes.
+    CurrentImage.Header.Scanner = 7;
+    CopyImageToForm(program.get());
+    for (int index : {int(kTypes), kTypes + 1, 3}) {
+        program->CB_GS_Scanner->setCurrentIndex(index);
+        ConfigImage out = CurrentImage;
+        CopyFormToImage(program.get(), &out);
+        EXPECT_EQ(out.Header.Scanner, index >= kTypes ? 128 + index - kTypes : index) << index;
     }
 }
 
@@ -191,17 +210,99 @@ TEST_F(SettingsDialog, ScanUnitFollowsTheSetupFlagAndALinearHead)
     }
 }
 
-TEST_F(SettingsDialog, AnOutOfRangeValueIsClampedBeforeItIsStored)
+TEST_F(SettingsDialog, AnOutOfRangeValueIsClampedOnlyOnceTheUserEditsIt)
 {
     CurrentImage.Header.ProfibusAddr = 200;      // the address edit takes -100..127
     CurrentImage.Header.VertDistance = 2000000;  // 20000 mm, beyond 10000
     Activate();
+    // Shown as the device holds them, and stored so while the user leaves them alone.
+    EXPECT_EQ(program->EB_GS_ProfibusAddr->GetValue(), 200.0);
     ConfigImage out = CurrentImage;
+    CopyFormToImage(program.get(), &out);
+    EXPECT_EQ(out.Header.ProfibusAddr, 200);
+    EXPECT_EQ(out.Header.VertDistance, 2000000);
+    EXPECT_EQ(program->EB_VertDistance->GetValue(), 20000.0);
+    // Typed into, the field's range holds again.
+    program->EB_GS_ProfibusAddr->selectAll();
+    QTest::keyClicks(program->EB_GS_ProfibusAddr, QStringLiteral("300"));
     CopyFormToImage(program.get(), &out);
     EXPECT_EQ(out.Header.ProfibusAddr, 127);
     EXPECT_EQ(program->EB_GS_ProfibusAddr->GetValue(), 127.0);
-    EXPECT_EQ(out.Header.VertDistance, 1000000);
-    EXPECT_EQ(program->EB_VertDistance->GetValue(), 10000.0);
+    EXPECT_EQ(out.Header.VertDistance, 2000000);
+}
+
+// A device's values outside what the dialog's controls give: shown as well as they can be,
+// and neither counted as a change nor rewritten while the user leaves them alone, even when
+// the focus passes through their fields.
+TEST_F(SettingsDialog, UntouchedValuesOutsideTheControlsStayAsTheDeviceHoldsThem)
+{
+    const HeaderValue device[] = {
+        {76, 0},                                   // default tolerance 0.00 (the field takes 0.01..327.67)
+        {164, 0},                                  // outputs time (1..30000)
+        {168, 0},                                  // input 1 function: no code of the list
+        {172, 0},                                  // input 3 function
+        {216, 0},                                  // DIP tolerances (0.01..327.67)
+        {220, 0},    {224, 0}, {228, 0}, {12, 3},  // power-on move: bit 0 shown
+        {52, 6},                                   // area reference: bit 0 shown
+        {36, -1},                                  // output state: a negative value shows the first choice
+        {48, 200},                                 // Profibus address (-100..127)
+        {80, 9},                                   // default intensity: no such entry
+        {232, -500},                               // minimum teach position (0..327.67)
+        {152, 5000},                               // tool change time (0..1000)
+    };
+    for (const HeaderValue& v : device) SetHeaderSetting(CurrentImage.Header, v.offset, v.value);
+    SavedImage = CurrentImage;
+    Activate();
+    EXPECT_EQ(program->EB_DS_DefaultTolerance->GetValue(), 0.0);
+    EXPECT_EQ(program->EB_GS_OutputsTime->GetValue(), 0.0);
+    EXPECT_EQ(program->EB_CS_DIP_Tolerance_1->GetValue(), 0.0);
+    EXPECT_EQ(IsHeaderChanged(program.get()), 0);
+
+    // The focus passes through every numeric field of every page and of the advanced options.
+    program->ApplyServiceLevel(2);
+    program->show();
+    auto passThrough = [](QWidget* form) {
+        QApplication::setActiveWindow(form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        for (TExtendEdit* e : form->findChildren<TExtendEdit*>()) {
+            if (!e->isVisible() || !e->isEnabled()) continue;
+            e->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(e->hasFocus()) << e->objectName().toStdString();
+            e->clearFocus();
+        }
+    };
+    int passed = 0;
+    for (int page = 0; page < program->PGC_Settings->count(); ++page) {
+        if (!program->PGC_Settings->isTabVisible(page)) continue;
+        program->ShowPage(page);
+        passThrough(program.get());
+        ++passed;
+    }
+    EXPECT_EQ(passed, 7);  // all but the setup page (no geometry in use) and the extensions
+    advanced->show();
+    passThrough(advanced.get());
+    advanced->hide();
+    program->hide();
+    EXPECT_EQ(program->EB_DS_DefaultTolerance->GetValue(), 0.0);
+    EXPECT_EQ(advanced->EB_GS_MinTeachPos->GetValue(), -5.0);
+    EXPECT_EQ(IsHeaderChanged(program.get()), 0);
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_FALSE(ImageChanged());
+    for (const HeaderValue& v : device)
+        EXPECT_EQ(GetHeaderSetting(CurrentImage.Header, v.offset), v.value) << "header +" << v.offset;
+
+    // A setting the user changes is stored as the form gives it; the others stay.
+    program->EB_GS_OutputsTime->selectAll();
+    QTest::keyClicks(program->EB_GS_OutputsTime, QStringLiteral("250"));
+    program->RBG_InFunc3->setItemIndex(3);
+    EXPECT_NE(IsHeaderChanged(program.get()), 0);
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_EQ(CurrentImage.Header.OutputsTime, 250);
+    EXPECT_EQ(CurrentImage.Header.InFunc3, 6);
+    for (const HeaderValue& v : device) {
+        if (v.offset == 164 || v.offset == 172) continue;
+        EXPECT_EQ(GetHeaderSetting(CurrentImage.Header, v.offset), v.value) << "header +" << v.offset;
+    }
 }
 
 TEST_F(SettingsDialog, ToleranceOffsetKeepsItsWholeRange)
@@ -219,20 +320,26 @@ TEST_F(SettingsDialog, SmallModelStoresTheClusterOfTheBasicPanel)
     FamilyFlag10 = 1;
     CurrentImage.Header.Variant = 1;
     CurrentImage.Functions[0].Used = 1;
-    CurrentImage.Functions[0].Flags = FLAG_CLUSTER_MEMBER;
+    CurrentImage.Functions[0].Flags = 0;
     CurrentImage.Functions[0].Mode = 1;
-    CurrentImage.Functions[1].ObjectAngle = 4200;
-    CurrentImage.Functions[1].Tolerance = 33;
+    CurrentImage.Functions[0].BackMode = 0;
+    CurrentImage.Functions[0].Tolerance = 33;
+    CurrentImage.Functions[0].NextFunction = -1;
+    CurrentImage.Functions[0].NextFunctionKO = -1;
     CurrentImage.Functions[2].ObjectAngle = -4200;
-    CurrentImage.Header.InFunc1 = 4;
-    CurrentImage.Header.InFunc3 = 4;
+    CurrentImage.Header.InFunc1 = 1;
+    CurrentImage.Header.InFunc3 = 3;
+    SavedImage = CurrentImage;
     Activate();
-    EXPECT_TRUE(program->CHB_TS_RL_Mode->isChecked());
-    EXPECT_TRUE(program->P_TS_BASIC_RL->isHidden());
-    EXPECT_EQ(program->RBG_BasicInput->itemIndex(), 1);
-    EXPECT_EQ(program->EB_TS_ObjectAngle->GetValue(), 42.0);
-    EXPECT_EQ(program->EB_TS_ObjectAngleX->GetValue(), -42.0);
+    EXPECT_FALSE(program->CHB_TS_RL_Mode->isChecked());
+    EXPECT_EQ(IsHeaderChanged(program.get()), 0);
 
+    // The user turns the panel into a cluster and chooses the function selector.
+    program->CHB_TS_RL_Mode->setChecked(true);
+    program->CHB_TS_RL_ModeClick();
+    EXPECT_TRUE(program->P_TS_BASIC_RL->isHidden());
+    program->RBG_BasicInput->setItemIndex(1);
+    program->EB_TS_ObjectAngle->SetValue(42.0);
     CopyFormToImage(program.get(), &CurrentImage);
     const int32_t flags[4] = {2, 6, 10, 14};
     for (int n = 0; n < 4; ++n) {
@@ -247,7 +354,17 @@ TEST_F(SettingsDialog, SmallModelStoresTheClusterOfTheBasicPanel)
     EXPECT_EQ(CurrentImage.Header.InFunc1, 4);
     EXPECT_EQ(CurrentImage.Header.InFunc3, 4);
 
-    // Single mode clears the used word of functions 1 to 3.
+    // Loaded as a cluster, the panel gives back the same; single mode clears the used word of
+    // functions 1 to 3.
+    SavedImage = CurrentImage;
+    Activate();
+    EXPECT_TRUE(program->CHB_TS_RL_Mode->isChecked());
+    EXPECT_EQ(program->RBG_BasicInput->itemIndex(), 1);
+    EXPECT_EQ(program->EB_TS_ObjectAngle->GetValue(), 42.0);
+    EXPECT_EQ(program->EB_TS_ObjectAngleX->GetValue(), -42.0);
+    EXPECT_EQ(IsHeaderChanged(program.get()), 0);
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_EQ(std::memcmp(&CurrentImage, &SavedImage, sizeof CurrentImage), 0);
     program->CHB_TS_RL_Mode->setChecked(false);
     program->CHB_TS_RL_ModeClick();
     CopyFormToImage(program.get(), &CurrentImage);
@@ -258,24 +375,37 @@ TEST_F(SettingsDialog, SmallModelStoresTheClusterOfTheBasicPanel)
     EXPECT_EQ(program->RBG_BasicInput->itemIndex(), 1);
 }
 
-TEST_F(SettingsDialog, SmallModelSingleModeRewritesTheInputCodes)
+TEST_F(SettingsDialog, SmallModelKeepsWhatTheUserDidNotChange)
 {
+    // Input codes that single mode does not give, a tolerance of 0 and an alarm level beyond
+    // the fields' ranges: all stay while the user leaves them alone.
     FamilyFlag10 = 1;
     CurrentImage.Header.Variant = 1;
     CurrentImage.Functions[0].Used = 1;
     CurrentImage.Functions[0].Flags = 0;
+    CurrentImage.Functions[0].Tolerance = 0;
+    CurrentImage.Functions[0].AlarmCounter = 250000;
+    CurrentImage.Functions[0].NextFunction = 7;
     CurrentImage.Header.InFunc1 = 4;
     CurrentImage.Header.InFunc3 = 5;
+    SavedImage = CurrentImage;
     Activate();
-    // Showing the image leaves it alone (loading sets the fixed codes); what the dialog stores
-    // for single mode has them, so an image without them counts as changed.
     EXPECT_EQ(CurrentImage.Header.InFunc1, 4);
     EXPECT_EQ(CurrentImage.Header.InFunc3, 5);
     EXPECT_TRUE(program->RBG_BasicInput->isHidden());
-    EXPECT_NE(IsHeaderChanged(program.get()), 0);
+    EXPECT_EQ(program->EB_TS_Tolerance->GetValue(), 0.0);
+    EXPECT_EQ(IsHeaderChanged(program.get()), 0);
     CopyFormToImage(program.get(), &CurrentImage);
-    EXPECT_EQ(CurrentImage.Header.InFunc1, 1);
-    EXPECT_EQ(CurrentImage.Header.InFunc3, 3);
+    EXPECT_EQ(std::memcmp(&CurrentImage, &SavedImage, sizeof CurrentImage), 0);
+    // The tolerance typed by the user is stored, in its range; the rest stays.
+    program->EB_TS_Tolerance->selectAll();
+    QTest::keyClicks(program->EB_TS_Tolerance, QStringLiteral("2.5"));
+    CopyFormToImage(program.get(), &CurrentImage);
+    EXPECT_EQ(CurrentImage.Functions[0].Tolerance, 250);
+    EXPECT_EQ(CurrentImage.Functions[0].AlarmCounter, 250000);
+    EXPECT_EQ(CurrentImage.Functions[0].NextFunction, 7);
+    EXPECT_EQ(CurrentImage.Header.InFunc1, 4);
+    EXPECT_EQ(CurrentImage.Header.InFunc3, 5);
 }
 
 TEST_F(SettingsDialog, CreationFillsTheListsAndHidesTheCustomTab)

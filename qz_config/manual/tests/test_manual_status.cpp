@@ -248,6 +248,52 @@ TEST_F(ManualStatus, SingleScanTeachResultReachesTheObjectAngleField)
     EXPECT_EQ(TeachResultTarget, -1);
 }
 
+// The switch panels through the main loop, with manual mode in front and the device's status
+// records as they come.
+class ManualStatusFromDevice : public ManualWindowBase {
+protected:
+    void SetUp() override
+    {
+        ManualWindowBase::SetUp();
+        d->FormActivate();
+        ActiveStatusBar = nullptr;
+        WindowMode = 4;
+        GoOnline();
+        StatusRound();
+    }
+    std::string Switches() const
+    {
+        return QStringList({d->PN_DIPSw->text(), d->PN_HexSw1->text(), d->PN_HexSw2->text(), d->PN_HexSw3->text()})
+            .join(' ')
+            .toStdString();
+    }
+};
+
+TEST_F(ManualStatusFromDevice, SwitchPanelsFollowTheModuleFlagAlone)
+{
+    const std::string fitted = "10100000 0 3 A";
+    const std::string none = "-------- - - -";
+    SetStatus([](qzsim::SimStatusRecord& s) {
+        s.moduleFlags = 0x10;
+        s.dipSwitches = 0x05;
+        s.hexSwitches = 0x0A30;
+    });
+    for (int k = 0; k < 3; ++k) StatusRound();
+    ASSERT_EQ(Switches(), fitted);
+    // Only the module flag changes, and the records stay as they are afterwards.
+    struct Step {
+        uint16_t module;
+        const std::string& shown;
+    };
+    for (const Step& step : {Step{0x00, none}, Step{0x10, fitted}}) {
+        SetStatus([&](qzsim::SimStatusRecord& s) { s.moduleFlags = step.module; });
+        for (int k = 0; k < 3; ++k) {
+            StatusRound();
+            EXPECT_EQ(Switches(), step.shown) << "module " << step.module << ", round " << k;
+        }
+    }
+}
+
 TEST_F(ManualStatus, MessagePanelShowsTheStatusTextWithTheHeadedHint)
 {
     MainFlags.BootState = 0;

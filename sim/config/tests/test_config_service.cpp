@@ -1,7 +1,9 @@
 // The simulated device's configuration side, spoken to with raw messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "DeviceModel.h"
 #include "config/ConfigService.h"
@@ -103,6 +105,121 @@ TEST(DevsimConfig, SettingParametersFollowTheParameterVersion)
     EXPECT_TRUE(old.parameters().count(20));   // setting 35, the crash-free area
     EXPECT_FALSE(old.parameters().count(18));  // setting 36 is beyond the device
     EXPECT_EQ(Ask(old, 0x23, Number(18))[2], 0xA3);
+}
+
+// What the device's settings accept, setting by setting, as the settings dialog offers them:
+// a range, or a list of codes. A setting split into a low byte and a high part is checked whole.
+struct Accepted {
+    std::vector<uint16_t> ids;  // one id, or the low byte's and the high part's
+    const char* what;
+    int32_t min = 0, max = 0;
+    std::vector<int32_t> codes = {};  // when not empty: these values only
+};
+
+const std::vector<Accepted>& AcceptedSettings()
+{
+    static const std::vector<Accepted> table = {
+        {{11}, "return travel monitoring", 0, 1},
+        {{4}, "rotation direction", 0, 1},
+        {{12}, "power-on move", 0, 1},
+        {{6}, "scanner type code", 0, 9},
+        {{1}, "output 1 polarity", 0, 1},
+        {{2}, "output 2 polarity", 0, 1},
+        {{32}, "output 3 polarity", 0, 1},
+        {{33}, "output 4 polarity", 0, 1},
+        {{14}, "output state for OK/KO", 0, 2},
+        {{13}, "output signal mode", 0, 1},
+        {{34}, "counter clear by teach", 0, 1},
+        {{35}, "Profibus address", -100, 127},
+        {{36}, "area reference of new functions", 0, 1},
+        {{3}, "mode of new functions", 0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 128, 129, 130, 131}},
+        {{37}, "return mode of new functions", 0, 4},
+        {{38}, "return angle of new functions", -32767, 32767},
+        {{40}, "teach angle of new functions", -32767, 32767},
+        {{5}, "tolerance of new functions", 1, 32767},
+        {{0}, "intensity of new functions", 0, 7},
+        {{41}, "output 1 function of new functions", 0, 14},
+        {{42}, "output 2 function of new functions", 0, 14},
+        {{43}, "output 3 function of new functions", 0, 14},
+        {{44}, "output 4 function of new functions", 0, 14},
+        {{45}, "area limit 1a", -32767, 32767},
+        {{46}, "area limit 1b", -32767, 32767},
+        {{47}, "area limit 2a", -32767, 32767},
+        {{48}, "area limit 2b", -32767, 32767},
+        {{22, 23}, "vertical distance", 0, 1000000},
+        {{24, 25}, "reference angle", -36000, 36000},
+        {{26, 27}, "reference tool length", -1000000, 1000000},
+        {{21}, "setup flag", 0, 1},
+        {{7, 8}, "position 1", -1000000, 1000000},
+        {{9, 10}, "position 2", -1000000, 1000000},
+        {{20}, "crash-free area", -1000000, 1000000},
+        {{18}, "home position offset", -1000000, 1000000},
+        {{19}, "tool change time", 0, 1000},
+        {{15}, "limit position", -1000000, 1000000},
+        {{68}, "outputs time", 1, 30000},
+        {{53}, "input 1 function", 0, 0, {1, 4, 5}},
+        {{55}, "input 3 function", 0, 0, {3, 4, 5, 6, 7, 8}},
+        {{69}, "scanning mode", 0, 2},
+        {{70}, "preposition intensity", 0, 0, {0, 1, 2, 9}},
+        {{72}, "re-reference monitoring", 0, 1},
+        {{73}, "home position variant", 0, 1},
+        {{74}, "KO measurement", 0, 1},
+        {{79}, "DeviceNet options", 0, 0x7FFF},
+        {{80}, "DeviceNet MAC id", -100, 127},
+        {{81}, "DeviceNet baud rate", 0, 2},
+        {{82}, "crash-free area reference", 0, 1},
+        {{83}, "KO rescan", 0, 3},
+        {{86}, "tolerance of DIP-switch setting 00", 1, 32767},
+        {{87}, "tolerance of DIP-switch setting 01", 1, 32767},
+        {{88}, "tolerance of DIP-switch setting 10", 1, 32767},
+        {{89}, "tolerance of DIP-switch setting 11", 1, 32767},
+        {{90}, "minimum teach position", 0, 32767},
+        {{91}, "preposition offset", -32767, 32767},
+        {{85}, "tolerance offset", -32767, 32767},
+        {{100}, "additional teach cycles", 0, 4},
+        {{104}, "relay switch", 0, 1},
+    };
+    return table;
+}
+
+void ExpectAcceptedSettings(DeviceModel& m)
+{
+    size_t checked = 0;
+    for (const Accepted& a : AcceptedSettings()) {
+        if (!m.parameters().count(a.ids[0])) continue;  // beyond the settings of this device
+        int32_t v = m.parameters()[a.ids[0]];
+        if (a.ids.size() == 2) v = int32_t(uint32_t(v & 0xFF) | uint32_t(m.parameters()[a.ids[1]]) << 8);
+        if (a.codes.empty()) {
+            EXPECT_GE(v, a.min) << a.what;
+            EXPECT_LE(v, a.max) << a.what;
+        } else {
+            EXPECT_TRUE(std::find(a.codes.begin(), a.codes.end(), v) != a.codes.end()) << a.what << " = " << v;
+        }
+        ++checked;
+    }
+    // Every device holds at least its first 36 settings: 34 rows here (one of them is shown
+    // nowhere, and the variant has no parameter).
+    EXPECT_GE(checked, 34u);
+}
+
+TEST(DevsimConfig, FactorySettingsAreValuesTheSettingsAccept)
+{
+    for (const std::string& name : ProfileNames()) {
+        SCOPED_TRACE(name);
+        DeviceModel m(MakeProfile(name));
+        {
+            SCOPED_TRACE("new");
+            ExpectAcceptedSettings(m);
+        }
+        // Settings changed, then the factory defaults (system command 1) bring them back.
+        for (auto& [id, value] : m.parameters())
+            if (id != 28 && id != 66 && (id < 75 || id > 78)) value = -12345;
+        EXPECT_EQ(Ask(m, 0x02, {9, 1, 0})[2], 0x02);
+        {
+            SCOPED_TRACE("after factory defaults");
+            ExpectAcceptedSettings(m);
+        }
+    }
 }
 
 TEST(DevsimConfig, RefusedParameterWrite)
