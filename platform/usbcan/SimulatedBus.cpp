@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>
+
 #include "CanBusPacket.h"
 #include "UsbCanBackend.h"
 
@@ -21,7 +23,12 @@ public:
 
     uint32_t Read(UsbCanFrame& frame) override
     {
-        const uint32_t status = Status();
+        uint32_t status = Status();
+        if (status == USBCAN_QUEUE_EMPTY) {
+            // Nothing yet: wait on the bus socket for a frame or a state packet.
+            pollfd pfd{fd_, POLLIN, 0};
+            if (poll(&pfd, 1, kReadWaitMs) > 0) status = Status();
+        }
         if (status & (USBCAN_NOT_READY | USBCAN_BUS_OFF)) return status | USBCAN_QUEUE_EMPTY;
         if (faults_ & kCanNodeReadsFail) return USBCAN_READ_FAILED;
         if (!waiting_) return USBCAN_QUEUE_EMPTY;
