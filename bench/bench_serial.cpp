@@ -48,8 +48,8 @@ void BM_SerialUpload64KiB(benchmark::State& state)
         const double cpuBefore = ThreadCpuSeconds();
         const Stopwatch watch;
         C_SndHex loader(PROT_V24, 0, 1);
-        const short code = loader.BinUpload(nullptr, nullptr, 1, dir.File("up").c_str(), 0, 0x1000, 0, kBytes, 0, 1,
-                                            0, 0, 1);
+        const short code =
+            loader.BinUpload(nullptr, nullptr, 1, dir.File("up").c_str(), 0, 0x1000, 0, kBytes, 0, 1, 0, 0, 1);
         g_result.seconds = watch.Seconds();
         g_result.cpu = ThreadCpuSeconds() - cpuBefore;
         g_result.bytes = kBytes;
