@@ -23,6 +23,7 @@ struct Result {
     double seconds = 0;
     double cpu = 0;
     double bytes = 0;
+    int uploads = 0;
 };
 Result g_result;
 
@@ -44,15 +45,17 @@ void BM_SerialUpload64KiB(benchmark::State& state)
         return;
     }
     fwltest::TempDir dir;
+    g_result = Result{};
     for (auto _ : state) {
         const double cpuBefore = ThreadCpuSeconds();
         const Stopwatch watch;
         C_SndHex loader(PROT_V24, 0, 1);
         const short code =
             loader.BinUpload(nullptr, nullptr, 1, dir.File("up").c_str(), 0, 0x1000, 0, kBytes, 0, 1, 0, 0, 1);
-        g_result.seconds = watch.Seconds();
-        g_result.cpu = ThreadCpuSeconds() - cpuBefore;
-        g_result.bytes = kBytes;
+        g_result.seconds += watch.Seconds();
+        g_result.cpu += ThreadCpuSeconds() - cpuBefore;
+        g_result.bytes += kBytes;
+        ++g_result.uploads;
         if (code != 0) state.SkipWithError("upload failed");
     }
     state.counters["cpu_s"] = g_result.cpu;
@@ -60,17 +63,18 @@ void BM_SerialUpload64KiB(benchmark::State& state)
     qzplatform::SetComPortPath(2, "");
     pty.Stop();
 }
-BENCHMARK(BM_SerialUpload64KiB)->Unit(benchmark::kSecond)->Iterations(1);
+// One upload takes some milliseconds here: twenty of them give steadier figures.
+BENCHMARK(BM_SerialUpload64KiB)->Unit(benchmark::kSecond)->Iterations(20);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (!RunLoaderBenchmarks(&argc, argv)) return 1;
-    if (g_result.seconds > 0)
-        std::printf("Serial upload of %.0f KiB in fast frames: %.3f s (%.0f KiB/s), receiving thread %.3f s CPU "
-                    "= %.1f %% of a core\n",
-                    g_result.bytes / 1024, g_result.seconds, g_result.bytes / 1024 / g_result.seconds, g_result.cpu,
-                    100.0 * g_result.cpu / g_result.seconds);
+    if (g_result.uploads > 0 && g_result.seconds > 0)
+        std::printf("Serial upload of 64 KiB in fast frames, %d times: %.4f s each (%.0f KiB/s), receiving thread "
+                    "%.4f s CPU each = %.1f %% of a core\n",
+                    g_result.uploads, g_result.seconds / g_result.uploads, g_result.bytes / 1024 / g_result.seconds,
+                    g_result.cpu / g_result.uploads, 100.0 * g_result.cpu / g_result.seconds);
     return 0;
 }

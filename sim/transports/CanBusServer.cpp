@@ -101,8 +101,10 @@ void CanBusServer::Occupy(const CanBusFrame& frame)
     using namespace std::chrono;
     const auto now = steady_clock::now();
     busFree_ = std::max(busFree_, now) + duration_cast<steady_clock::duration>(duration<double, std::micro>(micros));
-    // Sleep most of the way, then wait out the rest precisely.
-    const auto coarse = busFree_ - microseconds(100);
+    // A sleep may end a few hundred microseconds late on a busy machine, longer than a frame at
+    // the higher bit rates: sleep only through a long frame's bulk, and wait out the rest (every
+    // frame from 250 kbit/s up) precisely, so that the bus keeps its times to a few microseconds.
+    const auto coarse = busFree_ - microseconds(500);
     if (coarse > now) std::this_thread::sleep_until(coarse);
     while (steady_clock::now() < busFree_) {}
 }
