@@ -103,12 +103,12 @@ bool DriverStandin::ServeDeviceCalls(Client& c)
 bool DriverStandin::ServeHeldCall(Client& c)
 {
     if (!c.held) return true;
-    const HeldCall& h = *c.held;
-    if (std::chrono::steady_clock::now() < h.until && dongle_.WouldWait(h.code, h.input)) return true;
-    const bool sent = Reply(c, h.code, h.input, h.outputLength);
+    if (std::chrono::steady_clock::now() < c.held->until && dongle_.WouldWait(c.held->code, c.held->input)) return true;
+    // No longer held once the caller can see the answer.
+    const HeldCall h = std::move(*c.held);
     c.held.reset();
     --held_;
-    return sent && ServeDeviceCalls(c);
+    return Reply(c, h.code, h.input, h.outputLength) && ServeDeviceCalls(c);
 }
 
 std::string DriverStandin::Answer(const std::string& request, Client& client)
