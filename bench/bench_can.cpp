@@ -21,6 +21,7 @@
 #include "Fwldrdll.h"
 #include "LoaderBenchmarkRun.h"
 #include "Timing.h"
+#include "UsbCan.h"
 #include "../fwloader/lib/testsupport/SimTransport.h"
 #include "../fwloader/lib/testsupport/TestEnv.h"
 
@@ -93,6 +94,48 @@ void CanHexDownload(benchmark::State& state, Adapter adapter)
     unsetenv("QZ_DRIVER_SOCKET");
 }
 
+// The simulated link alone, without the download library: request and answer frames through the
+// USB adapter's stand-in, each request sent as soon as the answer to the one before has come. What
+// this takes beyond the frames' bound is the simulator's and the system's, not the loader's.
+void BM_LinkAloneThroughTheUsbStandin(benchmark::State& state)
+{
+    constexpr int kRoundTrips = 2000;
+    const std::string path = "/tmp/qz_bench_can_link_" + std::to_string(getpid()) + ".sock";
+    qzsim::CanBusServer bus(path, 0x601, 0x581, [](const qzsim::Frame&) { return qzsim::Frame(8, 0x60); });
+    bus.SetBitRate(1000000);
+    bus.SetFrameTiming(true);
+    if (bus.Start() != 0) {
+        state.SkipWithError("no bus socket");
+        return;
+    }
+    setenv(qzsim::kCanBusSocketVariable, path.c_str(), 1);
+    if (UsbCanInit(0x0014, 0) != 0) {
+        state.SkipWithError("the stand-in does not open");
+        return;
+    }
+    Result& r = g_results["the simulated link alone"];
+    for (auto _ : state) {
+        const double busBefore = bus.BusMicroseconds();
+        const double cpuBefore = ThreadCpuSeconds();
+        const Stopwatch watch;
+        for (int i = 0; i < kRoundTrips; ++i) {
+            UsbCanFrame request{};
+            request.id = 0x601;
+            request.length = 8;
+            UsbCanWrite(&request);
+            UsbCanFrame answer{};
+            while (UsbCanRead(&answer) != 0) {}
+        }
+        r.seconds = watch.Seconds();
+        r.cpu = ThreadCpuSeconds() - cpuBefore;
+        r.bound = (bus.BusMicroseconds() - busBefore) * 1e-6;
+    }
+    UsbCanClose();
+    bus.Stop();
+    unsetenv(qzsim::kCanBusSocketVariable);
+}
+BENCHMARK(BM_LinkAloneThroughTheUsbStandin)->Unit(benchmark::kSecond)->Iterations(1);
+
 void BM_CanHexDownloadThroughCanifUsb(benchmark::State& state) { CanHexDownload(state, Adapter::Usb); }
 void BM_CanHexDownloadThroughCanifNt(benchmark::State& state) { CanHexDownload(state, Adapter::Nt); }
 BENCHMARK(BM_CanHexDownloadThroughCanifUsb)->Unit(benchmark::kSecond)->Iterations(1);
@@ -105,9 +148,10 @@ int main(int argc, char** argv)
     if (!RunLoaderBenchmarks(&argc, argv)) return 1;
     for (const auto& [name, r] : g_results) {
         if (r.bound <= 0 || r.seconds <= 0) continue;
-        std::printf("CAN HEX 16 KiB at 1 Mbit/s through %s: %.3f s, bound of its frames %.3f s, "
-                    "measured/bound = %.2f, downloading thread %.3f s CPU = %.1f %% of a core\n",
-                    name.c_str(), r.seconds, r.bound, r.seconds / r.bound, r.cpu, 100.0 * r.cpu / r.seconds);
+        const char* what = name.rfind("canif_", 0) == 0 ? "CAN HEX 16 KiB at 1 Mbit/s through" : "CAN frames:";
+        std::printf("%s %s: %.3f s, bound of its frames %.3f s, measured/bound = %.2f, its thread "
+                    "%.3f s CPU = %.1f %% of a core\n",
+                    what, name.c_str(), r.seconds, r.bound, r.seconds / r.bound, r.cpu, 100.0 * r.cpu / r.seconds);
     }
     return 0;
 }
