@@ -82,6 +82,8 @@ uint8_t CANWrMsg(int16_t, const uint8_t* data, uint8_t length, uint16_t identifi
     return UsbCanWrite(&f) == 0 ? 1 : 0;
 }
 
+// The vendor library's read of an empty queue waits a few milliseconds for a frame: a caller that
+// asks again and again for an answer is woken by the answer, and FALSE comes only after that wait.
 uint8_t CANRcvReady(int16_t handle)
 {
     if (!canif::ValidHandle(handle) || (UsbCanStatus() & kReceiveStop)) return 0;

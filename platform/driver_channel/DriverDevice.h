@@ -42,6 +42,9 @@ public:
 
 private:
     bool SendAll(const void* data, size_t length);
+    // Receives at least least and at most most bytes (got: how many); false with errno set when the
+    // connection failed or the driver did not answer in time.
+    bool ReceiveAtLeast(void* data, size_t least, size_t most, size_t& got);
     bool ReceiveAll(void* data, size_t length);
 
     int fd_ = -1;

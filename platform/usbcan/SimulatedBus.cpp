@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include "CanBusPacket.h"
 #include "UsbCanBackend.h"
 
@@ -21,6 +24,12 @@ public:
 
     uint32_t Read(UsbCanFrame& frame) override
     {
+        // Nothing kept yet: wait on the bus socket (its receive time-out bounds the wait) for the
+        // next packet, a frame or a state packet, which one receive takes as it comes.
+        if (!waiting_ && !gone_ && !(faults_ & (kCanNodeBusOff | kCanNodeReadsFail))) {
+            uint8_t p[64];
+            Take(p, recv(fd_, p, sizeof p, 0));
+        }
         const uint32_t status = Status();
         if (status & (USBCAN_NOT_READY | USBCAN_BUS_OFF)) return status | USBCAN_QUEUE_EMPTY;
         if (faults_ & kCanNodeReadsFail) return USBCAN_READ_FAILED;
@@ -68,19 +77,25 @@ private:
     {
         while (!waiting_ && !gone_) {
             uint8_t p[64];
-            const ssize_t n = recv(fd_, p, sizeof p, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                gone_ = true;
-                return;
-            }
-            if (n < 0) return;
-            if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n))) {
-                faults_ = *state;
-                continue;
-            }
-            if (faults_ & kCanNodeBusOff) continue;  // off the bus: hears nothing
-            waiting_ = DecodeFrame(p, static_cast<size_t>(n));
+            if (!Take(p, recv(fd_, p, sizeof p, MSG_DONTWAIT))) return;
         }
+    }
+
+    // Takes what one receive brought (n its result); false when nothing more is to be read now.
+    bool Take(const uint8_t* p, ssize_t n)
+    {
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            gone_ = true;
+            return false;
+        }
+        if (n < 0) return false;
+        if (auto state = DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n))) {
+            faults_ = *state;
+            return true;
+        }
+        if (faults_ & kCanNodeBusOff) return true;  // off the bus: hears nothing
+        waiting_ = DecodeFrame(p, static_cast<size_t>(n));
+        return true;
     }
 
     const int fd_;
@@ -94,7 +109,10 @@ private:
 std::unique_ptr<Backend> OpenSimulatedBus(const char* socketPath, uint32_t bitRate)
 {
     const int fd = ConnectCanBus(socketPath, bitRate);
-    return fd < 0 ? nullptr : std::make_unique<SimulatedBus>(fd);
+    if (fd < 0) return nullptr;
+    const timeval wait{0, kReadWaitMs * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return std::make_unique<SimulatedBus>(fd);
 }
 
 }  // namespace qzplatform::usbcan

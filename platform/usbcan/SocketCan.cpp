@@ -9,6 +9,7 @@
 #include <linux/can/error.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,13 +28,23 @@ public:
 
     uint32_t Read(UsbCanFrame& frame) override
     {
+        bool waited = false;
         for (;;) {
             if (gone_) return USBCAN_NOT_READY | USBCAN_QUEUE_EMPTY;
             can_frame f{};
             const ssize_t n = recv(fd_, &f, sizeof f, MSG_DONTWAIT);
             if (n < 0) {
-                if (errno == EAGAIN || errno == EINTR) return (busOff_ ? USBCAN_BUS_OFF : 0) | USBCAN_QUEUE_EMPTY;
-                if (InterfaceGone(errno)) gone_ = true;
+                const int err = errno;
+                if (err == EAGAIN || err == EINTR) {
+                    if (!waited && !busOff_) {
+                        // Nothing yet: wait once on the socket for a frame or an error frame.
+                        waited = true;
+                        pollfd pfd{fd_, POLLIN, 0};
+                        if (poll(&pfd, 1, kReadWaitMs) > 0) continue;
+                    }
+                    return (busOff_ ? USBCAN_BUS_OFF : 0) | USBCAN_QUEUE_EMPTY;
+                }
+                if (InterfaceGone(err)) gone_ = true;
                 return gone_ ? USBCAN_NOT_READY | USBCAN_QUEUE_EMPTY : USBCAN_READ_FAILED;
             }
             if (n != static_cast<ssize_t>(sizeof f)) return USBCAN_READ_FAILED;

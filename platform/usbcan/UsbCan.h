@@ -34,6 +34,8 @@ USBCAN_API uint32_t UsbCanClose(void);
 // Initialises the adapter with a bus-timing word (BTR0 high, BTR1 low; 16 MHz controller clock);
 // mode is 0 for standard frames. Initialising again restarts the adapter.
 USBCAN_API uint32_t UsbCanInit(uint16_t timing, int32_t mode);
+// Takes one frame of the receive queue. While the queue is empty it waits a few milliseconds for
+// a frame to arrive (or for the controller's state to change), then reports the empty queue.
 USBCAN_API uint32_t UsbCanRead(struct UsbCanFrame* frame);
 USBCAN_API uint32_t UsbCanStatus(void);
 USBCAN_API uint32_t UsbCanWrite(const struct UsbCanFrame* frame);

@@ -8,9 +8,14 @@
 
 namespace qzplatform::usbcan {
 
+// A read of an empty receive queue waits up to this long for a frame (or for a change of the
+// controller's state), so that a caller that asks again and again need not spin.
+constexpr int kReadWaitMs = 5;
+
 class Backend {
 public:
     virtual ~Backend() = default;
+    // One frame of the receive queue; waits (kReadWaitMs at most) while the queue is empty.
     virtual uint32_t Read(UsbCanFrame& frame) = 0;
     virtual uint32_t Write(const UsbCanFrame& frame) = 0;
     virtual uint32_t Status() = 0;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -128,6 +129,18 @@ inline int ConnectCanBus(const std::string& path, uint32_t bitRate)
         return -err;
     }
     return fd;
+}
+
+// Waits (2 s at most) for the bus's answer to a node's announcement on its fresh socket: the fault
+// bits the node starts with, or nullopt when none came. A register model takes them in before its
+// controller does anything on the bus, so that a fault from the start never races its first frame.
+inline std::optional<uint32_t> AwaitCanBusWelcome(int fd)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 2000) <= 0) return std::nullopt;
+    uint8_t p[64];
+    const ssize_t n = recv(fd, p, sizeof p, MSG_DONTWAIT);
+    return n > 0 ? DecodeWordPacket(kCanPacketState, p, static_cast<size_t>(n)) : std::nullopt;
 }
 
 }  // namespace qzsim

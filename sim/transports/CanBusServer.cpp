@@ -101,8 +101,10 @@ void CanBusServer::Occupy(const CanBusFrame& frame)
     using namespace std::chrono;
     const auto now = steady_clock::now();
     busFree_ = std::max(busFree_, now) + duration_cast<steady_clock::duration>(duration<double, std::micro>(micros));
-    // Sleep most of the way, then wait out the rest precisely.
-    const auto coarse = busFree_ - microseconds(100);
+    // A sleep may end a few hundred microseconds late on a busy machine, longer than a frame at
+    // the higher bit rates: sleep only through a long frame's bulk, and wait out the rest (every
+    // frame from 250 kbit/s up) precisely, so that the bus keeps its times to a few microseconds.
+    const auto coarse = busFree_ - microseconds(500);
     if (coarse > now) std::this_thread::sleep_until(coarse);
     while (steady_clock::now() < busFree_) {}
 }
@@ -116,34 +118,42 @@ void CanBusServer::SendFrame(const Node& to, const CanBusFrame& frame)
 
 void CanBusServer::OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len)
 {
-    bool welcome = false;
     if (auto rate = DecodeWordPacket(kCanPacketBitRate, p, len)) {
         from.bitRate = *rate;
-        welcome = !from.joined;
+        const bool welcome = !from.joined;
         from.joined = true;
-    } else {
-        const auto frame = DecodeFrame(p, len);
-        if (!frame || !Audible(from)) return;
-        ++messages_;
-        ++from.framesSent;
-        Occupy(*frame);
-        for (const Node& n : nodes) {
-            if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
-        }
-        if (frame->IsStandardData() && frame->id == requestId_) ServeBootLoader(*frame, nodes);
+        // The answer to the announcement tells the node its state: a fault due from the start is in it.
+        if (welcome) SendState(from, DueFault(from));
+        return;
     }
+    const auto frame = DecodeFrame(p, len);
+    if (!frame || !Audible(from)) return;
+    ++messages_;
+    ++from.framesSent;
+    Occupy(*frame);
+    // A fault due after this frame reaches the node before anything that follows on the bus (the
+    // boot loader's answer among it): the frame went out, and the node leaves the bus before it
+    // could hear the answer, whatever the timing of the threads.
+    if (const uint32_t faults = DueFault(from)) SendState(from, faults);
+    for (const Node& n : nodes) {
+        if (n.fd != from.fd && Audible(n)) SendFrame(n, *frame);
+    }
+    if (frame->IsStandardData() && frame->id == requestId_) ServeBootLoader(*frame, nodes);
+}
 
-    uint32_t faults = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (nodeFaults_ != 0 && !from.faultSent && from.framesSent >= nodeFaultAfter_) faults = nodeFaults_;
-    }
-    if (faults != 0 || welcome) {
-        from.faultSent = faults != 0;
-        uint8_t state[kCanBusWordPacketSize];
-        EncodeWordPacket(kCanPacketState, faults, state);
-        send(from.fd, state, sizeof state, MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
+uint32_t CanBusServer::DueFault(Node& node)
+{
+    std::lock_guard lock(mutex_);
+    if (nodeFaults_ == 0 || node.faultSent || node.framesSent < nodeFaultAfter_) return 0;
+    node.faultSent = true;
+    return nodeFaults_;
+}
+
+void CanBusServer::SendState(const Node& to, uint32_t faults)
+{
+    uint8_t state[kCanBusWordPacketSize];
+    EncodeWordPacket(kCanPacketState, faults, state);
+    send(to.fd, state, sizeof state, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes)

@@ -67,6 +67,9 @@ private:
     void OnPacket(Node& from, std::vector<Node>& nodes, const uint8_t* p, size_t len);
     void ServeBootLoader(const CanBusFrame& request, std::vector<Node>& nodes);
     static void SendFrame(const Node& to, const CanBusFrame& frame);
+    // The fault bits due to the node now (once each node); 0 when none is due.
+    uint32_t DueFault(Node& node);
+    static void SendState(const Node& to, uint32_t faults);
     // Counts the frame's time on the bus and, with frame timing, waits until the frame has passed.
     void Occupy(const CanBusFrame& frame);
 

@@ -137,12 +137,13 @@ void CanplxntDevice::Dispatch(const CanBusFrame& frame)
 
 void CanplxntDevice::Receive()
 {
-    while (bus_ >= 0) {
-        uint8_t p[64];
-        const ssize_t n = recv(bus_, p, sizeof p, MSG_DONTWAIT);
-        if (n <= 0) return;
-        if (auto f = DecodeFrame(p, static_cast<size_t>(n))) Dispatch(*f);
-    }
+    if (bus_ < 0) return;
+    DrainCanBus(
+        bus_,
+        [this](const CanBusFrame& f) {
+            if (!(nodeFaults_ & kCanNodeBusOff)) Dispatch(f);  // off the bus: hears nothing
+        },
+        [this](uint32_t faults) { nodeFaults_ = faults; });
 }
 
 uint16_t CanplxntDevice::StatusWord(bool lost)
@@ -150,7 +151,29 @@ uint16_t CanplxntDevice::StatusWord(bool lost)
     uint32_t error = 0, overrun = lost ? 1 : 0;
     TakeFault(FaultKind::ErrorByte, &error);
     TakeFault(FaultKind::OverrunByte, &overrun);
+    if (nodeFaults_ & kCanNodeBusOff) error |= kErrorBusOff;
     return static_cast<uint16_t>(((overrun & 0xFF) << 8) | (error & 0xFF));
+}
+
+int CanplxntDevice::BusFd() const
+{
+    std::lock_guard lock(mutex_);
+    return bus_;
+}
+
+bool CanplxntDevice::WouldWait(uint32_t code, const std::vector<uint8_t>& in)
+{
+    std::lock_guard lock(mutex_);
+    if (code != (kDeviceType << 16 | 11u << 2) || in.size() < kMessageSize) return false;
+    Receive();
+    const uint16_t handle = Get16(in, 4);
+    if (in[6] != kDeviceNumber || !running_ || handle > 14) return false;
+    const Object& o = objects_[handle];
+    if (!o.open || o.fifoToken != 0 || !o.queue.empty() || o.lost || (nodeFaults_ & kCanNodeBusOff)) return false;
+    // A fault waiting for the next call is answered at once.
+    return std::none_of(faults_.begin(), faults_.end(), [](const Fault& f) {
+        return f.kind == FaultKind::DriverError || f.kind == FaultKind::ErrorByte || f.kind == FaultKind::OverrunByte;
+    });
 }
 
 CanplxntDevice::Answer CanplxntDevice::Control(uint32_t code, const std::vector<uint8_t>& input, uint32_t outputLength)
@@ -194,6 +217,7 @@ CanplxntDevice::Answer CanplxntDevice::Serve(uint32_t function, const std::vecto
                 status(kStatusNoBus);
             else {
                 running_ = true;
+                nodeFaults_ = 0;
                 globalMask_ = 0x7FF;
                 diagMask_ = 0;
                 for (Object& o : objects_) o = Object{};
@@ -210,6 +234,7 @@ CanplxntDevice::Answer CanplxntDevice::Serve(uint32_t function, const std::vecto
             if (!deviceOk) return status(kStatusBadDevice), a;
             DisconnectBus();
             running_ = false;
+            nodeFaults_ = 0;
             for (Object& o : objects_) o = Object{};
             return a;
         case 6: {
@@ -283,7 +308,8 @@ CanplxntDevice::Answer CanplxntDevice::Serve(uint32_t function, const std::vecto
             f.id = word & 0x7FF;
             f.length = static_cast<uint8_t>(std::min(word >> 12, 8));
             std::memcpy(f.data, &in[14], f.length);
-            bool taken = !TakeFault(FaultKind::TransmitterBusy);
+            bool taken =
+                !TakeFault(FaultKind::TransmitterBusy) && !(nodeFaults_ & (kCanNodeBusOff | kCanNodeSendsRefused));
             if (taken && bus_ >= 0) {
                 uint8_t p[kCanBusPacketSize];
                 EncodeFrame(f, p);
@@ -316,7 +342,8 @@ CanplxntDevice::Answer CanplxntDevice::Serve(uint32_t function, const std::vecto
         a.output.assign(1, in[0] == 2 ? 0x0C : 0x00);  // status: both buffers free
         return a;
     }
-    if (function == 14) {  // reset: the controller starts again with empty queues
+    if (function == 14) {  // reset: the controller starts again with empty queues, back on the bus
+        nodeFaults_ = 0;
         for (Object& o : objects_) {
             o.queue.clear();
             o.lost = false;

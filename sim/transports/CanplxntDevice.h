@@ -3,8 +3,12 @@
 // driver manager stand-in, answering device-control requests (device type 0xC002, functions 1
 // to 4, 6 to 9 and 11 to 17) with the driver's records. The dongle is a node on the simulated
 // CAN bus; the driver keeps a few received frames per receive object and reports lost ones as
-// an overrun.
+// an overrun. A receive request that finds no frame may wait a little for one (WouldWait): the
+// caller of the device then holds it until the bus brings something or the wait is over. When
+// the bus puts the dongle's controller off the bus, every status word carries the error byte
+// 0x80, sends are not taken and nothing is heard, until the driver's reset or a new open.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -43,7 +47,10 @@ public:
     };
 
     static constexpr uint8_t kDeviceNumber = 3;
-    static constexpr size_t kQueueDepth = 4;  // frames kept per receive object
+    static constexpr size_t kQueueDepth = 4;       // frames kept per receive object
+    static constexpr uint8_t kErrorBusOff = 0x80;  // the error byte while the controller is off the bus
+    // How long a receive request that finds no frame may wait for one, unless a test sets it.
+    static constexpr int kReceiveWaitMs = 5;
 
     explicit CanplxntDevice(std::string busSocket = {});
     ~CanplxntDevice();
@@ -51,12 +58,19 @@ public:
     CanplxntDevice& operator=(const CanplxntDevice&) = delete;
 
     void SetBusSocket(const std::string& path);
+    void SetReceiveWait(int ms) { receiveWaitMs_ = ms; }
+    int ReceiveWaitMs() const { return receiveWaitMs_; }
     void InjectFault(Fault fault);
     std::vector<Call> Calls() const;
 
     // A connection asks to open the device: false when the open is refused.
     bool OpenHandle();
     Answer Control(uint32_t code, const std::vector<uint8_t>& input, uint32_t outputLength);
+    // Whether the call would find nothing to hand out now and may wait for the bus: a receive
+    // request for an open object without a FIFO whose queue is empty, with nothing to report.
+    bool WouldWait(uint32_t code, const std::vector<uint8_t>& input);
+    // The dongle's socket on the bus, -1 when it is not on it: readable when something arrived.
+    int BusFd() const;
 
 private:
     struct Object {
@@ -75,9 +89,11 @@ private:
     void DisconnectBus();
 
     mutable std::mutex mutex_;
+    std::atomic<int> receiveWaitMs_{kReceiveWaitMs};
     std::string busSocket_;
     int bus_ = -1;
     bool running_ = false;
+    uint32_t nodeFaults_ = 0;  // CanNodeFault bits the bus put the controller into
     uint16_t globalMask_ = 0x7FF;
     uint16_t diagMask_ = 0;
     Object objects_[15];

@@ -98,6 +98,7 @@ void IsaCardModel::JoinBus()
     if (fd < 0) return;
     bus_ = fd;
     bitRate_ = rate;
+    if (const auto faults = AwaitCanBusWelcome(fd); faults && (*faults & kCanNodeBusOff)) regs_[0x11] |= 0x40;
 }
 
 void IsaCardModel::Hear(const CanBusFrame& f)

@@ -196,6 +196,7 @@ void LptDongleModel::JoinBus()
     if (fd < 0) return;
     bus_ = fd;
     bitRate_ = rate;
+    if (const auto faults = AwaitCanBusWelcome(fd)) ApplyFaults(*faults);
 }
 
 void LptDongleModel::LeaveBus()
@@ -221,17 +222,19 @@ void LptDongleModel::Hear(const CanBusFrame& f)
     queue_.push_back(r);
 }
 
+void LptDongleModel::ApplyFaults(uint32_t faults)
+{
+    if (faults & kCanNodeBusOff) {
+        busOff_ = true;
+        control_ |= 0x01;  // the controller goes into reset mode, off the bus
+    }
+}
+
 void LptDongleModel::Service()
 {
     if (bus_ < 0) return;
     DrainCanBus(
-        bus_, [this](const CanBusFrame& f) { Hear(f); },
-        [this](uint32_t faults) {
-            if (faults & kCanNodeBusOff) {
-                busOff_ = true;
-                control_ |= 0x01;
-            }
-        });
+        bus_, [this](const CanBusFrame& f) { Hear(f); }, [this](uint32_t faults) { ApplyFaults(faults); });
 }
 
 }  // namespace qzsim

@@ -74,6 +74,8 @@ private:
     void Transmit();
     void JoinBus();
     void LeaveBus();
+    // Takes in a state packet of the bus (CanNodeFault bits).
+    void ApplyFaults(uint32_t faults);
 
     const uint16_t base_;
     const std::string busSocket_;

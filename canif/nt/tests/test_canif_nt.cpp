@@ -205,6 +205,42 @@ TEST_F(CanIfNt, FramesStatusWordsAndLimits)
     EXPECT_EQ(nt.CANWrMsg(15, data, 1, 0x601), 1);
 }
 
+TEST_F(CanIfNt, AReceiveRequestThatFindsNothingWaitsForTheFrame)
+{
+    // The driver holds such a request until the dongle hears a frame for the object (here long
+    // enough to see it held), so that the caller is woken by the answer instead of asking again
+    // and again.
+    Dongle().SetReceiveWait(3000);
+    ASSERT_EQ(nt.CANOpenDevice(8, 0, 1), 1);
+    int16_t rcv = -1;
+    ASSERT_EQ(nt.CANOpenRcvObj(&rcv, 0x581, nullptr, 0, 0, 0), 1);
+    Join();
+    uint8_t ready = 0xEE;
+    std::thread waiter([&] { ready = nt.CANRcvReady(rcv); });
+    bool held = false;
+    for (int i = 0; i < 2000 && !held; ++i) {
+        held = manager->HeldCalls() == 1;
+        if (!held) usleep(1000);
+    }
+    EXPECT_TRUE(held) << "the request waits in the driver";
+    probe.Send(0x581, {0x42});
+    waiter.join();
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(manager->HeldCalls(), 0u);
+    uint8_t data[8] = {};
+    uint8_t len = 0;
+    uint16_t id = 0, flags = 0;
+    nt.CANRdMsg(rcv, data, &len, &id, &flags);
+    EXPECT_EQ(len, 1);
+    EXPECT_EQ(data[0], 0x42);
+
+    // A frame for no open object does not end the wait; its time does, with nothing delivered.
+    Dongle().SetReceiveWait(50);
+    probe.Send(0x582, {0x43});
+    EXPECT_EQ(nt.CANRcvReady(rcv), 0);
+    EXPECT_EQ(manager->HeldCalls(), 0u);
+}
+
 TEST_F(CanIfNt, LastErrorSources)
 {
     // The driver's device is not there while its service is stopped.

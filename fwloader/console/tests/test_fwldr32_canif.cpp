@@ -88,16 +88,23 @@ TEST_F(CanIfRun, BusFaultsAndMismatchesEndWithExitCodeOne)
     struct Case {
         const char* what;
         std::vector<std::string> devsim;
+        const char* adapter;
         const char* expected;  // in the output
     };
+    const char* const busError = "\nERROR CAN-Class! ERROR on global CAN!\n";
     const Case cases[] = {
-        {"the adapter goes bus-off", {"--can-fault", "bus-off"}, "\nERROR CAN-Class! "},
-        {"the bus runs another bit rate", {"--can-bitrate", "500000"}, "Timeout! No answer from module!"},
+        {"the USB adapter is bus-off from the start", {"--can-fault", "bus-off"}, "(", busError},
+        // The first request is on the bus, then the adapter leaves it before the answer comes: the
+        // loader learns it while it waits for that answer.
+        {"the USB adapter goes bus-off while the loader waits", {"--can-fault", "bus-off,after=1"}, "(", busError},
+        {"the dongle's driver is bus-off from the start", {"--can-fault", "bus-off"}, "$", busError},
+        {"the dongle's driver goes bus-off while the loader waits", {"--can-fault", "bus-off,after=1"}, "$", busError},
+        {"the bus runs another bit rate", {"--can-bitrate", "500000"}, "(", "Timeout! No answer from module!"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Serve(c.devsim)) << c.what;
         dir_.Write("fw.hex", fwltest::HexText(Pattern(64, 3), 0x1FC00));
-        const ChildResult r = Run("Z:1\nS:8000\nT:2\nA:0\nE:15\nV:1\n", {"N:" + dir_.Path() + "fw.hex"});
+        const ChildResult r = Run("Z:1\nS:8000\nT:2\nA:0\nE:15\nV:1\n", {"N:" + dir_.Path() + "fw.hex"}, {}, c.adapter);
         EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
         EXPECT_TRUE(Has(r, c.expected)) << c.what << "\n" << r.output;
         devsim_.reset();

@@ -19,6 +19,7 @@ qzplatform::DynLib g_canDriverModule;
 std::string g_folderSetting;
 char g_driverServiceName[256] = {};
 qzplatform::DriverChannel g_serviceManager;
+std::chrono::microseconds g_frameTime{111};
 
 template <typename T>
 void Bind(T& slot, const char* name)
@@ -42,6 +43,17 @@ std::string CanLibraryFolder()
 }
 
 void SetCanLibraryFolder(const std::string& folder) { g_folderSetting = folder; }
+
+std::chrono::microseconds CanFrameTime() { return g_frameTime; }
+
+void SetCanBaudIndex(int baudIndex)
+{
+    // Bit rates of the baud indexes 0 to 8 (index 7 runs 1 Mbit/s on most adapters).
+    static constexpr uint32_t kBitRates[] = {10000, 20000, 50000, 100000, 125000, 250000, 500000, 1000000, 1000000};
+    const uint32_t rate = baudIndex >= 0 && baudIndex <= 8 ? kBitRates[baudIndex] : 1000000;
+    // A frame of 8 data bytes: 47 bits of frame and 64 of data, without stuff bits.
+    g_frameTime = std::chrono::microseconds((111u * 1000000u + rate - 1) / rate);
+}
 
 bool CanDriverBound() { return g_canDriverModule.IsLoaded(); }
 
@@ -158,6 +170,7 @@ short OpenCanDriver(T_DRV_INIT kind, short baudId, short irq, unsigned short por
         return static_cast<short>(CAN_ERR_BIND);
     }
     C_SndHex::DrvInitializedF = kind;
+    fwl::SetCanBaudIndex(baudId);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // and the driver service that the parallel-port dongle's library needs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,11 @@ bool CanDriverBound();
 // variable QZ_CAN_FAMILY is "9x"; else the newer one (no ISA card, the dongle through its driver
 // service and canif_nt, the USB adapter through canif_usb).
 bool OlderSystemFamily();
+// Time of one frame with 8 data bytes on the bus at the bit rate of the baud index the adapter was
+// opened with (1 Mbit/s until one is opened): the pace at which an adapter that cannot wait for a
+// frame itself is polled.
+std::chrono::microseconds CanFrameTime();
+void SetCanBaudIndex(int baudIndex);
 // Name of the driver service of the parallel-port dongle.
 constexpr const char* kDongleServiceName = "CANPLXNT";
 }  // namespace fwl

@@ -1,9 +1,10 @@
 #include "CommCan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <ctime>
 
 #include <sys/prctl.h>
 
@@ -12,24 +13,44 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint16_t kMaxData = 8;
 constexpr uint32_t kSendWindowMs = 100;
 // The adapter may copy as many bytes as its 4-bit length field says: room for all of them.
 constexpr size_t kStagingSize = 16;
-// Between polls that found nothing the processor is given up this long: well below the time of
-// one frame at the highest bit rate (about 110 us), so no answer waits noticeably.
-constexpr auto kPollPause = std::chrono::microseconds(20);
 
-// The thread's timer slack (50 us by default) would stretch the pause to several times its
-// length: it is narrowed for the pause and given back afterwards.
+// The thread's timer slack (50 us by default) would stretch a pause of one frame time at the
+// highest bit rates (about 110 us) to half as long again: it is narrowed once for each thread
+// that polls an adapter, and stays so.
 constexpr unsigned long kPauseSlackNs = 1000;
 
-void PausePoll()
+void NarrowTimerSlack()
 {
-    const int oldSlack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, kPauseSlackNs, 0, 0, 0);
-    std::this_thread::sleep_for(kPollPause);
-    if (oldSlack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(oldSlack), 0, 0, 0);
+    thread_local bool narrowed = false;
+    if (narrowed) return;
+    narrowed = true;
+    prctl(PR_SET_TIMERSLACK, kPauseSlackNs, 0, 0, 0);
+}
+
+// The steady clock is the monotonic clock: sleeps until that point of it.
+void SleepUntil(Clock::time_point until)
+{
+    NarrowTimerSlack();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+}
+
+// Paces the polls of an adapter that answers at once (the port-I/O adapters, which have nothing
+// to wait on): the next poll comes one frame time after the start of this one. An adapter that
+// waited for a frame itself has taken that long already and is asked again at once.
+void PaceFrom(Clock::time_point pollStart)
+{
+    const Clock::time_point next = pollStart + fwl::CanFrameTime();
+    if (Clock::now() < next) SleepUntil(next);
 }
 
 bool Truth(int value) { return (value & 0xFF) != 0; }
@@ -92,10 +113,11 @@ short C_CommCan::Send(const uint8_t* data, uint16_t length, short* sent, uint32_
         bool ok = false;
         bool adapterError = false;
         for (;;) {
+            const Clock::time_point start = Clock::now();
             ok = e.CANWrMsg && Truth(e.CANWrMsg(sndObj, data + count, piece, sndId));
             adapterError = AdapterError();
             if (ok || adapterError || timer.Expired()) break;
-            PausePoll();
+            PaceFrom(start);  // a full send queue makes room as a frame leaves
         }
         if (ok)
             count = static_cast<uint16_t>(count + piece);  // sent, whatever the error says
@@ -136,6 +158,7 @@ short C_CommCan::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received,
         bool taken = false;
         bool adapterError = false;
         for (;;) {
+            const Clock::time_point start = Clock::now();
             if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) {
                 TakeMessage();
                 taken = true;
@@ -143,7 +166,7 @@ short C_CommCan::ReceiveBlock(uint8_t* buffer, uint16_t length, short* received,
                 adapterError = AdapterError();
             }
             if (taken || adapterError || timer.Expired()) break;
-            PausePoll();
+            PaceFrom(start);
         }
         if (!taken)
             error = static_cast<short>(adapterError ? uint16_t{CAN_ERR_ADAPTER} : uint16_t{COMM_ERR_RECEIVE_TIMEOUT});
@@ -158,13 +181,14 @@ bool C_CommCan::PollBlock(short* error, short* received)
     *error = 0;
     bool busy = true;
     if (rcvCount < rcvLen) {
+        const Clock::time_point start = Clock::now();
         if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) {
             TakeMessage();
         } else if (AdapterError()) {
             *error = static_cast<short>(CAN_ERR_ADAPTER);
             busy = false;
         } else {
-            PausePoll();
+            PaceFrom(start);
         }
     }
     if (rcvCount >= rcvLen) busy = false;
@@ -176,9 +200,16 @@ bool C_CommCan::RcvReady(short* error)
 {
     *error = 0;
     const CanEntryPoints& e = fwl::CanEntries;
-    const bool ready = e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj));
-    if (!ready) PausePoll();  // the caller polls again at once
-    return ready;
+    const Clock::time_point start = Clock::now();
+    if (e.CANRcvReady && e.CANRdMsg && Truth(e.CANRcvReady(rcvObj))) return true;
+    // No frame: an adapter that has left the bus meanwhile would leave the caller waiting for an
+    // answer that cannot come. Its error ends the wait as it ends a block reception.
+    if (AdapterError()) {
+        *error = static_cast<short>(CAN_ERR_ADAPTER);
+        return true;
+    }
+    PaceFrom(start);  // the caller asks again at once
+    return false;
 }
 
 void C_CommCan::ReadMsg(uint8_t* data, uint16_t* length)

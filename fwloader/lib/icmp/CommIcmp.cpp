@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <unistd.h>
@@ -107,9 +108,7 @@ bool IcmpCheckReply(const uint8_t* datagram, int received, uint32_t senderNet, i
 
 short C_CommIcmp::Send(const uint8_t* data, uint16_t length, short* sent, uint32_t)
 {
-    // Consecutive requests are spaced.
-    const uint64_t start = TickMs();
-    while (TickMs() < start + kRequestSpacingMs) {}
+    fwl::IcmpRequestSpacing();  // consecutive requests are spaced
     size_t size = 0;
     if (length == kCommRepeatLastFrame) {
         size = g_savedLength + kHeader;
@@ -164,6 +163,21 @@ void C_CommIcmp::ReadMsg(uint8_t* data, uint16_t* length)
 }
 
 namespace fwl {
+
+void IcmpRequestSpacing()
+{
+    // The millisecond tick reaches start + 2 at that whole millisecond of the monotonic clock
+    // (the steady clock's): sleep until then, not spin.
+    const uint64_t start = TickMs();
+    const uint64_t due = start + kRequestSpacingMs;
+    while (TickMs() < due) {
+        timespec until{};
+        until.tv_sec = static_cast<time_t>(due / 1000);
+        until.tv_nsec = static_cast<long>(due % 1000) * 1000000L;
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    }
+}
+
 uint32_t IcmpDeviceAddress() { return g_device; }
 uint16_t IcmpLastSequence() { return g_sequence; }
 uint16_t IcmpIdentifier() { return Identifier(); }

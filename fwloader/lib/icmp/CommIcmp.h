@@ -37,6 +37,9 @@ public:
 };
 
 namespace fwl {
+// The spacing of the requests, at the start of each Send: returns once the millisecond tick of
+// the steady clock is 2 above its value at the call (1 to 2 ms later), sleeping meanwhile.
+void IcmpRequestSpacing();
 // For tests: the device address (network order), the sequence number of the last request and
 // the identifier as it is sent.
 uint32_t IcmpDeviceAddress();

@@ -181,8 +181,20 @@ bool C_CommV24Chk::ReadFrameByte(uint8_t& byte)
 {
     if (rxIndex >= kRxSize) rxIndex = 0;  // read on past a complete frame: start afresh
     if (rxIndex == 0) rxSum = 0;
-    qzplatform::SerialPort* port = fwl::v24CurHandle;
-    return port && port->Read(&byte, 1) == 1;
+    // Bytes kept from before the port was opened again (or purged) are gone with its queue.
+    if (inPurges != fwl::v24Purges) {
+        inPos = inEnd = 0;
+        inPurges = fwl::v24Purges;
+    }
+    if (inPos == inEnd) {
+        qzplatform::SerialPort* port = fwl::v24CurHandle;
+        const long n = port ? port->Read(inBuf, sizeof inBuf) : 0;
+        inPos = 0;
+        inEnd = n > 0 ? static_cast<uint16_t>(n) : 0;
+        if (inEnd == 0) return false;
+    }
+    byte = inBuf[inPos++];
+    return true;
 }
 
 bool C_CommV24Chk::AddFrameByte(uint8_t byte, bool sumByte, short* error)
@@ -203,8 +215,10 @@ bool C_CommV24Chk::RcvReady(short* error)
 {
     *error = 0;
     uint8_t byte = 0;
-    if (!ReadFrameByte(byte)) return false;
-    return AddFrameByte(byte, rxIndex >= 8, error);
+    while (ReadFrameByte(byte)) {
+        if (AddFrameByte(byte, rxIndex >= 8, error)) return true;
+    }
+    return false;
 }
 
 void C_CommV24Chk::ReadMsg(uint8_t* data, uint16_t* length)
@@ -220,6 +234,7 @@ void C_CommV24Chk::Reset() { rxIndex = 0; }
 
 void C_CommV24Chk::WaitForData(uint32_t ms)
 {
+    if (inPos != inEnd && inPurges == fwl::v24Purges) return;  // bytes are here already
     qzplatform::SerialPort* port = fwl::v24CurHandle;
     if (!port || !port->IsOpen()) return;
     struct pollfd pfd {
@@ -247,19 +262,21 @@ bool C_CommV24Fast::RcvReady(short* error)
 {
     *error = 0;
     uint8_t byte = 0;
-    if (!ReadFrameByte(byte)) return false;
-    if (rxIndex == 0 && byte != 0xBB) return false;  // hunting for the start of a frame
-    if (rxIndex == 2) {
-        const uint16_t payload = static_cast<uint16_t>(byte << 8 | rxBuf[1]);
-        if (payload > kMaxPayload) {
-            // Longer than the receive buffer: dropped; the next start byte begins a new frame.
-            rxIndex = 0;
-            rxSum = 0;
-            return false;
+    while (ReadFrameByte(byte)) {
+        if (rxIndex == 0 && byte != 0xBB) continue;  // hunting for the start of a frame
+        if (rxIndex == 2) {
+            const uint16_t payload = static_cast<uint16_t>(byte << 8 | rxBuf[1]);
+            if (payload > kMaxPayload) {
+                // Longer than the receive buffer: dropped; the next start byte begins a new frame.
+                rxIndex = 0;
+                rxSum = 0;
+                continue;
+            }
+            frameEnd = static_cast<uint16_t>(payload + 3);
         }
-        frameEnd = static_cast<uint16_t>(payload + 3);
+        if (AddFrameByte(byte, rxIndex > 2 && rxIndex >= frameEnd, error)) return true;
     }
-    return AddFrameByte(byte, rxIndex > 2 && rxIndex >= frameEnd, error);
+    return false;
 }
 
 void C_CommV24Fast::ReadMsg(uint8_t* data, uint16_t* length)

@@ -44,8 +44,9 @@ public:
     void WaitForData(uint32_t ms) override;
 
 protected:
-    // Reads one byte of a frame from the port without waiting; false when none came. A frame
-    // that has filled the buffer is dropped first, and a new frame starts its sum afresh.
+    // The next byte of a frame without waiting; false when none has come. The bytes come from one
+    // read of all that the port holds, kept for the calls that follow; a frame that has filled
+    // the buffer is dropped first, and a new frame starts its sum afresh.
     bool ReadFrameByte(uint8_t& byte);
     // Stores a byte of the frame: a byte before the sum adds to it, the sum byte (sumByte) ends
     // the frame and is checked. True when the frame is complete.
@@ -55,6 +56,15 @@ protected:
     uint16_t rxIndex = 0;
     uint8_t rxSum = 0;
     uint8_t payloadDone = 0;
+
+private:
+    // What the last read of the port brought and the frame receive has not taken yet: the head
+    // of the port's queue, in the order the bytes came.
+    static constexpr uint16_t kInSize = 4096;
+    uint8_t inBuf[kInSize] = {};
+    uint16_t inPos = 0;
+    uint16_t inEnd = 0;
+    uint32_t inPurges = 0;  // the port's purge count the kept bytes belong to
 };
 
 // The fast link: 0xBB, payload length (low byte first), payload, sum of everything before it.

@@ -18,6 +18,7 @@ using qzplatform::SerialStopBits;
 namespace fwl {
 int16_t v24CurPort = 0;
 qzplatform::SerialPort* v24CurHandle = nullptr;
+uint32_t v24Purges = 0;
 }  // namespace fwl
 
 namespace {
@@ -62,6 +63,7 @@ uint16_t V24OpenPort(int16_t port, T_BAUDRATE rate, uint8_t dataBits, uint32_t s
         return V24_ERR_OPEN;
     }
     rec.handle.Purge();
+    ++fwl::v24Purges;
     // Reads return at once with what is queued; a write may take this long per byte.
     rec.handle.SetWriteTimeoutPerByte(19200 / bps + 1000);
     rec.isOpen = 1;
@@ -110,6 +112,7 @@ uint16_t V24ClosePort(int16_t port)
     if (!rec.handle.IsOpen()) return V24_ERR_NOT_OPEN;
     rec.handle.SetDtr(false);
     rec.handle.Purge();
+    ++fwl::v24Purges;
     rec.handle.Close();  // restores the settings found at open
     rec.isOpen = 0;
     if (fwl::v24CurHandle == &rec.handle) fwl::v24CurHandle = nullptr;

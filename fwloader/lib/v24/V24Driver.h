@@ -70,4 +70,7 @@ namespace fwl {
 // read and write directly (null = none).
 extern int16_t v24CurPort;
 extern qzplatform::SerialPort* v24CurHandle;
+// Counts the opens and closes of ports, which empty their queues: what a channel kept of a queue
+// before is stale once it has changed.
+extern uint32_t v24Purges;
 }  // namespace fwl

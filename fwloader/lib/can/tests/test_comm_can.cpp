@@ -257,6 +257,25 @@ TEST_F(CanChannel, FramesAreReadWithTheirLengthAndAtMostEightBytes)
     EXPECT_EQ(frame[8], 0xCC) << "a long length field is cut to 8 data bytes";
 }
 
+TEST_F(CanChannel, AnAdapterErrorWhileWaitingForAFrameIsReportedAtOnce)
+{
+    // The SDO client waits through RcvReady alone: an adapter that has gone bus-off while it
+    // waits must end the wait with the adapter's error, not leave it to the transfer's time-out.
+    C_CommCan ch;
+    ASSERT_EQ(ch.Open(0x601, 0x581), 0);
+    short err = -1;
+    EXPECT_FALSE(ch.RcvReady(&err));
+    EXPECT_EQ(err, 0) << "no frame, no error: still waiting";
+    fake.error = 0x80;
+    EXPECT_TRUE(ch.RcvReady(&err));
+    EXPECT_EQ(static_cast<uint16_t>(err), 0xA002);
+
+    // A frame that waits is taken first; the error is not looked at then.
+    Incoming8(0x70, 8);
+    EXPECT_TRUE(ch.RcvReady(&err));
+    EXPECT_EQ(err, 0);
+}
+
 TEST_F(CanChannel, ARepeatRequestIsIgnoredNotReadPastTheFrame)
 {
     // CAN cannot send its last frame again: the request to do so writes nothing.

@@ -1,6 +1,7 @@
 // The checks of an echo reply, on datagrams made by hand: no socket needed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -115,4 +116,20 @@ TEST(IcmpReply, ChecksumAndByteSwap)
     const uint8_t be[2] = {0x22, 0x0D};  // ~0xDDF2, as it goes on the wire
     std::memcpy(&expect, be, 2);
     EXPECT_EQ(IcmpChecksum(rfc, 8), expect);
+}
+
+TEST(IcmpSpacing, ARequestWaitsUntilTheTickHasMovedOnByTwo)
+{
+    // The spacing sleeps now instead of spinning: it still may not end before the millisecond
+    // tick of the steady clock is 2 above its value at the call, whatever the sleep's timing.
+    auto tick = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    for (int i = 0; i < 20; ++i) {
+        const auto start = tick();
+        fwl::IcmpRequestSpacing();
+        EXPECT_GE(tick(), start + 2) << i;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -50,21 +51,29 @@ protected:
         }
         return got;
     }
-    // Calls RcvReady once per byte fed (waiting for each to arrive) and records the answers.
-    std::vector<std::pair<bool, short>> Poll(C_Comm& ch, size_t bytes)
+    // Waits (bounded) until the port's queue holds at least n bytes: what was fed has arrived.
+    bool Queued(uint32_t n)
     {
-        std::vector<std::pair<bool, short>> out;
-        for (int spins = 0; out.size() < bytes && spins < 200000; ++spins) {
+        for (int i = 0; i < 2000; ++i) {
             qzplatform::SerialStatus st;
-            if (fwl::v24CurHandle->Status(st) != 0 || st.inQueue == 0) {
-                usleep(50);
-                continue;
-            }
-            short err = -1;
-            const bool ready = ch.RcvReady(&err);
-            out.emplace_back(ready, err);
+            if (fwl::v24CurHandle->Status(st) != 0) return false;
+            if (st.inQueue >= n) return true;
+            usleep(1000);
         }
-        return out;
+        return false;
+    }
+    // Calls RcvReady, waiting for more bytes between the calls, until it reports a frame or
+    // nothing more comes for 2 s. The report, or {false, 0}.
+    std::pair<bool, short> UntilFrame(C_Comm& ch)
+    {
+        for (;;) {
+            short err = -1;
+            if (ch.RcvReady(&err)) return {true, err};
+            struct pollfd pfd {
+                fwl::v24CurHandle->Fd(), POLLIN, 0
+            };
+            if (poll(&pfd, 1, 2000) <= 0) return {false, 0};
+        }
     }
     int master = -1;
 };
@@ -118,31 +127,68 @@ TEST_F(SerialChannel, AFailedWriteIsReported)
 TEST_F(SerialChannel, FastFramesAreFoundAfterNoiseAndChecked)
 {
     C_CommV24Fast fast;
-    Feed({0x00, 0x7F, 0xBB, 0x03, 0x00, 0x61, 0x62, 0x63, 0xE4});
-    auto answers = Poll(fast, 9);
-    ASSERT_EQ(answers.size(), 9u);
-    for (size_t i = 0; i < 8; ++i) EXPECT_FALSE(answers[i].first) << i;
-    EXPECT_TRUE(answers[8].first);
-    EXPECT_EQ(answers[8].second, 0);
     uint8_t buf[2048] = {};
     uint16_t len = 0;
+    // Nothing completes a frame before its sum byte.
+    Feed({0x00, 0x7F, 0xBB, 0x03, 0x00, 0x61, 0x62, 0x63});
+    ASSERT_TRUE(Queued(8));
+    short err = -1;
+    EXPECT_FALSE(fast.RcvReady(&err));
+    EXPECT_EQ(err, 0);
+    Feed({0xE4});
+    EXPECT_EQ(UntilFrame(fast), std::make_pair(true, short{0}));
     fast.ReadMsg(buf, &len);
     EXPECT_EQ(len, 3);
     EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{0x61, 0x62, 0x63}));
 
     Feed({0xBB, 0x03, 0x00, 0x61, 0x62, 0x63, 0xE5});
-    answers = Poll(fast, 7);
-    ASSERT_EQ(answers.size(), 7u);
-    EXPECT_TRUE(answers[6].first) << "a wrong sum still completes the frame";
-    EXPECT_EQ(static_cast<uint16_t>(answers[6].second), 0x8008);
+    const auto wrong = UntilFrame(fast);
+    EXPECT_TRUE(wrong.first) << "a wrong sum still completes the frame";
+    EXPECT_EQ(static_cast<uint16_t>(wrong.second), 0x8008);
     fast.Reset();
 
     Feed({0xBB, 0x00, 0x00, 0xBB});
-    answers = Poll(fast, 4);
-    ASSERT_EQ(answers.size(), 4u);
-    EXPECT_TRUE(answers[3].first);
+    EXPECT_TRUE(UntilFrame(fast).first);
     fast.ReadMsg(buf, &len);
     EXPECT_EQ(len, 0);
+}
+
+TEST_F(SerialChannel, OneCallTakesWhatHasArrivedAndKeepsTheRestForTheNextFrame)
+{
+    // A whole frame that waits in the port is one call's work, not one call per byte; the bytes
+    // behind it are the start of the next frame, as they would be in the port's queue.
+    C_CommV24Fast fast;
+    Bytes two = {0xBB, 0x03, 0x00, 0x61, 0x62, 0x63, 0xE4};
+    two.insert(two.end(), {0xBB, 0x02, 0x00, 0x11, 0x22, 0xF0});
+    Feed(two);
+    ASSERT_TRUE(Queued(static_cast<uint32_t>(two.size())));
+    short err = -1;
+    ASSERT_TRUE(fast.RcvReady(&err));
+    EXPECT_EQ(err, 0);
+    uint8_t buf[2048] = {};
+    uint16_t len = 0;
+    fast.ReadMsg(buf, &len);
+    EXPECT_EQ(Bytes(buf, buf + len), (Bytes{0x61, 0x62, 0x63}));
+    fast.Reset();  // as before each request: a frame in the making goes, the queue stays
+    ASSERT_TRUE(fast.RcvReady(&err)) << "the second frame came with the first";
+    EXPECT_EQ(err, 0);
+    fast.ReadMsg(buf, &len);
+    EXPECT_EQ(Bytes(buf, buf + len), (Bytes{0x11, 0x22}));
+    EXPECT_FALSE(fast.RcvReady(&err));
+
+    // Closing the port discards its queue, and with it what the channel kept of it.
+    C_CommV24Chk chk;
+    Feed({1, 2, 3, 4, 5, 6, 7, 8, 36, 9, 9});
+    ASSERT_TRUE(Queued(11));
+    ASSERT_TRUE(chk.RcvReady(&err));
+    chk.ReadMsg(buf, &len);
+    C_SndHex::DrvCloseV24();
+    ASSERT_EQ(C_SndHex::DrvInitV24(1, BAUD_115200), 0);
+    Feed({1, 1, 1, 1, 1, 1, 1, 1});
+    ASSERT_TRUE(Queued(8));
+    EXPECT_FALSE(chk.RcvReady(&err)) << "the two old bytes do not complete this frame";
+    Feed({8});
+    EXPECT_EQ(UntilFrame(chk), std::make_pair(true, short{0}));
 }
 
 TEST_F(SerialChannel, AFastFrameLongerThanTheBufferIsDroppedAndTheNextOneTaken)
@@ -152,11 +198,7 @@ TEST_F(SerialChannel, AFastFrameLongerThanTheBufferIsDroppedAndTheNextOneTaken)
     stream.insert(stream.end(), 40, 0x00);
     stream.insert(stream.end(), {0xBB, 0x01, 0x00, 0x42, 0xFE});
     Feed(stream);
-    const auto answers = Poll(fast, stream.size());
-    ASSERT_EQ(answers.size(), stream.size());
-    for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_FALSE(answers[i].first) << i;
-    EXPECT_TRUE(answers.back().first);
-    EXPECT_EQ(answers.back().second, 0);
+    EXPECT_EQ(UntilFrame(fast), std::make_pair(true, short{0}));
     uint8_t buf[2048] = {};
     uint16_t len = 0;
     fast.ReadMsg(buf, &len);
@@ -168,15 +210,16 @@ TEST_F(SerialChannel, NormalFramesCompleteOnTheNinthByte)
 {
     C_CommV24Chk chk;
     Feed({1, 2, 3});
-    ASSERT_EQ(Poll(chk, 3).size(), 3u);
+    ASSERT_TRUE(Queued(3));
+    short err = -1;
+    EXPECT_FALSE(chk.RcvReady(&err));
     chk.Reset();  // the next byte starts a new frame
     const Bytes frame = {0xBB, 1, 2, 3, 4, 5, 6, 7, 0xD7};
-    Feed(frame);
-    auto answers = Poll(chk, 9);
-    ASSERT_EQ(answers.size(), 9u);
-    for (size_t i = 0; i < 8; ++i) EXPECT_FALSE(answers[i].first);
-    EXPECT_TRUE(answers[8].first);
-    EXPECT_EQ(answers[8].second, 0);
+    Feed(Bytes(frame.begin(), frame.end() - 1));
+    ASSERT_TRUE(Queued(8));
+    EXPECT_FALSE(chk.RcvReady(&err));
+    Feed({frame.back()});
+    EXPECT_EQ(UntilFrame(chk), std::make_pair(true, short{0}));
     uint8_t buf[16] = {};
     uint16_t len = 0;
     chk.ReadMsg(buf, &len);
@@ -184,13 +227,11 @@ TEST_F(SerialChannel, NormalFramesCompleteOnTheNinthByte)
     EXPECT_EQ(Bytes(buf, buf + 8), Bytes(frame.begin(), frame.begin() + 8));
 
     Feed({0, 0, 0, 0, 0, 0, 0, 0, 1});
-    answers = Poll(chk, 9);
-    ASSERT_EQ(answers.size(), 9u);
-    EXPECT_TRUE(answers[8].first);
-    EXPECT_EQ(static_cast<uint16_t>(answers[8].second), 0x8008);
+    const auto wrong = UntilFrame(chk);
+    EXPECT_TRUE(wrong.first);
+    EXPECT_EQ(static_cast<uint16_t>(wrong.second), 0x8008);
 
     C_CommV24 raw;
-    short err = -1;
     EXPECT_FALSE(raw.RcvReady(&err));
 }
 
