@@ -192,10 +192,11 @@ TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
             EXPECT_TRUE(sent.empty());
         } else {
             ASSERT_EQ(sent.size(), 1u);
-            if (row.sentSub == 0)
+            if (row.sentSub == 0) {
                 EXPECT_EQ(sent[0][2], 0x21);
-            else
+            } else {
                 EXPECT_EQ(sent[0][4], row.sentSub);
+            }
         }
         EXPECT_EQ(MessageQueue.Count, row.count);
         EXPECT_EQ(LinkState.AckPending, row.ackPendingAfter);
@@ -374,7 +375,9 @@ TEST_F(MainLoopStepTest, DispatchByAnswerType)
         EXPECT_EQ(out.Redraw, row.redraw);
         EXPECT_EQ(out.RedrawLast, row.redrawLast);
         EXPECT_EQ(out.End, row.end);
-        if (row.decoded) EXPECT_EQ(StatusRefreshRequest, 0);
+        if (row.decoded) {
+            EXPECT_EQ(StatusRefreshRequest, 0);
+        }
         StatusRefreshRequest = 0;
     }
     // A shorter record than ours marks the device as older and redraws.
