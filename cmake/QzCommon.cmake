@@ -1,6 +1,12 @@
 # Common compile settings and helpers of the suite.
 
 add_compile_options(-Wall -Wextra)
+# CI builds with the compiler the code was checked with and makes every warning an error there
+# (QZ_WERROR=ON in its environment). Other builds keep warnings as warnings: a newer compiler's
+# new warnings must not stop a user's build.
+if("$ENV{QZ_WERROR}" STREQUAL "ON")
+  add_compile_options(-Werror)
+endif()
 
 if(QZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -2,15 +2,22 @@
 # Fuzzes one parser of outside input for a given time (libFuzzer, clang, with AddressSanitizer
 # and UndefinedBehaviorSanitizer).
 # Usage: scripts/fuzz.sh <target> <seconds> [extra libFuzzer arguments]
-#   config  configuration files of QZ_Config
-#   hex     Intel HEX files as the download library reads them
-#   loader  the loader's command line, configuration script and KONFIG.CFG
+#   config    configuration files of QZ_Config
+#   hex       Intel HEX files as the download library reads them
+#   loader    the loader's command line, configuration script and KONFIG.CFG
+#   clone     clone files of QZ_Config (their header, and programmed into a simulated device)
+#   answers   the device's answers as QZ_Config reads them (status, identity, upload, error
+#             buffer, parameters and blocks, scanner sets)
+#   scanner   SCANNER.LST and scanner set files
+#   texts     language text files and Konfig.Cfg
+#   logic     the logic container of the firmware update
+#   profinet  the PROFINET module image
 # New inputs land in build-fuzz/corpus-<target> (the stored corpus stays unchanged); a crash is
 # written to build-fuzz/ as crash-<hash>: copy it into the target's corpus folder to keep it.
 # The test build replays every stored corpus (tests *_fuzz_corpus_replay).
 set -euo pipefail
 usage() {
-  echo "usage: $0 <config|hex|loader> <seconds> [libFuzzer arguments]" >&2
+  echo "usage: $0 <config|hex|loader|clone|answers|scanner|texts|logic|profinet> <seconds> [libFuzzer arguments]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -20,9 +27,15 @@ shift 2
 [[ "$seconds" =~ ^[0-9]+$ ]] || usage
 root=$(cd "$(dirname "$0")/.." && pwd)
 case "$target" in
-  config) corpus="$root/qz_config/config/fuzz/corpus"; max_len=100000 ;;
-  hex)    corpus="$root/fwloader/lib/fuzz/corpus";     max_len=4096 ;;
-  loader) corpus="$root/fwloader/console/fuzz/corpus"; max_len=4096 ;;
+  config)   corpus="$root/qz_config/config/fuzz/corpus";           max_len=100000 ;;
+  hex)      corpus="$root/fwloader/lib/fuzz/corpus";               max_len=4096 ;;
+  loader)   corpus="$root/fwloader/console/fuzz/corpus";           max_len=4096 ;;
+  clone)    corpus="$root/qz_config/clone/fuzz/corpus";            max_len=16384 ;;
+  answers)  corpus="$root/qz_config/link/fuzz/corpus";             max_len=65536 ;;
+  scanner)  corpus="$root/qz_config/scanner/fuzz/corpus";          max_len=4096 ;;
+  texts)    corpus="$root/qz_config/texts/fuzz/corpus";            max_len=16384 ;;
+  logic)    corpus="$root/qz_config/update/fuzz/corpus-logic";     max_len=4096 ;;
+  profinet) corpus="$root/qz_config/update/fuzz/corpus-profinet";  max_len=4096 ;;
   *) usage ;;
 esac
 "$root/scripts/install-deps.sh"

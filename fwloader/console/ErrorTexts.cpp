@@ -211,8 +211,12 @@ std::string ErrorText(uint16_t code, bool english, int hexErrorLine)
 
 std::string ErrorReportText(uint16_t code, bool english, int hexErrorLine)
 {
-    return "\n" + ErrorText(code, english, hexErrorLine) +
-           (english ? "Please press any key!\n" : "Bitte Taste druecken\n");
+    // Appended piece by piece: a text put in front of a returned string (operator+) makes GCC 12
+    // warn of an overlapping copy that cannot happen.
+    std::string text = "\n";
+    text += ErrorText(code, english, hexErrorLine);
+    text += english ? "Please press any key!\n" : "Bitte Taste druecken\n";
+    return text;
 }
 
 }  // namespace fwldr

@@ -14,12 +14,15 @@ int CheckHexFile(SndHexRun& r, uint64_t start, int startLine, bool wholeFile)
     r.hexReader.Attach(r.file, start, startLine);
     int records = 0;
     bool sawEnd = false;
+    fwl::HexOverlapCheck overlap;
     while (!r.hexReader.AtEnd(fwl::HexReadLimit)) {
         size_t length = 0;
         uint16_t pieceLength = 0;
         bool endRecord = false;
         bool fits = r.hexReader.Next(r.recordText, &length);
-        if (!fits || fwl::ConvertHexRecord(r.recordText, length, piece, &pieceLength, &endRecord) != fwl::HexCheck::Ok)
+        if (!fits ||
+            fwl::ConvertHexRecord(r.recordText, length, piece, &pieceLength, &endRecord) != fwl::HexCheck::Ok ||
+            !overlap.Add(piece))
             return r.hexReader.Line();
         ++records;
         if (endRecord) {

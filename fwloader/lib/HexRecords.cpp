@@ -79,6 +79,30 @@ HexCheck ConvertHexRecord(const char* text, size_t length, uint8_t* piece, uint1
     return HexCheck::Ok;
 }
 
+bool HexOverlapCheck::Add(const uint8_t* piece)
+{
+    const uint8_t count = piece[1];
+    const uint16_t offset = static_cast<uint16_t>(piece[2] | piece[3] << 8);
+    switch (piece[4]) {
+    case 0: break;
+    case 2: extSegment_ = static_cast<uint32_t>(piece[5] | piece[6] << 8); return true;
+    case 4: extLinear_ = static_cast<uint32_t>(piece[5] | piece[6] << 8); return true;
+    default: return true;
+    }
+    const uint32_t start = offset + extLinear_ * 65536u + extSegment_ * 16u;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t address = start + i;
+        std::unique_ptr<Page>& page = pages_[address >> kPageBits];
+        if (!page) page = std::make_unique<Page>();
+        const uint32_t at = address & ((1u << kPageBits) - 1);
+        const uint8_t value = piece[5 + i];
+        if (page->given[at] && page->data[at] != value) return false;
+        page->given[at] = true;
+        page->data[at] = value;
+    }
+    return true;
+}
+
 void HexRecordReader::Attach(FILE* file, uint64_t startPosition, int startLine)
 {
     file_ = file;

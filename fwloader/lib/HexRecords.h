@@ -3,8 +3,11 @@
 // whole (syntax, length, checksum, type) before anything is sent.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 
 namespace fwl {
 
@@ -25,6 +28,27 @@ enum class HexCheck {
 // Checks one record text and converts it into piece (at least kHexMaxPiece bytes). On
 // success pieceLength is count + 5 and endOfFile tells the end-of-file record.
 HexCheck ConvertHexRecord(const char* text, size_t length, uint8_t* piece, uint16_t* pieceLength, bool* endOfFile);
+
+// Watches the converted records of one file for a byte that two data records give different
+// values (the later one would win unseen in the device's memory); the same value again is
+// allowed. Addresses are counted as the loader counts them: load offset + extended linear
+// address x 65536 + extended segment address x 16, modulo 2^32, each byte of a record one on.
+class HexOverlapCheck {
+public:
+    // Takes the next converted record (as ConvertHexRecord made it). False when it gives a byte
+    // that an earlier record gave another value.
+    bool Add(const uint8_t* piece);
+
+private:
+    static constexpr uint32_t kPageBits = 12;
+    struct Page {
+        uint8_t data[1u << kPageBits];
+        std::bitset<(1u << kPageBits)> given;
+    };
+    uint32_t extLinear_ = 0;
+    uint32_t extSegment_ = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
+};
 
 // Reads record texts (runs of non-blank characters) from a file, keeping the byte position
 // and the line number of the text last read.

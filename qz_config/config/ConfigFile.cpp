@@ -118,7 +118,7 @@ int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
         }
 
         int special = 0;
-        if (!CheckImageRanges(CurrentImage, &special)) {
+        if (!CheckImageRanges(CurrentImage, &special) || !CheckStoredIndexes(CurrentImage)) {
             if (special) {
                 SetLoadError(error, 29, KIND_ERROR);
             } else {

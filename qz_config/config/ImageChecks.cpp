@@ -51,7 +51,26 @@ bool FieldsInRange(const FunctionRecord& r)
     return true;
 }
 
+// An intensity is a position in the intensity lists: 0 to 7, -1 from a list without a
+// selection, or up to 254 where an upload translated a device code beyond the scale.
+bool IntensityStorable(int32_t intensity) { return intensity >= -1 && intensity <= 254; }
+
+// A follow-on function is a function number or -1 for none; an upload takes any that the
+// device's signed 16-bit field holds, and a download sends no more than that.
+bool FollowOnStorable(int32_t number) { return number >= INT16_MIN && number <= INT16_MAX; }
+
 }  // namespace
+
+int CheckStoredIndexes(const ConfigImage& image)
+{
+    if (!IntensityStorable(image.Header.DefaultIntensity)) return 0;
+    for (const FunctionRecord& r : image.Functions) {
+        if (r.Used == 0) continue;
+        if (!IntensityStorable(r.Intensity) || !FollowOnStorable(r.NextFunction) || !FollowOnStorable(r.NextFunctionKO))
+            return 0;
+    }
+    return 1;
+}
 
 int CheckImageRanges(const ConfigImage& image, int* special)
 {

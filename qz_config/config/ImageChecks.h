@@ -21,6 +21,13 @@ int AreLinksEmpty(const ConfigImage& image);
 // because a used function holds one of the special modes (bit 7 of the mode's low byte).
 int CheckImageRanges(const ConfigImage& image, int* special);
 
+// The test that a configuration file passes besides the range test: every intensity (the
+// header's default and that of each used function) and each follow-on function of a used
+// function holds a value that the program itself stores there (from its lists or from an
+// upload), so that the function list shows it as it is and nothing else reaches the device.
+// 1 when it passes.
+int CheckStoredIndexes(const ConfigImage& image);
+
 // The test for a device that does not report its parameter version: fewer modes and output
 // functions. Fills `error` (ERR_QZR 30) and ErrorParamIndex or ErrorEntryNumber on failure.
 int CheckImageForOldDevice(const ConfigImage& image, int skipFunctions, ErrorInfo* error);

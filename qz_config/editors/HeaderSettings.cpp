@@ -75,7 +75,9 @@ int32_t ModeToCode(int index) { return ModeIndexToCode(index); }
 int32_t HeaderScannerToListIndex(int32_t code)
 {
     if (code >= 0 && code <= int32_t(ScannerTypeCount)) return code;
-    if (code >= 128) return int32_t(ScannerTypeCount) + code - 128;
+    // Far beyond the list the position is none (no sum that overflows).
+    if (code >= 128 && code - 128 <= INT32_MAX - int32_t(ScannerTypeCount))
+        return int32_t(ScannerTypeCount) + (code - 128);
     return -1;
 }
 

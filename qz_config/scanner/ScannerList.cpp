@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kEnoughTypes = 5;
+// Scanner codes from 128 on name the user sets: a list holds no more standard types than that.
+constexpr uint16_t kMostStandardTypes = 128;
 constexpr size_t kLineLimit = 99;  // characters of a line that count, its line end included
 constexpr int32_t kErrListTooShort = 143;
 const char* const kAutoDetectEntry = "WZ_AutoDetect";
@@ -60,7 +62,7 @@ bool BuildFromFile(std::vector<std::u16string>& list)
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t pos = 0;
-    while (pos < text.size()) {
+    while (pos < text.size() && ScannerTypeCount < kMostStandardTypes) {
         size_t end = text.find('\n', pos);
         const bool hasLineEnd = end != std::string::npos;
         if (!hasLineEnd) end = text.size();

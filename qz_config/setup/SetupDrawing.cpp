@@ -33,14 +33,6 @@ void AngleArc(QPainter& p, QPointF pivot, double radius, QPointF a, QPointF b)
     p.drawArc(box, int(da * 16), int((db - da) * 16));
 }
 
-void Pivot(QPainter& p, QPointF pivot)
-{
-    p.setPen(QPen(Qt::darkGray, 2));
-    p.setBrush(Qt::lightGray);
-    p.drawEllipse(pivot, 14, 14);
-    p.setBrush(Qt::NoBrush);
-}
-
 void RightAngle(QPainter& p, QPointF foot)
 {
     p.drawPolyline(QPolygonF({foot + QPointF(0, -12), foot + QPointF(12, -12), foot + QPointF(12, 0)}));

@@ -250,10 +250,11 @@ TEST_F(CanIfUsb, AdapterFaults)
         probe.Send(0x181, {3});
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(usb.error(), c.error) << c.fault;
-        if (c.receives)
+        if (c.receives) {
             EXPECT_TRUE(WaitReady(h)) << c.fault;
-        else
+        } else {
             EXPECT_EQ(usb.rcvReady(h), 0) << c.fault;
+        }
         EXPECT_EQ(usb.write(snd, data, 1, 0x100), c.sendResult) << c.fault;
         EXPECT_EQ(usb.sndReady(snd), c.fault == kCanNodeBusOff ? 0 : 1) << c.fault;
         bus->InjectNodeFault(0, 0);

@@ -1,5 +1,5 @@
-// Fuzz entry point: arbitrary bytes as an Intel HEX file, read record by record and converted
-// as the download library does before and while it sends them.
+// Fuzz entry point: arbitrary bytes as an Intel HEX file, read record by record, converted and
+// checked for records that disagree as the download library does before and while it sends them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t piece[fwl::kHexMaxPiece];
     int lastLine = 1;
     uint64_t lastPosition = reader.Position();
+    fwl::HexOverlapCheck overlap;
     while (!reader.AtEnd(UINT64_MAX)) {
         size_t length = 0;
         const bool fits = reader.Next(text, &length);
@@ -51,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(piece[0] == ':' && pieceLength == piece[1] + 5u && pieceLength <= fwl::kHexMaxPiece);
         Require(length == 11u + 2u * piece[1]);
         Require(endOfFile == (piece[4] == 1));
+        // The same record twice never disagrees with itself.
+        if (overlap.Add(piece)) Require(overlap.Add(piece));
     }
     std::fclose(file);
     return 0;

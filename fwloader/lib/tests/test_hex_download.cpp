@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../testsupport/SimFixture.h"
 
@@ -85,6 +86,11 @@ TEST_P(HexDownload, DamagedFileIsRefusedBeforeAnythingIsSent)
         {":0400100012345678D8\n:0400140012345678D4\n", 3},               // no end record
         {"", 1},                                                         // empty
         {":0400100012345678D8 garbage\n:00000001FF\n", 1},               // no colon
+        // A byte given twice with different values: the later record would win unseen.
+        {":0400100012345678D8\n:0400100012345679D7\n:00000001FF\n", 2},    // same place
+        {":0400100012345678D8\n\n:0400120056779ABCC7\n:00000001FF\n", 3},  // half over it
+        // 0x10000 + 0x10, once through a linear and once through a segment address.
+        {":020000040001F9\n:02001000AABB89\n:020000040000FA\n:020000021000EC\n:02001000AABC88\n:00000001FF\n", 5},
     };
     for (const Case& tc : cases) {
         WriteText(dir.File("bad.hex"), tc.text);
@@ -98,6 +104,56 @@ TEST_P(HexDownload, DamagedFileIsRefusedBeforeAnythingIsSent)
     WriteText(dir.File("long.hex"), longRecord);
     EXPECT_EQ(Hex(dir.File("long.hex")), static_cast<short>(0x1004));
     EXPECT_EQ(server->frames, 0u);
+}
+
+TEST_P(HexDownload, RecordsThatRepeatTheSameDataAreSent)
+{
+    WriteText(dir.File("fw.hex"), ":0400100012345678D8\n:0400120056789ABCC6\n:0400100012345678D8\n:00000001FF\n");
+    EXPECT_EQ(Hex(dir.File("fw.hex")), 0);
+    EXPECT_EQ(server->flash.Read(0x10, 6), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
+}
+
+TEST_P(HexDownload, OverlapOfTwoProducedFilesIsRefusedUnlessTheDataAgree)
+{
+    if (!HaveTool("srec_cat")) GTEST_SKIP() << "srec_cat missing";
+    const std::string first = dir.File("first.bin"), second = dir.File("second.bin");
+    const std::vector<uint8_t> image = RandomBytes(256, 11);
+    WriteFile(first, image);
+    WriteFile(second, RandomBytes(64, 12));
+    // Two files joined into one: the first's end record dropped, the second's records after it.
+    auto joined = [&](const std::vector<std::string>& secondArgs, int* firstDataLine) {
+        const std::string a = dir.File("a.hex"), b = dir.File("b.hex");
+        EXPECT_EQ(RunProgram({"srec_cat", first, "-binary", "-offset", "0x18000", "-o", a, "-intel"}), 0);
+        std::vector<std::string> argv = {"srec_cat"};
+        argv.insert(argv.end(), secondArgs.begin(), secondArgs.end());
+        argv.insert(argv.end(), {"-o", b, "-intel"});
+        EXPECT_EQ(RunProgram(argv), 0);
+        std::string text, line;
+        int lines = 0;
+        std::ifstream in(a);
+        while (std::getline(in, line))
+            if (line.rfind(":00000001", 0) != 0) text += line + "\n", ++lines;
+        std::ifstream more(b);
+        *firstDataLine = 0;
+        while (std::getline(more, line)) {
+            text += line + "\n";
+            ++lines;
+            if (*firstDataLine == 0 && line.size() > 8 && line.compare(7, 2, "00") == 0) *firstDataLine = lines;
+        }
+        WriteText(dir.File("joined.hex"), text);
+    };
+
+    int line = 0;
+    joined({second, "-binary", "-offset", "0x18008"}, &line);
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(Hex(dir.File("joined.hex")), static_cast<short>(0x1004));
+    EXPECT_EQ(C_SndHex::HexErrorLine, line);
+    EXPECT_EQ(server->frames, 0u);
+
+    // The same bytes once more, from a part of the first image: nothing disagrees.
+    joined({first, "-binary", "-crop", "8", "40", "-offset", "0x18000"}, &line);
+    EXPECT_EQ(Hex(dir.File("joined.hex")), 0);
+    EXPECT_EQ(server->flash.Read(0x18000, image.size()), image);
 }
 
 TEST_P(HexDownload, ReadingWindowSendsItsLastRecordTwice)

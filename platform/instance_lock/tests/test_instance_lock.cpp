@@ -72,7 +72,9 @@ TEST(InstanceLock, FolderMustBePrivateToTheUser)
         const std::string real = dir + "/f" + std::to_string(n++);
         std::filesystem::create_directory(real);
         ::chmod(real.c_str(), c.mode);
-        if (c.otherOwner) ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+        }
         std::string folder = real;
         if (c.link) {
             folder = real + "-link";

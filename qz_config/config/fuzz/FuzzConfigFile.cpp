@@ -6,6 +6,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigImage.h"
 #include "config/FunctionRows.h"
+#include "config/ImageChecks.h"
 #include "texts/Prompts.h"
 
 namespace {
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(FunctionRows.size() == used);
         for (int n = 0; n < FUNCTION_RECORD_COUNT; ++n)
             if (FunctionRowIndex[n] >= 0) Require(GetRowFunctionNumber(FunctionRowIndex[n]) == n);
+        // Every index the function list shows or a download sends lies where the program puts it.
+        Require(CheckStoredIndexes(CurrentImage) == 1);
     } else {
         Require(error.code != 0 && error.section == ERR_HOST);
     }

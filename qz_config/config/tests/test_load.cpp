@@ -407,6 +407,64 @@ TEST_F(LoadTest, ValuesOutOfRangeAreError21)
     }
 }
 
+TEST_F(LoadTest, IndexesBeyondWhatTheProgramStoresAreError21)
+{
+    // Intensities are list positions (-1 without a selection, up to 254 from an upload); a
+    // follow-on function is a function number or -1, and an upload takes any value of the
+    // device's 16-bit field. Anything else would be shown wrong in the function list or sent
+    // to the device as another value.
+    const struct {
+        const char* what;
+        void (*change)(ConfigImage&);
+    } cases[] = {
+        {"intensity 0x7FFFFFFF",
+         [](ConfigImage& i) { i.Functions[3] = UsedRecord(i), i.Functions[3].Intensity = 0x7FFFFFFF; }},
+        {"intensity 255", [](ConfigImage& i) { i.Functions[3] = UsedRecord(i), i.Functions[3].Intensity = 255; }},
+        {"intensity -2", [](ConfigImage& i) { i.Functions[3] = UsedRecord(i), i.Functions[3].Intensity = -2; }},
+        {"default intensity 0x7FFFFFFF", [](ConfigImage& i) { i.Header.DefaultIntensity = 0x7FFFFFFF; }},
+        {"default intensity -5", [](ConfigImage& i) { i.Header.DefaultIntensity = -5; }},
+        {"follow-on 32768",
+         [](ConfigImage& i) { i.Functions[9] = UsedRecord(i), i.Functions[9].NextFunction = 32768; }},
+        {"follow-on -32769",
+         [](ConfigImage& i) { i.Functions[9] = UsedRecord(i), i.Functions[9].NextFunction = -32769; }},
+        {"follow-on after KO 70000",
+         [](ConfigImage& i) { i.Functions[9] = UsedRecord(i), i.Functions[9].NextFunctionKO = 70000; }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        prompts.Clear();
+        c.change(image);
+        EXPECT_EQ(Load(), 0) << c.what;
+        ExpectError(21);
+        ExpectMessage(MsgKind::Error, 21);
+        EXPECT_EQ(SaveToDeviceBarred, 1);
+        EXPECT_EQ(SaveToFileBarred, 1);
+        ExpectEarlierStateKept();
+    }
+}
+
+TEST_F(LoadTest, IndexesTheProgramStoresLoad)
+{
+    image.Header.DefaultIntensity = -1;
+    const struct {
+        int32_t intensity, next, nextKo;
+    } records[] = {{-1, -1, -1}, {0, 0, 511}, {7, 32767, 0}, {254, 20, -32768}};
+    for (int n = 0; n < 4; ++n) {
+        image.Functions[n] = UsedRecord(image);
+        image.Functions[n].Intensity = records[n].intensity;
+        image.Functions[n].NextFunction = records[n].next;
+        image.Functions[n].NextFunctionKO = records[n].nextKo;
+    }
+    // An unused record is not looked at.
+    image.Functions[5].Intensity = 0x7FFFFFFF;
+    image.Functions[5].NextFunction = 99999;
+    ASSERT_EQ(Load(), 1);
+    EXPECT_EQ(error.code, 0);
+    EXPECT_TRUE(prompts.shown.empty());
+    ExpectLoaded();
+    EXPECT_EQ((*FunctionRows[3])[9], u"255");
+}
+
 TEST_F(LoadTest, SmallModelTakesRecords1And2FromRecord0)
 {
     image.Header.Variant = VARIANT_SMALL_MODEL;

@@ -185,7 +185,9 @@ TEST_F(FileSaves, NewConfigurationSavesThroughTheSourceDialog)
         EXPECT_EQ(prompts.fileDialogs.size(), c.direct ? 0u : 1u) << c.name;
         EXPECT_EQ(CurrentDataPath.FilePath, c.direct ? folder.Path(c.name).string() : chosen);
         EXPECT_TRUE(Same());
-        if (!c.direct) EXPECT_TRUE(program->windowTitle().endsWith("chosen.CDX"));
+        if (!c.direct) {
+            EXPECT_TRUE(program->windowTitle().endsWith("chosen.CDX"));
+        }
         SavedImage.Header.DefaultAngle = 1;  // changed again for the next case
     }
 }
@@ -246,8 +248,12 @@ TEST_F(FileSaves, ClosingAsksOnlyWithChanges)
         }
         EXPECT_EQ(!program->isVisible(), c.closes) << c.modalResult;
         EXPECT_EQ(std::filesystem::exists(path), c.written);
-        if (c.dropped || c.written) EXPECT_TRUE(Same());
-        if (c.edit && !c.dropped && !c.written) EXPECT_EQ(CurrentImage.Header.DefaultAngle, 3350);
+        if (c.dropped || c.written) {
+            EXPECT_TRUE(Same());
+        }
+        if (c.edit && !c.dropped && !c.written) {
+            EXPECT_EQ(CurrentImage.Header.DefaultAngle, 3350);
+        }
         program->hide();
         program->EB_DS_DefaultAngle->SetValue(HundredthsToDouble(SavedImage.Header.DefaultAngle));
         CurrentImage = SavedImage;
@@ -515,7 +521,9 @@ TEST_F(DeviceSaves, PageChangeDeclinedOrFailing)
         EXPECT_EQ(std::memcmp(&SavedImage.Header, &CurrentImage.Header, sizeof SavedImage.Header), 0);
         EXPECT_EQ(CurrentImage.Functions[1].Tolerance, tolerance);  // the function edit stays
         EXPECT_EQ(Count("04:") + Count("44:"), 0);
-        if (c.fail) EXPECT_GT(prompts.shown.size(), 1u);  // the failure is reported
+        if (c.fail) {
+            EXPECT_GT(prompts.shown.size(), 1u);  // the failure is reported
+        }
         model->Locked([](qzsim::DeviceModel& m) { m.ClearFaults(); });
         d->EB_DS_DefaultAngle->SetValue(HundredthsToDouble(SavedImage.Header.DefaultAngle));
     }

@@ -166,6 +166,7 @@ TEST_F(SettingsDialog, ScannerCodesListIndexesAndLabels)
         // A code the list lacks selects nothing and stays as it is.
         {-5, -1, Disk(144), -5},
         {50, -1, "", 50},
+        {0x7FFFFFFF, -1, "", 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
         CurrentImage.Header.Scanner = c.code;

@@ -192,10 +192,11 @@ TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
             EXPECT_TRUE(sent.empty());
         } else {
             ASSERT_EQ(sent.size(), 1u);
-            if (row.sentSub == 0)
+            if (row.sentSub == 0) {
                 EXPECT_EQ(sent[0][2], 0x21);
-            else
+            } else {
                 EXPECT_EQ(sent[0][4], row.sentSub);
+            }
         }
         EXPECT_EQ(MessageQueue.Count, row.count);
         EXPECT_EQ(LinkState.AckPending, row.ackPendingAfter);

@@ -85,7 +85,9 @@ TEST_F(ManualWindow, ActivationFollowsFamilyParameterVersionDeviceTypeAndFunctio
         EXPECT_TRUE(d->BN_CalcPar->isHidden());
         for (QTableWidget* grid : {d->STG_FuncTab, d->STG_Trc_FuncTab}) {
             EXPECT_EQ(grid->selectionModel()->hasSelection(), c.rows);
-            if (c.rows) EXPECT_EQ(grid->currentRow(), 0);
+            if (c.rows) {
+                EXPECT_EQ(grid->currentRow(), 0);
+            }
         }
         // The manual page starts from the header's defaults, the step speed from 20.
         EXPECT_EQ(d->CB_TS_Mode->currentIndex(), 1);

@@ -221,7 +221,9 @@ TEST_F(PrintLayout, ValuesAsTheControlsShowThem)
 
     program->RBG_GS_OutPulseTime->setItemIndex(1);
     for (const TReportLine& line : BuildReportLines())
-        if (line.Number == 41) EXPECT_EQ(line.Value, program->RBG_GS_OutPulseTime->items().at(1));
+        if (line.Number == 41) {
+            EXPECT_EQ(line.Value, program->RBG_GS_OutPulseTime->items().at(1));
+        }
 }
 
 TEST_F(PrintLayout, EachFieldbusSectionNamesOnlyItsOwnBus)

@@ -176,7 +176,9 @@ TEST_F(ScannerDialog, FileNamesOfFifteenCharactersOnly)
         Frm_Main->Scanner1->trigger();
         EXPECT_EQ(DeviceSets().count(0x80), c.written ? 1u : 0u);
         EXPECT_EQ(SetRequests(), c.written ? 4u : 0u);
-        if (!c.written) EXPECT_EQ(prompts->LastText(), Utf16ToUtf8(SectionText(38, u"ERR_HOST", 80)));
+        if (!c.written) {
+            EXPECT_EQ(prompts->LastText(), Utf16ToUtf8(SectionText(38, u"ERR_HOST", 80)));
+        }
     }
 }
 

@@ -137,6 +137,21 @@ TEST_F(ScannerList, OfflineLinesAcceptedAndSkipped)
     EXPECT_EQ(ScannerFlagAt(-1), 0);
 }
 
+TEST_F(ScannerList, OfflineListEndsWhereTheCodesOfStandardTypesEnd)
+{
+    // Codes from 128 on name the user sets: a standard type there could be chosen but not kept,
+    // its stored code would read back as another entry.
+    std::string lines;
+    for (int i = 0; i < 140; ++i) lines += "00 Head " + std::to_string(i) + "\n";
+    WriteList(lines);
+    EXPECT_EQ(Offline(), 1);
+    EXPECT_EQ(ScannerTypeCount, 128);
+    ASSERT_EQ(list.size(), 130u);
+    EXPECT_EQ(list[127], u"Head 127");
+    EXPECT_EQ(list[128], u"USER_0_NotDef");
+    for (int32_t i = 0; i < int32_t(list.size()); ++i) EXPECT_EQ(ScannerCodeToIndex(ScannerIndexToCode(i)), i) << i;
+}
+
 TEST_F(ScannerList, OfflineFailuresAreShownOnce)
 {
     struct Case {
@@ -239,7 +254,9 @@ TEST_F(ScannerList, OnlineVariants)
         });
         c.prepare();
         EXPECT_EQ(Online(), c.result);
-        if (!c.list.empty()) EXPECT_EQ(list, c.list);
+        if (!c.list.empty()) {
+            EXPECT_EQ(list, c.list);
+        }
         EXPECT_EQ(AutoDetectText, c.autoDetect);
         EXPECT_EQ(prompts->shown.size(), c.boxes) << prompts->LastText();
     }
@@ -271,7 +288,9 @@ TEST_F(ScannerList, ShippedListMatchesTheSimulatedDevice)
     ASSERT_EQ(ScannerTypeCount, 10);
     EXPECT_EQ(ScannerFlags[7], 1);
     for (int i = 0; i < 10; ++i)
-        if (i != 7) EXPECT_EQ(ScannerFlags[i], 0) << i;
+        if (i != 7) {
+            EXPECT_EQ(ScannerFlags[i], 0) << i;
+        }
     ASSERT_EQ(Online(), 1);
     for (size_t n = 1; n < 10; ++n) EXPECT_EQ(list[n], offline[n]) << n;
     EXPECT_EQ(ScannerFlags[7], 1);

@@ -111,7 +111,9 @@ TEST(CalcRefAngleM1, SolvesTheReferenceAngleOrFails)
         int32_t ra = 0, error = -1;
         EXPECT_EQ(CalcRefAngleM1(r.a, r.l, r.vd, r.rtl, ra, error), r.result) << r.what;
         EXPECT_EQ(error, r.result ? 0 : SETUP_GEOMETRY_ERROR) << r.what;
-        if (r.result) EXPECT_EQ(ra, r.refAngle90) << r.what;
+        if (r.result) {
+            EXPECT_EQ(ra, r.refAngle90) << r.what;
+        }
     }
 }
 

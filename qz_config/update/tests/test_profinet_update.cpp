@@ -70,10 +70,14 @@ TEST(TpsBlocks, EveryImageSizeMakesItsBlockTable)
             ASSERT_GE(p, previous);
             ASSERT_LE(p, 100);
             previous = p;
-            if (!c.progress.empty()) EXPECT_EQ(p, c.progress[b]);
+            if (!c.progress.empty()) {
+                EXPECT_EQ(p, c.progress[b]);
+            }
         }
         EXPECT_EQ(joined, image.Data);
-        if (c.length == 1048576) EXPECT_EQ(previous, 100);
+        if (c.length == 1048576) {
+            EXPECT_EQ(previous, 100);
+        }
     }
 }
 
@@ -94,7 +98,9 @@ TEST(TpsFile, ReadWholeFileTakesUpTo1MiBAndRefusesMore)
         image.Length = 99;
         ASSERT_EQ(ReadWholeFile(path, image), c.result);
         EXPECT_EQ(image.Length, c.result ? c.length : 0u);
-        if (c.result) EXPECT_EQ(std::string(image.Data.begin(), image.Data.end()), bytes);
+        if (c.result) {
+            EXPECT_EQ(std::string(image.Data.begin(), image.Data.end()), bytes);
+        }
     }
     TpsImage image;
     EXPECT_EQ(ReadWholeFile("", image), 0);
