@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "MainFixture.h"
@@ -36,6 +37,7 @@ struct DeviceCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; }
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
 
 class UntouchedSettings : public MainFixture, public ::testing::WithParamInterface<DeviceCase> {
 protected:
