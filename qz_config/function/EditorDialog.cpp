@@ -3,7 +3,6 @@
 #include "function/EditorDialog.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "function/EditorFields.h"
@@ -48,18 +47,6 @@ void TEditorDialog::BindFrameEvents(QPushButton* ok, QPushButton* cancel)
     BindCloseButtons(ok, cancel);
     AttachStatusBar(StatusBar1);
     StatusBar1->OnResize = [this](TStatusBar*) { StatusBar1Resize(); };
-}
-
-void TEditorDialog::keyPressEvent(QKeyEvent* event)
-{
-    // Escape is the close box's key, not the Cancel button's: the close query stores nothing
-    // unasked and asks first when something changed, so no edit is dropped without a question.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        close();
-        return;
-    }
-    TCloseQueryDialog::keyPressEvent(event);
 }
 
 void TEditorDialog::changeEvent(QEvent* event)

@@ -9,7 +9,6 @@
 #include "texts/ui/CloseQueryDialog.h"
 
 class QEvent;
-class QKeyEvent;
 class QPushButton;
 class TStatusBar;
 
@@ -46,8 +45,6 @@ protected:
     void InstallServiceEntries(ServiceEntries entries);
 
     void changeEvent(QEvent* event) override;
-    // Escape asks to close the window as its close box does.
-    void keyPressEvent(QKeyEvent* event) override;
     // OK and Cancel end the showing through the close query; the status bar is painted and keeps
     // its panels' proportions when it is resized.
     void BindFrameEvents(QPushButton* ok, QPushButton* cancel);

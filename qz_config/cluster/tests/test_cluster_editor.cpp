@@ -575,58 +575,23 @@ TEST_F(ClusterEditor, MaximisedItShowsTheStatusInItsOwnBar)
     RestoreAndExpectProgramBar(E());
 }
 
-// Escape asks to close the editor as its close box does (unchanged: at once, nothing stored;
-// changed: the question first), and Enter presses OK.
-TEST_F(ClusterEditor, EscapeClosesThroughTheCloseQuestionAndEnterPressesOk)
+TEST_F(ClusterEditor, EscapeClosesNothingAndEnterPressesOk)
 {
     StoreCluster(8);
-    auto open = [] {
-        for (int k = 0; k < 4; ++k) EditBuffer[k] = CurrentImage.Functions[8 + k];
-        EditFunctionNumber = 8;
-        EditorStoredFlag = 0;
-    };
-    open();
-    bool closed = false;
+    for (int k = 0; k < 4; ++k) EditBuffer[k] = CurrentImage.Functions[8 + k];
+    EditFunctionNumber = 8;
+    EditorStoredFlag = 0;
+    bool stillOpen = false;
     QTimer::singleShot(0, [&] {
-        E()->EB_TS_Tolerance->setFocus();
-        QTest::keyClick(E()->EB_TS_Tolerance, Qt::Key_Escape);
-        closed = !E()->isVisible();
-        if (!closed) E()->BN_Cancel->click();
-    });
-    EXPECT_EQ(E()->ShowModal(), QDialog::Rejected);
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(prompts->shown.empty());
-    EXPECT_EQ(EditorStoredFlag, 0);
-
-    open();
-    QTimer::singleShot(0, [&] {
+        QTest::keyClick(E(), Qt::Key_Escape);
+        stillOpen = E()->isVisible();
         E()->EB_TS_Tolerance->setFocus();
         QTest::keyClick(E(), Qt::Key_Return);
     });
     EXPECT_EQ(E()->ShowModal(), QDialog::Accepted);
+    EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(prompts->shown.empty());
     EXPECT_EQ(EditorStoredFlag, 1);
-
-    open();
-    prompts->Answer(MsgResult::Cancel);
-    prompts->Answer(MsgResult::No);
-    bool stillOpen = false;
-    QTimer::singleShot(0, [&] {
-        E()->EB_TS_ToolName->setText("Other");
-        E()->EB_TS_ToolName->setFocus();
-        QTest::keyClick(E()->EB_TS_ToolName, Qt::Key_Escape);
-        stillOpen = E()->isVisible();
-        QTest::keyClick(E()->EB_TS_ToolName, Qt::Key_Escape);
-        if (E()->isVisible()) E()->BN_Cancel->click();
-    });
-    EXPECT_EQ(E()->ShowModal(), QDialog::Rejected);
-    EXPECT_TRUE(stillOpen);
-    ASSERT_EQ(prompts->shown.size(), 2u);
-    EXPECT_EQ(prompts->shown[0].text, DiskText(329, false));
-    EXPECT_STREQ(CurrentImage.Functions[8].ToolName, "Drill");
-    EXPECT_EQ(EditorStoredFlag, 0);
-    prompts->Clear();
-    open();
     // The close box after a change asks, and Cancel keeps it open.
     prompts->Answer(MsgResult::Cancel);
     prompts->Answer(MsgResult::No);
