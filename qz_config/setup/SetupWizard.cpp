@@ -20,6 +20,7 @@
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/MotionButtons.h"
 #include "texts/ui/TPanel.h"
 
 TDlg_Setup_1Tool_M1* Dlg_Setup_1Tool_M1 = nullptr;
@@ -273,6 +274,7 @@ QPushButton* TSetupWizard::TeachButton(const char* name, int x, int y, int width
 {
     QPushButton* b = Button(this, name, "Teach", x, y, width, height);
     MakeCompactButton(b);  // as narrow as the design beside its field
+    GuardMotionButton(b);  // the teach scan moves the scanner
     return b;
 }
 
