@@ -37,9 +37,9 @@ DeviceMessage CommandFor(const FunctionRecord& record, uint8_t subCommand)
 bool TDlg_PrgCluster::ReadForCommand(FunctionRecord records[4])
 {
     StartClusterRecords(records);
-    QString badField;
-    if (ReadClusterRecords(this, records, &badField)) return true;
-    ShowNotAWholeNumber(badField);
+    FieldProblem problem;
+    if (ReadClusterRecords(this, records, &problem)) return true;
+    ShowFieldProblem(problem);
     return false;
 }
 

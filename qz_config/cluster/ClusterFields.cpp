@@ -44,16 +44,34 @@ void SetRange(TExtendEdit* e, double min, double max)
 struct Side {
     TExtendEdit *object, *angle, *tolerance, *counter, *alarm;
     QComboBox* intensity;
-    QLabel *counterLabel, *alarmLabel;
+    QLabel *objectLabel, *angleLabel, *toleranceLabel, *counterLabel, *alarmLabel;
 };
 
 Side SideOf(TDlg_PrgCluster* d, int position)
 {
     if (position == 1)
-        return {d->EB_TS_ObjectAngle,  d->EB_TS_Angle,     d->EB_TS_Tolerance, d->EB_TS_Counter,
-                d->EB_TS_AlarmCounter, d->CB_TS_Intensity, d->Label14,         d->Label25};
-    return {d->EB_TS_ObjectAngleX,  d->EB_TS_AngleX,     d->EB_TS_ToleranceX, d->EB_TS_CounterX,
-            d->EB_TS_AlarmCounterX, d->CB_TS_IntensityX, d->Label9,           d->Label10};
+        return {d->EB_TS_ObjectAngle,
+                d->EB_TS_Angle,
+                d->EB_TS_Tolerance,
+                d->EB_TS_Counter,
+                d->EB_TS_AlarmCounter,
+                d->CB_TS_Intensity,
+                d->L_TS_ObjectAngle,
+                d->Label11,
+                d->Label12,
+                d->Label14,
+                d->Label25};
+    return {d->EB_TS_ObjectAngleX,
+            d->EB_TS_AngleX,
+            d->EB_TS_ToleranceX,
+            d->EB_TS_CounterX,
+            d->EB_TS_AlarmCounterX,
+            d->CB_TS_IntensityX,
+            d->L_TS_OBjectAngleX,
+            d->Label4,
+            d->Label6,
+            d->Label9,
+            d->Label10};
 }
 
 QComboBox* OutputList(TDlg_PrgCluster* d, int k)
@@ -110,18 +128,31 @@ void StartClusterRecords(FunctionRecord records[4])
     }
 }
 
-bool ReadClusterRecords(TDlg_PrgCluster* d, FunctionRecord records[4], QString* badField)
+std::vector<NumericField> ClusterNumericFields(TDlg_PrgCluster* d)
 {
-    // The counts first: a text that is no whole number leaves the records as they were.
+    std::vector<NumericField> fields = {{d->EB_TS_BackAngle, LabelCaption(d->L_BackAngle)}};
+    for (int position : {1, 2}) {
+        const Side s = SideOf(d, position);
+        const QString row = LabelCaption(position == 1 ? d->Label1 : d->Label19) + QStringLiteral(": ");
+        fields.push_back({s.object, row + LabelCaption(s.objectLabel)});
+        fields.push_back({s.angle, row + LabelCaption(s.angleLabel)});
+        fields.push_back({s.tolerance, row + LabelCaption(s.toleranceLabel)});
+        fields.push_back({s.counter, row + LabelCaption(s.counterLabel)});
+        fields.push_back({s.alarm, row + LabelCaption(s.alarmLabel)});
+    }
+    return fields;
+}
+
+bool ReadClusterRecords(TDlg_PrgCluster* d, FunctionRecord records[4], FieldProblem* problem)
+{
+    // Every numeric field first: a text that is no number leaves the records as they were.
+    const FieldProblem found = FirstFieldWithoutNumber(ClusterNumericFields(d));
     int32_t counts[3][2] = {};
     for (int position : {1, 2}) {
         const Side s = SideOf(d, position);
-        if (!ReadWholeNumber(s.counter->text(), counts[position][0])) {
-            if (badField) *badField = LabelCaption(s.counterLabel);
-            return false;
-        }
-        if (!ReadWholeNumber(s.alarm->text(), counts[position][1])) {
-            if (badField) *badField = LabelCaption(s.alarmLabel);
+        if (found || !ReadWholeNumber(s.counter->text(), counts[position][0]) ||
+            !ReadWholeNumber(s.alarm->text(), counts[position][1])) {
+            if (problem) *problem = found;
             return false;
         }
     }

@@ -32,6 +32,7 @@
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/MotionButtons.h"
 #include "texts/ui/QtPrompts.h"
 
 TDlg_PrgCluster* Dlg_PrgCluster = nullptr;
@@ -304,6 +305,8 @@ void TDlg_PrgCluster::BindEvents()
     connect(BN_Teach_R, &QPushButton::clicked, this, [this] { BN_Teach_RClick(); });
     connect(BN_Start_L, &QPushButton::clicked, this, [this] { BN_Start_LClick(); });
     connect(BN_Teach_L, &QPushButton::clicked, this, [this] { BN_Teach_LClick(); });
+    // The buttons that move the scanner take only a plain press.
+    for (QPushButton* b : {BN_Start, BN_Teach, BN_Start_R, BN_Teach_R, BN_Start_L, BN_Teach_L}) GuardMotionButton(b);
     connect(BN_Clear, &QPushButton::clicked, this, [this] { BN_ClearClick(); });
     connect(BN_ClearX, &QPushButton::clicked, this, [this] { BN_ClearXClick(); });
     connect(BN_SetDefault, &QPushButton::clicked, this, [this] { BN_SetDefaultClick(); });
@@ -348,7 +351,6 @@ void TDlg_PrgCluster::FormActivate()
     SetClusterEditRanges(this);
     EB_InitToolNr->setEnabled(true);
     CB_TS_ToolNr->setEnabled(true);
-    CB_TS_ToolNr->setFocus();
     EB_InitToolNr->setVisible(true);
 
     // The bases that may take the cluster: the free ones and the one being changed. The last
@@ -377,7 +379,6 @@ void TDlg_PrgCluster::FormActivate()
             EB_InitToolNr->setEnabled(false);
             CB_TS_ToolNr->setCurrentIndex(CB_TS_ToolNr->findText(QStringLiteral("0")));
             CB_TS_ToolNr->setEnabled(false);
-            EB_TS_ToolName->setFocus();
         }
     } else {
         setWindowTitle(ToQString(GetDiskText(288, true)));
@@ -401,6 +402,11 @@ void TDlg_PrgCluster::FormActivate()
                        static_cast<QWidget*>(CHB_TS_BackModeKO), static_cast<QWidget*>(L_BackAngle),
                        static_cast<QWidget*>(EB_TS_BackAngle), static_cast<QWidget*>(P_OutputSettings)})
         w->setVisible(!FamilyFlag40);
+    // The cursor goes into the first field that takes typed text, the name, with its text
+    // selected: the number list takes no text (and its focus mark lies under the number shown
+    // over it), so what the user typed there was lost and Enter stored an empty name.
+    EB_TS_ToolName->setFocus(Qt::OtherFocusReason);
+    EB_TS_ToolName->selectAll();
 }
 
 void TDlg_PrgCluster::CB_TS_ToolNrChange() { EB_InitToolNr->setVisible(false); }
@@ -409,19 +415,22 @@ bool TDlg_PrgCluster::FormCloseQuery(int modalResult)
 {
     int32_t number = -1;
     const bool isBase = ReadClusterNumber(this, number);
+    // A field without a number, or a value typed outside its range in the field the user is
+    // still in, is never stored: the user corrects it first. The field keeps what was typed.
+    const FieldProblem problem = FindFieldProblem(this, ClusterNumericFields(this));
+    const QString typed = problem ? problem.field->text() : QString();
     CheckEditRangesWord(this);
+    if (problem) problem.field->setText(typed);
     FunctionRecord work[kEditBufferRecords];
     StartClusterRecords(work);
-    QString badField;
-    const bool readable = ReadClusterRecords(this, work, &badField);
+    const bool readable = !problem && ReadClusterRecords(this, work);
     const bool changed =
         !readable || !isBase || std::memcmp(work, EditBuffer, sizeof work) != 0 || number != EditFunctionNumber;
     const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
     const bool store = decision.store;
     bool canClose = decision.canClose;
     if (store && !readable) {
-        // Nothing is stored from a field that holds no number; the user corrects it first.
-        ShowNotAWholeNumber(badField);
+        ShowFieldProblem(problem);
         canClose = false;
     } else if (store && !isBase) {
         ShowNoClusterBase();

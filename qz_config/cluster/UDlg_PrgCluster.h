@@ -10,6 +10,7 @@
 
 #include "config/ConfigImage.h"
 #include "function/EditorDialog.h"
+#include "function/EditorFields.h"
 
 class QCheckBox;
 class QComboBox;
@@ -149,10 +150,13 @@ void ShowClusterRecords(TDlg_PrgCluster* dialog, const FunctionRecord* records);
 void StartClusterRecords(FunctionRecord records[4]);
 // Writes what the dialog shows into `records` (four, filled by StartClusterRecords or a copy of
 // them): the shown fields, the base row's fields into all four, used 1 and the flags 2, 6, 10
-// and 14; every other field keeps its value. False, with `badField` the caption of the field and
-// `records` unchanged, when a counter or alarm level holds a text that is no whole number (an
-// emptied field counts as 0).
-bool ReadClusterRecords(TDlg_PrgCluster* dialog, FunctionRecord records[4], QString* badField = nullptr);
+// and 14; every other field keeps its value. False, with `problem` the field and `records`
+// unchanged, when a numeric field holds a text that is no number (for a counter or an alarm
+// level, no whole number; an emptied field is none).
+bool ReadClusterRecords(TDlg_PrgCluster* dialog, FunctionRecord records[4], FieldProblem* problem = nullptr);
+// The numeric fields of the editor, each with the caption that names it in a message (a row's
+// fields with the row's title).
+std::vector<NumericField> ClusterNumericFields(TDlg_PrgCluster* dialog);
 
 // ---- the cluster number ----
 // The highest base a cluster may stand at: the function limit (512, or 64 in the 64-function

@@ -38,6 +38,7 @@
 #include "texts/Texts.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/MotionButtons.h"
 #include "texts/ui/NumberEdit.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
@@ -569,6 +570,9 @@ void TDlg_Program::BindEvents()
         if (!b->objectName().startsWith(QStringLiteral("BN_")) || bound.contains(b)) continue;
         UnbuiltCommandButtons.append(b);
     }
+    // The buttons that move the scanner take only a plain press.
+    for (QPushButton* b : {BN_Start, BN_Teach, BN_Start_R, BN_Teach_R, BN_Start_L, BN_Teach_L, BN_TestScan})
+        GuardMotionButton(b);
     KeepUnbuiltCommandsDisabled();
 }
 

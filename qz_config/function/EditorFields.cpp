@@ -4,22 +4,30 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "TextEdit.h"
 #include "config/ConfigImage.h"
 #include "editors/UDlg_Program.h"
 #include "main/MainState.h"
 #include "main/TStatusBar.h"
 #include "texts/Prompts.h"
-#include "texts/Texts.h"
 #include "texts/Conversions.h"
+#include "texts/TextFormat.h"
+#include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 
 namespace {
 constexpr int kNameTypingLimit = 12;
-}
+// ERR_HOST texts of ours (%s the field's caption): the field holds no whole number; no number;
+// a value outside the range from %s to %s.
+constexpr int16_t kErrNoWholeNumber = 140;
+constexpr int16_t kErrNoNumber = 144;
+constexpr int16_t kErrOutOfRange = 145;
+}  // namespace
 
 void ShowToolName(QLineEdit* edit, const char* field, QString& before)
 {
@@ -57,13 +65,8 @@ void LimitNameTyping(QLineEdit* edit, QString* before)
 
 bool ReadWholeNumber(const QString& text, int32_t& value)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        value = 0;
-        return true;
-    }
     bool ok = false;
-    const int v = t.toInt(&ok, 10);
+    const int v = text.trimmed().toInt(&ok, 10);
     if (ok) value = v;
     return ok;
 }
@@ -73,6 +76,76 @@ QString LabelCaption(const QLabel* label)
     QString t = label->text();
     t.remove(QLatin1Char('&'));
     return t;
+}
+
+namespace {
+
+// Whether the field can read a number from its text: a whole number for an integer field; for
+// the others at least one digit (the field's own reading takes any text with digits).
+FieldProblem::Kind NumberKind(const TExtendEdit* e)
+{
+    if (e->EditStyle() == TExtendEdit::esInteger) {
+        int32_t ignored = 0;
+        return ReadWholeNumber(e->text(), ignored) ? FieldProblem::None : FieldProblem::NoWholeNumber;
+    }
+    for (const QChar c : e->text())
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return FieldProblem::None;
+    return FieldProblem::NoNumber;
+}
+
+// A range end with the field's decimals and the locale's decimal separator, as the field shows it.
+QString RangeEnd(const TExtendEdit* e, double value)
+{
+    const int decimals = e->EditStyle() == TExtendEdit::esInteger ? 0 : e->DecimalPlaces();
+    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+}  // namespace
+
+FieldProblem FirstFieldWithoutNumber(const std::vector<NumericField>& fields)
+{
+    for (const NumericField& f : fields) {
+        if (f.field->EditStyle() == TExtendEdit::esGeneral) continue;
+        const FieldProblem::Kind kind = NumberKind(f.field);
+        if (kind != FieldProblem::None) return {kind, f.field, f.caption};
+    }
+    return {};
+}
+
+FieldProblem FindFieldProblem(const QWidget* form, const std::vector<NumericField>& fields)
+{
+    FieldProblem problem = FirstFieldWithoutNumber(fields);
+    if (problem) return problem;
+    const QWidget* typing = form->focusWidget();
+    for (const NumericField& f : fields) {
+        if (f.field != typing || !f.field->RangeEnforce() || f.field->EditStyle() == TExtendEdit::esGeneral) continue;
+        const double v = f.field->GetValue();
+        if (v < f.field->RangeMinValue() || v > f.field->RangeMaxValue())
+            return {FieldProblem::OutOfRange, f.field, f.caption};
+    }
+    return {};
+}
+
+void ShowFieldProblem(const FieldProblem& problem)
+{
+    if (!problem) return;
+    const std::u16string caption = problem.caption.toStdU16String();
+    std::u16string text;
+    switch (problem.kind) {
+    case FieldProblem::NoWholeNumber:
+        text = FormatText(SectionText(kErrNoWholeNumber, u"ERR_HOST", 80), {caption});
+        break;
+    case FieldProblem::NoNumber: text = FormatText(SectionText(kErrNoNumber, u"ERR_HOST", 80), {caption}); break;
+    default: {
+        const std::u16string min = RangeEnd(problem.field, problem.field->RangeMinValue()).toStdU16String();
+        const std::u16string max = RangeEnd(problem.field, problem.field->RangeMaxValue()).toStdU16String();
+        text = FormatText(SectionText(kErrOutOfRange, u"ERR_HOST", 80), {caption, min, max});
+        break;
+    }
+    }
+    GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
+    problem.field->setFocus(Qt::OtherFocusReason);
+    problem.field->selectAll();
 }
 
 int CodeIndex(const QComboBox* list, int32_t code) { return code >= 0 && code < list->count() ? code : -1; }

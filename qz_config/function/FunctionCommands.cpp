@@ -8,6 +8,7 @@
 #include "config/ConfigState.h"
 #include "editors/ProgramState.h"
 #include "editors/UDlg_Program.h"
+#include "function/EditorFields.h"
 #include "function/UDlg_PrgFunction.h"
 #include "link/DeviceMessage.h"
 #include "link/MessageQueue.h"
@@ -22,9 +23,9 @@ bool BuildStartMessage(TDlg_PrgFunction* d, DeviceMessage& m)
 {
     FunctionRecord record;
     std::memset(&record, 0, sizeof record);
-    QString badField;
-    if (!ReadFunctionRecord(d, record, &badField)) {
-        ShowNotAWholeNumber(badField);
+    FieldProblem problem;
+    if (!ReadFunctionRecord(d, record, &problem)) {
+        ShowFieldProblem(problem);
         return false;
     }
     std::memset(m.bytes, 0, sizeof m.bytes);

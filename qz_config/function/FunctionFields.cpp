@@ -174,16 +174,25 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
     SelectFollowOn(koList, r.NextFunctionKO);
 }
 
-bool ReadFunctionRecord(TDlg_PrgFunction* d, FunctionRecord& r, QString* badField)
+std::vector<NumericField> FunctionNumericFields(TDlg_PrgFunction* d)
 {
-    // The two counts first: a text that is no whole number leaves the record as it was.
+    return {
+        {d->EB_TS_Counter, LabelCaption(d->Label14)},       {d->EB_TS_AlarmCounter, LabelCaption(d->Label25)},
+        {d->EB_TS_BackAngle, LabelCaption(d->L_BackAngle)}, {d->EB_TS_ObjectAngle, LabelCaption(d->L_TS_ObjectAngle)},
+        {d->EB_TS_Angle, LabelCaption(d->L_TS_Angle)},      {d->EB_TS_Tolerance, LabelCaption(d->L_TS_Tolerance)},
+        {d->EB_TS_Area_1a, LabelCaption(d->L_TS_Area_1a)},  {d->EB_TS_Area_1b, LabelCaption(d->L_TS_Area_1b)},
+        {d->EB_TS_Area_2a, LabelCaption(d->Label30)},       {d->EB_TS_Area_2b, LabelCaption(d->Label31)},
+    };
+}
+
+bool ReadFunctionRecord(TDlg_PrgFunction* d, FunctionRecord& r, FieldProblem* problem)
+{
+    // Every numeric field first: a text that is no number leaves the record as it was.
+    const FieldProblem found = FirstFieldWithoutNumber(FunctionNumericFields(d));
     int32_t counter = 0, alarm = 0;
-    if (!ReadWholeNumber(d->EB_TS_Counter->text(), counter)) {
-        if (badField) *badField = LabelCaption(d->Label14);
-        return false;
-    }
-    if (!ReadWholeNumber(d->EB_TS_AlarmCounter->text(), alarm)) {
-        if (badField) *badField = LabelCaption(d->Label25);
+    if (found || !ReadWholeNumber(d->EB_TS_Counter->text(), counter) ||
+        !ReadWholeNumber(d->EB_TS_AlarmCounter->text(), alarm)) {
+        if (problem) *problem = found;
         return false;
     }
     const FunctionRecord& shown = EditBuffer[0];

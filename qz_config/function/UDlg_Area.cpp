@@ -12,6 +12,7 @@
 #include "config/ConfigState.h"
 #include "function/AreaExamples.h"
 #include "function/AreaPictures.h"
+#include "function/EditorFields.h"
 #include "function/UDlg_PrgFunction.h"
 #include "link/MainLoopState.h"
 #include "texts/Conversions.h"
@@ -191,14 +192,34 @@ void TDlg_Area::CB_AreaRelChange()
 
 void TDlg_Area::EB_ObjectAngleExit() { CalcExampleValues(CB_AreaRel->currentIndex() == 1); }
 
+std::vector<NumericField> TDlg_Area::NumericFields() const
+{
+    const auto caption = [](const QLabel* kind, const QLabel* side) {
+        return LabelCaption(kind) + QLatin1Char(' ') + LabelCaption(side);
+    };
+    return {
+        {EB_Area_2b, caption(L_Area_2b, Label1)},      {EB_Area_1b, caption(L_Area_1b, Label2)},
+        {EB_ObjectAngle, LabelCaption(L_ObjectAngle)}, {EB_Area_1a, caption(L_Area_1a, Label3)},
+        {EB_Area_2a, caption(L_Area_2a, Label4)},
+    };
+}
+
 bool TDlg_Area::FormCloseQuery(int modalResult)
 {
+    // A field without a number, or a value typed outside its range in the field the user is
+    // still in, is never taken: the user corrects it first. The field keeps what was typed.
+    const FieldProblem problem = FindFieldProblem(this, NumericFields());
+    const QString typed = problem ? problem.field->text() : QString();
     CheckEditRanges(this);
+    if (problem) problem.field->setText(typed);
     GetAreaValues(this, AreaCloseValues);
-    const bool changed = AreaCloseValues != AreaSnapshot;
+    const bool changed = problem || AreaCloseValues != AreaSnapshot;
     bool canClose = true;
     const InPlaceClose decision = DecideInPlaceClose(modalResult, ClosedByButton, changed, 250);
-    if (decision == InPlaceClose::StayOpen) {
+    if (decision == InPlaceClose::Keep && problem) {
+        ShowFieldProblem(problem);
+        canClose = false;
+    } else if (decision == InPlaceClose::StayOpen) {
         canClose = false;
     } else if (decision != InPlaceClose::Keep) {
         SetAreaValues(this, AreaSnapshot);

@@ -4,7 +4,9 @@
 // function record: the editor copies its fields in before and back after the showing.
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "function/EditorFields.h"
 #include "texts/ui/CloseQueryDialog.h"
 
 class QComboBox;
@@ -56,6 +58,8 @@ public:
     void EB_ObjectAngleExit();
     void CalcExampleValues(bool relative);
     void ShowExampleValues(double v2b, double v1b, double v1a, double v2a);
+    // The five numeric fields, each with the caption that names it in a message.
+    std::vector<NumericField> NumericFields() const;
 };
 
 extern TDlg_Area* Dlg_Area;

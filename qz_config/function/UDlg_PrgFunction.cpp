@@ -33,6 +33,7 @@
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/MotionButtons.h"
 #include "texts/ui/QtPrompts.h"
 
 TDlg_PrgFunction* Dlg_PrgFunction = nullptr;
@@ -47,9 +48,7 @@ constexpr int kLabelHeight = 32;  // room for a caption of two lines
 // its text), above the captions of its row.
 constexpr int kHeadingHeight = 18;
 constexpr int kHeadingWidth = 180;
-// ERR_HOST texts of ours: a field that holds no whole number (%s its caption); no function
-// number is free, so nothing can be stored.
-constexpr int16_t kErrNotAWholeNumber = 140;
+// ERR_HOST text of ours: no function number is free, so nothing can be stored.
 constexpr int16_t kErrNoFreeNumber = 141;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int tag, int x, int y, int w, bool heading = false)
@@ -261,6 +260,9 @@ void TDlg_PrgFunction::BindEvents()
     connect(EB_TS_Tolerance, &TExtendEdit::exited, this, [this] { EB_TS_ToleranceExit(); });
     connect(BN_Start, &QPushButton::clicked, this, [this] { BN_StartClick(); });
     connect(BN_Teach, &QPushButton::clicked, this, [this] { BN_TeachClick(); });
+    // The buttons that move the scanner take only a plain press.
+    GuardMotionButton(BN_Start);
+    GuardMotionButton(BN_Teach);
     connect(BN_Stop, &QPushButton::clicked, this, [this] { BN_StopClick(); });
     connect(BN_Clear, &QPushButton::clicked, this, [this] { BN_ClearClick(); });
     connect(BN_SetDefault, &QPushButton::clicked, this, [this] { BN_SetDefaultClick(); });
@@ -307,7 +309,6 @@ void TDlg_PrgFunction::FormActivate()
     else
         AddDiskTexts(CB_TS_Mode, {122, 120, 243, 174, 228, 230, 260, 276});
 
-    CB_TS_ToolNr->setFocus();
     EB_InitToolNr->setVisible(true);
     CB_TS_ToolNr->clear();
     const int last = FamilyFlag40 ? 63 : FUNCTION_RECORD_COUNT - 1;
@@ -344,6 +345,11 @@ void TDlg_PrgFunction::FormActivate()
         P_OutputSettings->setVisible(true);
     }
     EB_TS_ToleranceExit();
+    // The cursor goes into the first field that takes typed text, the name, with its text
+    // selected: the number list takes no text (and its focus mark lies under the number shown
+    // over it), so what the user typed there was lost and Enter stored an empty name.
+    EB_TS_ToolName->setFocus(Qt::OtherFocusReason);
+    EB_TS_ToolName->selectAll();
 }
 
 void TDlg_PrgFunction::CB_TS_ToolNrChange()
@@ -373,19 +379,22 @@ int32_t TDlg_PrgFunction::ChosenNumber() const
 
 bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
 {
+    // A field without a number, or a value typed outside its range in the field the user is
+    // still in, is never stored: the user corrects it first. The field keeps what was typed.
+    const FieldProblem problem = FindFieldProblem(this, FunctionNumericFields(this));
+    const QString typed = problem ? problem.field->text() : QString();
     CheckEditRanges(this);
+    if (problem) problem.field->setText(typed);
     const int32_t number = ChosenNumber();
     FunctionRecord working = EditBuffer[0];
-    QString badField;
-    const bool readable = ReadFunctionRecord(this, working, &badField);
+    const bool readable = !problem && ReadFunctionRecord(this, working);
     const bool changed =
         !readable || std::memcmp(&working, &EditBuffer[0], sizeof working) != 0 || number != EditFunctionNumber;
     const CloseDecision decision = DecideClose(modalResult, ClosedByButton, changed, 329);
     const bool store = decision.store;
     bool canClose = decision.canClose;
     if (store && !readable) {
-        // Nothing is stored from a field that holds no number; the user corrects it first.
-        ShowNotAWholeNumber(badField);
+        ShowFieldProblem(problem);
         canClose = false;
     } else if (store && number < 0) {
         GetPrompts().MessageBox(MsgKind::Error, u"", SectionText(kErrNoFreeNumber, u"ERR_HOST", 80), MsgButtons::Ok);
@@ -398,11 +407,4 @@ bool TDlg_PrgFunction::FormCloseQuery(int modalResult)
     }
     ClosedByButton = false;
     return canClose;
-}
-
-void ShowNotAWholeNumber(const QString& field)
-{
-    QString text = ToQString(SectionText(kErrNotAWholeNumber, u"ERR_HOST", 80));
-    text.replace(QStringLiteral("%s"), field);
-    GetPrompts().MessageBox(MsgKind::Error, u"", text.toStdU16String(), MsgButtons::Ok);
 }

@@ -8,6 +8,7 @@
 
 #include "config/ConfigImage.h"
 #include "function/EditorDialog.h"
+#include "function/EditorFields.h"
 
 class QCheckBox;
 class QComboBox;
@@ -141,11 +142,10 @@ extern TDlg_PrgFunction* Dlg_PrgFunction;
 // The record and the controls (the shown mode decides the scaling).
 void SetFunctionEditRanges(TDlg_PrgFunction* dialog);
 void ShowFunctionRecord(TDlg_PrgFunction* dialog, FunctionRecord record, QComboBox* nextList, QComboBox* koList);
-// Writes the controls into `record` over its contents. False, with `badField` the caption of
-// the field, when the counter or the alarm level holds a text that is no whole number (an
-// emptied field counts as 0); the record is then unchanged.
-bool ReadFunctionRecord(TDlg_PrgFunction* dialog, FunctionRecord& record, QString* badField = nullptr);
+// Writes the controls into `record` over its contents. False, with `problem` the field, when a
+// numeric field holds a text that is no number (for the counter and the alarm level, no whole
+// number; an emptied field is none); the record is then unchanged.
+bool ReadFunctionRecord(TDlg_PrgFunction* dialog, FunctionRecord& record, FieldProblem* problem = nullptr);
 void SetModeLabels(TDlg_PrgFunction* dialog, int32_t code);
-
-// The message of a field whose text is no whole number (a text of ours, naming the field).
-void ShowNotAWholeNumber(const QString& field);
+// The numeric fields of the editor, each with the caption that names it in a message.
+std::vector<NumericField> FunctionNumericFields(TDlg_PrgFunction* dialog);

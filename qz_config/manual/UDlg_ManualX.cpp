@@ -45,10 +45,12 @@
 #include "texts/Texts.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/MotionButtons.h"
 #include "texts/ui/NumberEdit.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TImage.h"
 #include "texts/ui/TPanel.h"
+#include "texts/ui/TabKeys.h"
 
 TDlg_ManualX* Dlg_ManualX = nullptr;
 
@@ -159,6 +161,27 @@ void FunctionView(QWidget* panel, std::initializer_list<std::pair<QLabel**, int>
 
 QString WithoutAmpersand(int16_t number) { return WindowCaption(ToQString(GetDiskText(number, false))); }
 
+// Keys that only modify or lock the others: pressed alone they start no step.
+bool ModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // ---- step buttons ----
@@ -178,8 +201,37 @@ void TStepButton::mouseReleaseEvent(QMouseEvent* event)
 
 void TStepButton::keyPressEvent(QKeyEvent* event)
 {
-    if (Handlers) Handlers->BN_StepNegKeyDown(this, event->modifiers());
+    if (Handlers) Handlers->BN_StepNegKeyDown(this, event->modifiers(), event->key(), event->isAutoRepeat());
+    // The button would make a click of Space (at its release) or of Enter, whatever modifiers are
+    // held, and the click handler starts a step: a key moves the axis only through the key
+    // handler above.
+    if (ButtonPressKey(event->key())) {
+        event->accept();
+        return;
+    }
     QPushButton::keyPressEvent(event);
+}
+
+void TStepButton::keyReleaseEvent(QKeyEvent* event)
+{
+    if (ButtonPressKey(event->key())) {
+        event->accept();
+        return;
+    }
+    QPushButton::keyReleaseEvent(event);
+}
+
+bool TStepButton::event(QEvent* event)
+{
+    // The caption's accelerator (a key with Alt) moves nothing: its click would come a moment
+    // later, possibly after the key was let go, with nothing left to end the step. It takes the
+    // focus to the button, where a plain key then steps.
+    if (event->type() == QEvent::Shortcut) {
+        setFocus(Qt::ShortcutFocusReason);
+        event->accept();
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 // ---- the form ----
@@ -206,6 +258,8 @@ void TDlg_ManualX::BuildPages()
 {
     PGC_ManualX = Named(new QTabWidget(this), "PGC_ManualX");
     PGC_ManualX->setGeometry(0, 0, kClientWidth, kPagesHeight);
+    // The pages whose tabs the activation hides are out of reach of the keyboard too.
+    KeepHiddenPagesUnreachable(PGC_ManualX);
     const int w = kClientWidth - 12;
 
     // Monitoring.
@@ -381,6 +435,11 @@ void TDlg_ManualX::BuildPages()
     BN_SaveErrBuf->setProperty("tag", 36);
     BN_Clear_ErrBuf = Button(TS_ErrorBuf, "BN_Clear_ErrBuf", "&Clear", 98, 276);
     BN_Clear_ErrBuf->setProperty("tag", 413);
+
+    // The buttons that move the scanner take only a plain press (the step buttons have their own
+    // key handling).
+    for (QPushButton* b : {BN_S_Start, BN_S_Teach, BN_GoPos, BN_GoBack, BN_START, BN_Teach, BN_Trc_Start})
+        GuardMotionButton(b);
 }
 
 void TDlg_ManualX::BuildStatusPanel()
@@ -896,11 +955,14 @@ void TDlg_ManualX::BN_StepPosClick(QObject* sender)
     StartStep(sender, 2, "Kbd-Tipp-Start-positiv", "Kbd-Tipp-Start-negativ");
 }
 
-void TDlg_ManualX::BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shift)
+void TDlg_ManualX::BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shift, int key, bool repeated)
 {
     TraceLine("BN_StepNegKeyDown-Event");
     if (StepState != 0) return;
-    if (shift & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)) return;
+    // Only the first press of an ordinary key with no modifier held (the keypad's aside) starts a
+    // step: not a modifier or lock key itself, and not the auto-repeat of a key that was already
+    // held down when the focus came to the button.
+    if (!PlainKey(int(shift)) || repeated || ModifierKey(key)) return;
     if (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) return;
     StepHeld = 1;
     StartStep(sender, 2, "Keyboard-Tipp-Start-positiv", "Keyboard-Tipp-Start-negativ");

@@ -21,7 +21,8 @@ struct DeviceStatusRecord;
 
 // A step button: reports mouse presses and releases of any mouse button (never those of the
 // Space key) and every key press, auto-repeats included. At a release the click comes first,
-// then the release, as the jog handlers expect.
+// then the release, as the jog handlers expect. Keys never click it: neither Space nor Enter
+// (whatever modifiers are held) nor the caption's accelerator, which only takes the focus to it.
 class TStepButton : public QPushButton {
     Q_OBJECT
 public:
@@ -29,9 +30,11 @@ public:
     TDlg_ManualX* Handlers = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // Page indexes of PGC_ManualX.
@@ -196,7 +199,9 @@ public:
     void BN_StepPosMouseDown(QObject* sender);
     void BN_StepPosMouseUp(QObject* sender);
     void BN_StepPosClick(QObject* sender);
-    void BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shift);
+    // A key pressed on a step button: `shift` the modifiers held, `key` the key, `repeated` an
+    // auto-repeated press.
+    void BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shift, int key, bool repeated);
 
     // Trace log: choose the file and start; stop (also when the window closes).
     void BN_Trc_StartTraceClick();

@@ -21,6 +21,7 @@
 #include "texts/ui/EditRangeCheck.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/MotionButtons.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TPanel.h"
 
@@ -303,6 +304,7 @@ QPushButton* TSetupWizard::TeachButton(const char* name, int x, int y, int width
 {
     QPushButton* b = Button(this, name, "Teach", x, y, width, height);
     MakeCompactButton(b);  // as narrow as the design beside its field
+    GuardMotionButton(b);  // the teach scan moves the scanner
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ClusterEditorFixture.h"
+#include "testsupport/ButtonKeys.h"
 #include "editors/UDlg_AdvancedOptions.h"
 #include "editors/UDlg_Program.h"
 #include "link/MainLoopState.h"
@@ -112,7 +113,7 @@ TEST_F(ClusterEditor, RecordsToControlsToRecords)
              d->EB_TS_ToleranceX->SetValue(0.5);
              d->CB_TS_Intensity->setCurrentIndex(7);
              d->BN_ClearXClick();
-             d->EB_TS_AlarmCounter->setText(QString());  // an emptied field counts as 0
+             d->EB_TS_AlarmCounter->setText(QStringLiteral("0"));
          },
          [](FunctionRecord* r) {
              r[1].TeachAngle = 1234;
@@ -467,6 +468,94 @@ TEST_F(ClusterEditor, InvalidNumbersAndCountsStoreNothing)
     EXPECT_EQ(CurrentImage.Functions[10].AlarmCounter, 2000);
 }
 
+// Every numeric field the user can type in, emptied, holding a lone "-" or "." or a value outside
+// its range, with Enter pressed in it: a message names the field (with its row), nothing is
+// stored, and the editor stays open with the cursor in the field and the text as typed. A text
+// that is no number starts nothing either.
+TEST_F(ClusterEditor, EnterInAFieldWithoutANumberOrOutOfRangeStoresNothing)
+{
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    StoreCluster(8);
+    OpenChange(8);
+    auto caption = [](const QLabel* l) { return l->text().remove(QLatin1Char('&')); };
+    const QString r = caption(E()->Label1) + QStringLiteral(": "), l = caption(E()->Label19) + QStringLiteral(": ");
+    const FieldCase fields[] = {
+        {"return angle", E()->EB_TS_BackAngle, caption(E()->L_BackAngle), false, "-327.67", "327.67", "400"},
+        {"R object angle", E()->EB_TS_ObjectAngle, r + caption(E()->L_TS_ObjectAngle), false, "-10000.00", "10000.00",
+         "20000"},
+        {"R teach angle", E()->EB_TS_Angle, r + caption(E()->Label11), false, "-327.67", "327.67", "-400"},
+        {"R tolerance", E()->EB_TS_Tolerance, r + caption(E()->Label12), false, "0.00", "327.67", "400"},
+        {"R alarm level", E()->EB_TS_AlarmCounter, r + caption(E()->Label25), true, "0", "200000", "300000"},
+        {"L object angle", E()->EB_TS_ObjectAngleX, l + caption(E()->L_TS_OBjectAngleX), false, "-10000.00", "10000.00",
+         "-20000"},
+        {"L teach angle", E()->EB_TS_AngleX, l + caption(E()->Label4), false, "-327.67", "327.67", "400"},
+        {"L tolerance", E()->EB_TS_ToleranceX, l + caption(E()->Label6), false, "0.00", "327.67", "-1"},
+        {"L alarm level", E()->EB_TS_AlarmCounterX, l + caption(E()->Label10), true, "0", "200000", "-5"},
+    };
+    for (const FieldCase& f : fields) {
+        std::vector<const char*> inputs(std::begin(kNoNumberTexts), std::end(kNoNumberTexts));
+        inputs.push_back(f.outside);
+        for (const char* input : inputs) {
+            const bool outside = input == f.outside;
+            SCOPED_TRACE(std::string(f.name) + ": \"" + input + "\"");
+            for (int k = 0; k < 4; ++k) EditBuffer[k] = CurrentImage.Functions[8 + k];
+            EditFunctionNumber = 8;
+            EditorStoredFlag = 0;
+            FunctionRecord before[4];
+            std::memcpy(before, &CurrentImage.Functions[8], sizeof before);
+            prompts->Clear();
+            MessageQueue = TMessageQueue{};
+            bool open = false, visible = false;
+            QWidget* focus = nullptr;
+            QString typed, after;
+            QTimer::singleShot(0, [&] {
+                visible = f.field->isVisible() && f.field->isEnabled();
+                TypeInto(f.field, QString::fromLatin1(input));
+                typed = f.field->text();
+                QTest::keyClick(f.field, Qt::Key_Return);
+                open = E()->isVisible();
+                focus = E()->focusWidget();
+                after = f.field->text();
+                if (!outside) E()->BN_Start->click();
+                E()->BN_Cancel->click();
+            });
+            E()->ShowModal();
+            ASSERT_TRUE(visible);
+            EXPECT_TRUE(open);
+            EXPECT_EQ(focus, f.field);
+            EXPECT_EQ(after, typed);
+            EXPECT_EQ(EditorStoredFlag, 0);
+            EXPECT_EQ(std::memcmp(&CurrentImage.Functions[8], before, sizeof before), 0);
+            EXPECT_EQ(MessageQueue.Count, 0);
+            const std::u16string message = outside ? FieldMessage(145, f.caption, Shown(f.min), Shown(f.max))
+                                                   : FieldMessage(f.whole ? 140 : 144, f.caption);
+            ASSERT_EQ(prompts->shown.size(), outside ? 1u : 2u);
+            for (const auto& shown : prompts->shown) {
+                EXPECT_EQ(shown.kind, MsgKind::Error);
+                EXPECT_EQ(ToQString(shown.text), ToQString(message));
+            }
+        }
+    }
+}
+
+// The Start and Teach buttons of the cluster and of its rows move the scanner: no key with a
+// modifier and no key held down when the focus came presses them.
+TEST_F(ClusterEditor, StartAndTeachTakeOnlyAPlainPress)
+{
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    StoreCluster(0);
+    OpenChange(0);
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(E());
+        ExpectOnlyPlainPresses(
+            {E()->BN_Start, E()->BN_Teach, E()->BN_Start_R, E()->BN_Teach_R, E()->BN_Start_L, E()->BN_Teach_L},
+            [] { return MessageQueue.Count; }, [] { MessageQueue = TMessageQueue{}; });
+        E()->BN_Cancel->click();
+    });
+    E()->ShowModal();
+    TeachResultTarget = -1;
+}
+
 TEST_F(ClusterEditor, SetDefaultShowsTheSettingsDefaultsAndTheCloseBoxAsks)
 {
     Dlg_Program->FormActivate();
@@ -622,6 +711,38 @@ protected:
         return item ? item->text() : QString();
     }
 };
+
+// The editor opens with the cursor in its first field that takes typed text, the name, whether
+// the base can be picked or not: what the user types is the name, and Enter stores it.
+TEST_F(ClusterFromSettings, OpensWithTheCursorInTheName)
+{
+    Dlg_Program->FormActivate();
+    QWidget* first = nullptr;
+    const auto typeName = [&](const char* name) {
+        QTimer::singleShot(0, [&first, name] {
+            first = Dlg_PrgCluster->focusWidget();
+            QTest::keyClicks(first, QString::fromLatin1(name));
+            QTest::keyClick(first, Qt::Key_Return);
+        });
+    };
+    // A new cluster bound to base 0 (function 0 is no cluster yet).
+    typeName("Pair");
+    Dlg_Program->BN_New_RL->click();
+    EXPECT_EQ(first, E()->EB_TS_ToolName);
+    EXPECT_STREQ(CurrentImage.Functions[0].ToolName, "Pair");
+    // A new cluster that picks its base.
+    typeName("Twin");
+    Dlg_Program->BN_New_RL->click();
+    EXPECT_EQ(first, E()->EB_TS_ToolName);
+    EXPECT_EQ(EditFunctionNumber, 4);
+    EXPECT_STREQ(CurrentImage.Functions[4].ToolName, "Twin");
+    // A change of a cluster.
+    Dlg_Program->STG_FuncTab->setCurrentCell(0, 0);
+    typeName("Duo");
+    Dlg_Program->BN_Change->click();
+    EXPECT_EQ(first, E()->EB_TS_ToolName);
+    EXPECT_STREQ(CurrentImage.Functions[0].ToolName, "Duo");
+}
 
 TEST_F(ClusterFromSettings, NewRLOpensTheEditorAndTheStoredClusterShowsInTheList)
 {

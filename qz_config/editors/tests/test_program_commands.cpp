@@ -18,6 +18,8 @@
 #include "ByteOrder.h"
 #include "transfer/FunctionCommand.h"
 #include "texts/ui/TRadioGroup.h"
+#include "testsupport/ButtonKeys.h"
+#include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -117,6 +119,39 @@ TEST_F(DeviceCommands, NoSelectedFunctionNoMessage)
     EXPECT_EQ(TeachResultTarget, -1);
 }
 
+// Start, Teach and the setup page's test scan move the scanner: no key with a modifier and no key
+// held down when the focus came presses them, and Enter in the function list never starts or teaches, whichever of them had
+// the focus before (the dialog's default button follows the focus).
+TEST_F(DeviceCommands, StartAndTeachTakeOnlyAPlainPress)
+{
+    List({0, 3});
+    SelectGridRow(program->STG_FuncTab, 0);
+    program->show();
+    QApplication::setActiveWindow(program.get());
+    program->PGC_Settings->setCurrentIndex(0);
+    const auto sent = [] { return MessageQueue.Count; };
+    const auto clear = [] { MessageQueue = TMessageQueue{}; };
+    ExpectOnlyPlainPresses({program->BN_Start, program->BN_Teach}, sent, clear);
+    // The test scan of the setup page as well.
+    CurrentImage.Header.SetupFlag = 1;
+    CurrentImage.Header.VertDistance = 5000;
+    CurrentImage.Header.RefAngle90 = 9000;
+    Activate();
+    program->PGC_Settings->setCurrentIndex(PAGE_SETUP);
+    ExpectOnlyPlainPresses({program->BN_TestScan}, sent, clear);
+    program->PGC_Settings->setCurrentIndex(0);
+    for (QPushButton* b : {program->BN_Start, program->BN_Teach, static_cast<QPushButton*>(nullptr)}) {
+        if (b) b->setFocus();
+        program->STG_FuncTab->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(program->STG_FuncTab, key);
+        for (const uint8_t* m : Sent()) {
+            EXPECT_NE(m[MCMD_OFS_SUBCOMMAND], MCMD_START) << (b ? b->objectName().toStdString() : "no button");
+            EXPECT_NE(m[MCMD_OFS_SUBCOMMAND], MCMD_TEACH) << (b ? b->objectName().toStdString() : "no button");
+        }
+        clear();
+    }
+}
+
 class BasicPanel : public DeviceCommands {
 protected:
     void SetUp() override
@@ -204,6 +239,28 @@ TEST_F(BasicPanel, StartInSingleModeStoresFunctionZeroOnly)
     EXPECT_EQ(MessageQueue.Slots[0].bytes[MCMD_OFS_FLAGS], 0);
     EXPECT_EQ(MessageQueue.Slots[0].bytes[MCMD_OFS_SUBCOMMAND], MCMD_TEACH);
     EXPECT_EQ(TeachResultTarget, 0);
+}
+
+// The R and L rows' Start and Teach move the scanner: only a plain press presses them, and Enter
+// in a field of their rows never does.
+TEST_F(BasicPanel, RowButtonsTakeOnlyAPlainPress)
+{
+    SetRlMode(true);
+    d->show();
+    QApplication::setActiveWindow(d);
+    d->PGC_Settings->setCurrentIndex(0);
+    const auto sent = [] { return MessageQueue.Count; };
+    const auto clear = [] { MessageQueue = TMessageQueue{}; };
+    ExpectOnlyPlainPresses({d->BN_Start_R, d->BN_Teach_R, d->BN_Start_L, d->BN_Teach_L}, sent, clear);
+    for (QPushButton* b : {d->BN_Start_R, d->BN_Teach_R, d->BN_Start_L, d->BN_Teach_L}) {
+        b->setFocus();
+        for (QWidget* field : {static_cast<QWidget*>(d->EB_TS_ObjectAngle), static_cast<QWidget*>(d->EB_TS_AngleX)}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        EXPECT_EQ(MessageQueue.Count, 0) << b->objectName().toStdString();
+        clear();
+    }
 }
 
 TEST_F(BasicPanel, StartAndTeachOfOneRow)

@@ -2,9 +2,13 @@
 // What the function and cluster editor tests share: the program's forms as at start-up without a
 // device, the family flags put back afterwards, the close protocol's table of cases and the
 // status bar's switch by the window state.
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QLocale>
 #include <QStringList>
+#include <QTest>
 #include <optional>
 
 #include "MainFixture.h"
@@ -14,6 +18,7 @@
 #include "link/MainLoopState.h"
 #include "main/MainState.h"
 #include "main/TStatusBar.h"
+#include "texts/TextFormat.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 
@@ -34,6 +39,32 @@ protected:
         return items;
     }
     static QString Disk(int n) { return ToQString(DiskText(int16_t(n), false)); }
+
+    // Types `text` over the whole text of `field` as the user does: the cursor into it, the old
+    // text selected with the keyboard and deleted, the new one typed key by key (the field takes
+    // only the keys it accepts).
+    static void TypeInto(QLineEdit* field, const QString& text)
+    {
+        QApplication::setActiveWindow(field->window());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+    // A number as the fields show it ("." stands for the locale's decimal separator).
+    static QString Shown(const char* number)
+    {
+        return QString::fromLatin1(number).replace(QLatin1Char('.'), QLocale().decimalPoint());
+    }
+    // The editors' messages about a field: 140 no whole number, 144 no number, 145 outside the
+    // range from `min` to `max`.
+    static std::u16string FieldMessage(int16_t n, const QString& caption, const QString& min = {},
+                                       const QString& max = {})
+    {
+        const std::u16string c = caption.toStdU16String(), lo = min.toStdU16String(), hi = max.toStdU16String();
+        return FormatText(SectionText(n, u"ERR_HOST", 80), {c, lo, hi});
+    }
 
     // Maximised, the editor shows the status in its own bar and asks for a full status.
     static void MaximiseAndExpectOwnBar(TEditorDialog* editor)
@@ -68,6 +99,20 @@ struct CloseCase {
     std::optional<MsgResult> answer;  // the answer to the question, when it is asked
     bool stored, closes;
 };
+
+// A numeric field of an editor and what it must refuse: an emptied field, a lone "-" or "." and
+// a value outside its range, each followed by Enter in the field.
+struct FieldCase {
+    const char* name;
+    QLineEdit* field;
+    QString caption;  // how the message names it
+    bool whole;       // a whole-number field
+    const char* min;  // its range as the message gives it
+    const char* max;
+    const char* outside;  // a value beyond the range
+};
+
+inline const char* const kNoNumberTexts[] = {"", "-", "."};
 
 inline const CloseCase kCloseCases[] = {
     {"OK unchanged", QDialog::Accepted, true, false, {}, true, true},

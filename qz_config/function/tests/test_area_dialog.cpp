@@ -1,5 +1,6 @@
 // The area dialog: example values, the crosswise limits and its close protocol.
 #include <QTimer>
+#include <QtTest/QTest>
 #include <functional>
 #include <optional>
 
@@ -168,6 +169,58 @@ TEST_F(AreaDialog, CloseProtocol)
     EXPECT_TRUE(A()->FormCloseQuery(QDialog::Rejected));
     EXPECT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(A()->EB_Area_2a->GetValue(), -5.0);
+}
+
+// Each field of the dialog, emptied, holding a lone "-" or "." or a value outside its range, with
+// Enter pressed in it: a message names the field, and the dialog stays open with the cursor in the
+// field and the text as typed.
+TEST_F(AreaDialog, EnterInAFieldWithoutANumberOrOutOfRangeKeepsTheDialogOpen)
+{
+    OpenFunction(7, 0);
+    auto caption = [](const QLabel* kind, const QLabel* side = nullptr) {
+        QString c = kind->text().remove(QLatin1Char('&'));
+        return side ? c + QLatin1Char(' ') + side->text().remove(QLatin1Char('&')) : c;
+    };
+    const FieldCase fields[] = {
+        {"error behind", A()->EB_Area_2b, caption(A()->L_Area_2b, A()->Label1), false, "0.00", "327.67", "400"},
+        {"warning behind", A()->EB_Area_1b, caption(A()->L_Area_1b, A()->Label2), false, "0.00", "327.67", "400"},
+        {"object angle", A()->EB_ObjectAngle, caption(A()->L_ObjectAngle), false, "0.00", "10000.00", "-5"},
+        {"warning in front", A()->EB_Area_1a, caption(A()->L_Area_1a, A()->Label3), false, "0.00", "327.67", "400"},
+        {"error in front", A()->EB_Area_2a, caption(A()->L_Area_2a, A()->Label4), false, "0.00", "327.67", "400"},
+    };
+    for (const FieldCase& f : fields) {
+        std::vector<const char*> inputs(std::begin(kNoNumberTexts), std::end(kNoNumberTexts));
+        inputs.push_back(f.outside);
+        for (const char* input : inputs) {
+            const bool outside = input == f.outside;
+            SCOPED_TRACE(std::string(f.name) + ": \"" + input + "\"");
+            prompts->Clear();
+            bool open = false;
+            QWidget* focus = nullptr;
+            QString typed, after;
+            Open([&] {
+                TypeInto(f.field, QString::fromLatin1(input));
+                typed = f.field->text();
+                QTest::keyClick(f.field, Qt::Key_Return);
+                open = A()->isVisible();
+                focus = A()->focusWidget();
+                after = f.field->text();
+                A()->BN_Cancel->click();
+            });
+            EXPECT_TRUE(open);
+            EXPECT_EQ(focus, f.field);
+            EXPECT_EQ(after, typed);
+            ASSERT_EQ(prompts->shown.size(), 1u);
+            EXPECT_EQ(prompts->shown[0].kind, MsgKind::Error);
+            EXPECT_EQ(ToQString(prompts->shown[0].text),
+                      ToQString(outside ? FieldMessage(145, f.caption, Shown(f.min), Shown(f.max))
+                                        : FieldMessage(144, f.caption)));
+            // Cancel put back what the dialog was opened with.
+            EXPECT_EQ(E()->EB_TS_Area_1a->GetValue(), 1.0);
+            EXPECT_EQ(E()->EB_TS_Area_2b->GetValue(), 4.0);
+            EXPECT_EQ(E()->EB_TS_ObjectAngle->GetValue(), 45.5);
+        }
+    }
 }
 
 TEST_F(AreaDialog, ExamplesFollowTheObjectAngleWhenAnEditIsLeft)

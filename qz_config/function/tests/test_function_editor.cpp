@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "FunctionEditorFixture.h"
+#include "testsupport/ButtonKeys.h"
 #include "editors/UDlg_Program.h"
 #include "main/MainState.h"
 #include "main/TStatusBar.h"
@@ -293,10 +294,119 @@ TEST_F(FunctionEditor, CountsThatAreNoNumbersStopTheClose)
     // The Cancel button still closes without storing.
     E()->ClosedByButton = true;
     EXPECT_TRUE(E()->FormCloseQuery(QDialog::Rejected));
-    // An emptied field counts as 0.
+    // An emptied field is no number either: it is not taken as 0.
     OpenChange(3);
     E()->EB_TS_AlarmCounter->setText(QString());
-    EXPECT_EQ(ReadBack().AlarmCounter, 0);
+    FunctionRecord r = EditBuffer[0];
+    EXPECT_FALSE(ReadFunctionRecord(E(), r));
+}
+
+// Every numeric field the user can type in, emptied, holding a lone "-" or "." or a value outside
+// its range, with Enter pressed in it: a message names the field, nothing is stored, and the
+// editor stays open with the cursor in the field and the text as typed. A text that is no number
+// starts nothing either.
+TEST_F(FunctionEditor, EnterInAFieldWithoutANumberOrOutOfRangeStoresNothing)
+{
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    for (int32_t mode : {1, 4, 128}) {
+        Store(3, Record(mode));
+        OpenChange(3);
+        auto caption = [](const QLabel* l) { return l->text().remove(QLatin1Char('&')); };
+        std::vector<FieldCase> fields;
+        if (mode == 1) {
+            fields = {
+                {"return angle", E()->EB_TS_BackAngle, caption(E()->L_BackAngle), false, "-327.67", "327.67", "400"},
+                {"object angle", E()->EB_TS_ObjectAngle, caption(E()->L_TS_ObjectAngle), false, "-10000.00", "10000.00",
+                 "-20000"},
+                {"teach angle", E()->EB_TS_Angle, caption(E()->L_TS_Angle), false, "-327.67", "327.67", "400"},
+                {"tolerance", E()->EB_TS_Tolerance, caption(E()->L_TS_Tolerance), false, "0.00", "327.67", "400"},
+                {"alarm level", E()->EB_TS_AlarmCounter, caption(E()->Label25), true, "0", "200000", "300000"},
+            };
+        } else if (mode == 4) {
+            fields = {{"return time", E()->EB_TS_BackAngle, caption(E()->L_BackAngle), false, "0.0", "6500.0", "7000"}};
+        } else {
+            fields = {
+                {"PWM", E()->EB_TS_BackAngle, caption(E()->L_BackAngle), false, "0", "65000", "70000"},
+                {"test range", E()->EB_TS_ObjectAngle, caption(E()->L_TS_ObjectAngle), false, "-65000", "65000",
+                 "-70000"},
+                {"measure start", E()->EB_TS_Area_1a, caption(E()->L_TS_Area_1a), false, "0", "65000", "70000"},
+                {"measure stop", E()->EB_TS_Area_1b, caption(E()->L_TS_Area_1b), false, "0", "65000", "70000"},
+            };
+        }
+        for (const FieldCase& f : fields) {
+            std::vector<const char*> inputs(std::begin(kNoNumberTexts), std::end(kNoNumberTexts));
+            inputs.push_back(f.outside);
+            for (const char* input : inputs) {
+                const bool outside = input == f.outside;
+                SCOPED_TRACE(std::string("mode ") + std::to_string(mode) + ", " + f.name + ": \"" + input + "\"");
+                EditFunctionNumber = 3;
+                EditorStoredFlag = 0;
+                const FunctionRecord before = CurrentImage.Functions[3];
+                prompts->Clear();
+                MessageQueue = TMessageQueue{};
+                bool open = false, visible = false;
+                QWidget* focus = nullptr;
+                QString typed, after;
+                QTimer::singleShot(0, [&] {
+                    visible = f.field->isVisible() && f.field->isEnabled();
+                    TypeInto(f.field, QString::fromLatin1(input));
+                    typed = f.field->text();
+                    QTest::keyClick(f.field, Qt::Key_Return);
+                    open = E()->isVisible();
+                    focus = E()->focusWidget();
+                    after = f.field->text();
+                    if (!outside) E()->BN_Start->click();
+                    E()->BN_Cancel->click();
+                });
+                E()->ShowModal();
+                ASSERT_TRUE(visible);
+                EXPECT_TRUE(open);
+                EXPECT_EQ(focus, f.field);
+                EXPECT_EQ(after, typed);
+                EXPECT_EQ(EditorStoredFlag, 0);
+                EXPECT_EQ(std::memcmp(&CurrentImage.Functions[3], &before, sizeof before), 0);
+                EXPECT_EQ(MessageQueue.Count, 0);
+                const std::u16string message = outside ? FieldMessage(145, f.caption, Shown(f.min), Shown(f.max))
+                                                       : FieldMessage(f.whole ? 140 : 144, f.caption);
+                ASSERT_EQ(prompts->shown.size(), outside ? 1u : 2u);
+                for (const auto& shown : prompts->shown) {
+                    EXPECT_EQ(shown.kind, MsgKind::Error);
+                    EXPECT_EQ(ToQString(shown.text), ToQString(message));
+                }
+            }
+        }
+    }
+    // Put right, the value is stored and the editor closes.
+    Store(3, Record(1));
+    EditFunctionNumber = 3;
+    prompts->Clear();
+    QTimer::singleShot(0, [&] {
+        TypeInto(E()->EB_TS_AlarmCounter, QString());
+        QTest::keyClick(E()->EB_TS_AlarmCounter, Qt::Key_Return);
+        TypeInto(E()->EB_TS_AlarmCounter, QStringLiteral("5"));
+        QTest::keyClick(E()->EB_TS_AlarmCounter, Qt::Key_Return);
+    });
+    EXPECT_EQ(E()->ShowModal(), QDialog::Accepted);
+    EXPECT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(EditorStoredFlag, 1);
+    EXPECT_EQ(CurrentImage.Functions[3].AlarmCounter, 5);
+}
+
+// Start and Teach move the scanner: no key with a modifier and no key held down when the focus
+// came presses them.
+TEST_F(FunctionEditor, StartAndTeachTakeOnlyAPlainPress)
+{
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    Store(3, Record(1));
+    OpenChange(3);
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(E());
+        ExpectOnlyPlainPresses(
+            {E()->BN_Start, E()->BN_Teach}, [] { return MessageQueue.Count; }, [] { MessageQueue = TMessageQueue{}; });
+        E()->BN_Cancel->click();
+    });
+    E()->ShowModal();
+    TeachResultTarget = -1;
 }
 
 TEST_F(FunctionEditor, MaximisedItShowsTheStatusInItsOwnBar)
@@ -325,6 +435,38 @@ TEST_F(FunctionEditor, NewOfTheSettingsDialogOpensTheEditorAndStores)
     EXPECT_EQ(ActiveStatusBar, Dlg_Program->StatusBar1);
     EXPECT_EQ(FunctionRows.size(), 1u);
     EXPECT_EQ(Dlg_Program->STG_FuncTab->currentRow(), 0);
+}
+
+// The editor opens with the cursor in its first field that takes typed text, the name, for a new
+// function as for a changed one: what the user types is the name (the number list beside it
+// takes no text, and its focus mark lies under the number shown over it), and Enter stores it.
+TEST_F(FunctionEditor, OpensWithTheCursorInTheName)
+{
+    Store(3, Record(1));
+    Dlg_Program->FormActivate();
+    Dlg_Program->KeepUnbuiltCommandsDisabled();
+    QWidget* first = nullptr;
+    QTimer::singleShot(0, [&] {
+        first = E()->focusWidget();
+        QTest::keyClicks(first, QStringLiteral("Bore"));
+        QTest::keyClick(first, Qt::Key_Return);
+    });
+    Dlg_Program->BN_New->click();
+    EXPECT_EQ(first, E()->EB_TS_ToolName);
+    EXPECT_EQ(EditorStoredFlag, 1);
+    EXPECT_STREQ(CurrentImage.Functions[0].ToolName, "Bore");
+
+    // Change of a function: the name again, its text selected so that typing replaces it.
+    Dlg_Program->STG_FuncTab->setCurrentCell(1, 0);
+    QTimer::singleShot(0, [&] {
+        first = E()->focusWidget();
+        QTest::keyClicks(first, QStringLiteral("Tap"));
+        QTest::keyClick(first, Qt::Key_Return);
+    });
+    Dlg_Program->BN_Change->click();
+    EXPECT_EQ(first, E()->EB_TS_ToolName);
+    EXPECT_EQ(EditFunctionNumber, 3);
+    EXPECT_STREQ(CurrentImage.Functions[3].ToolName, "Tap");
 }
 
 TEST_F(FunctionEditor, EscapeClosesNothing)

@@ -7,6 +7,7 @@
 
 #include "ManualFixture.h"
 #include "TextEdit.h"
+#include "testsupport/ButtonKeys.h"
 #include "transfer/FunctionCommand.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(Jog, HeldKeyGivesOneStepAndAnyKeyReleaseEndsIt)
     // The key step leaves the button held and green until a mouse release on a step button.
     EXPECT_EQ(StepHeld, 1);
     EXPECT_EQ(Brush(d->BN_StepNeg), clGreen);
-    d->BN_StepPos->click();  // an accelerator's click
+    d->BN_StepPos->click();  // a click that comes without a key press
     EXPECT_EQ(MessageQueue.Count, 2);
     Press(d->BN_StepPos);
     Release(d->BN_StepPos);
@@ -154,6 +155,61 @@ TEST_F(Jog, KeyWithShiftStateStartsNothing)
     EXPECT_EQ(MessageQueue.Count, 0);
     EXPECT_EQ(StepState, 0);
     EXPECT_TRUE(TraceHas("BN_StepNegKeyDown-Event"));
+}
+
+// Only the mouse and a plain key press on a focused step button move the axis: a key with a
+// modifier, a lone modifier key, the caption's accelerator, a key that was already held when the
+// focus came, and the click that the button itself makes of Space or Enter queue nothing.
+TEST_F(Jog, NoModifiedOrRepeatedKeyAndNoAcceleratorMovesTheAxis)
+{
+    for (TStepButton* b : {d->BN_StepPos, d->BN_StepNeg}) {
+        const Qt::Key accelerator = b == d->BN_StepPos ? Qt::Key_Plus : Qt::Key_Minus;
+        std::vector<KeyCase> cases;
+        // (A plain press steps, as it should, until its release.)
+        for (const KeyCase& c : ModifiedPressKeys())
+            if (!c.plainPressFirst) cases.push_back(c);
+        for (const KeyCase& c : LoneModifierKeys()) cases.push_back(c);
+        cases.push_back(Chord("Ctrl+A", Qt::Key_A, Qt::ControlModifier));
+        cases.push_back({"the caption's accelerator",
+                         {{true, Qt::Key_Alt, Qt::AltModifier},
+                          {true, accelerator, Qt::AltModifier},
+                          {false, accelerator, Qt::AltModifier},
+                          {false, Qt::Key_Alt, Qt::NoModifier}}});
+        cases.push_back({"an arrow key held while the focus moves onto the button",
+                         {{true, Qt::Key_Down, Qt::NoModifier, true},
+                          {false, Qt::Key_Down, Qt::NoModifier, true},
+                          {true, Qt::Key_Down, Qt::NoModifier, true},
+                          {false, Qt::Key_Down, Qt::NoModifier}}});
+        for (const KeyCase& c : cases) {
+            SCOPED_TRACE(b->objectName().toStdString() + ": " + c.name);
+            MessageQueue = TMessageQueue{};
+            PlayKeys(b, c.steps);
+            EXPECT_EQ(MessageQueue.Count, 0);
+            EXPECT_EQ(StepState, 0);
+            EXPECT_EQ(StepHeld, 0);
+            EXPECT_TRUE(d->P_StepPos->isHidden());
+            EXPECT_TRUE(d->P_StepNeg->isHidden());
+            // No click is pending either (an accelerator's click would come a moment later).
+            EXPECT_FALSE(b->isDown());
+            // A failed case must not spill into the next one.
+            b->setDown(false);
+            StepState = 0;
+            StepHeld = 0;
+            d->P_StepPos->setVisible(false);
+            d->P_StepNeg->setVisible(false);
+        }
+        // The accelerator takes the focus to its button, where a plain key then steps.
+        d->EB_StepSpeed->setFocus();
+        QTest::keyClick(d, accelerator, Qt::AltModifier);
+        EXPECT_TRUE(b->hasFocus());
+        MessageQueue = TMessageQueue{};
+        QTest::keyPress(b, Qt::Key_Space);
+        QTest::keyRelease(b, Qt::Key_Space);
+        EXPECT_EQ(Steps(), (Steps_{{b == d->BN_StepPos ? MCMD_STEP_POS : MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
+        Press(b);
+        Release(b);
+        MessageQueue = TMessageQueue{};
+    }
 }
 
 TEST_F(Jog, KeyReleaseDoesNotEndAMouseStepButAMouseReleaseEndsAKeyStep)

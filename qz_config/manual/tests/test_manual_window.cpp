@@ -8,6 +8,7 @@
 
 #include "ManualFixture.h"
 #include "TextEdit.h"
+#include "testsupport/ButtonKeys.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 #include "transfer/FunctionCommand.h"
@@ -228,6 +229,61 @@ TEST_F(ManualWindow, SingleScanButtonsQueueWhatTheFieldsHoldBroughtIntoRange)
     }
 }
 
+// The buttons that move the scanner (single scan, teach, go to a position, start and teach of a
+// stored function) are pressed by the mouse or a plain Space, never by a key with a modifier or
+// by a key that was held down when the focus came.
+TEST_F(ManualWindow, MotionButtonsTakeOnlyAPlainPress)
+{
+    UseFunction(3);
+    RebuildFunctionRows();
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    d->FormActivate();
+    d->show();
+    QApplication::setActiveWindow(d);
+    struct Button {
+        QPushButton* button;
+        int page;
+    };
+    const Button buttons[] = {
+        {d->BN_GoPos, MANUAL_PAGE_SINGLE},    {d->BN_GoBack, MANUAL_PAGE_SINGLE}, {d->BN_S_Start, MANUAL_PAGE_SINGLE},
+        {d->BN_S_Teach, MANUAL_PAGE_SINGLE},  {d->BN_START, MANUAL_PAGE_DATASET}, {d->BN_Teach, MANUAL_PAGE_DATASET},
+        {d->BN_Trc_Start, MANUAL_PAGE_TRACE},
+    };
+    for (const Button& b : buttons) {
+        d->PGC_ManualX->setCurrentIndex(b.page);
+        ASSERT_TRUE(b.button->isVisible()) << b.button->objectName().toStdString();
+        ExpectOnlyPlainPresses(
+            {b.button}, [] { return MessageQueue.Count; }, [] { MessageQueue = TMessageQueue{}; });
+    }
+    MessageQueue = TMessageQueue{};
+}
+
+// An accelerator held down presses its button once, not again with every repeat of the key.
+TEST_F(ManualWindow, AHeldAcceleratorPressesItsButtonOnce)
+{
+    d->FormActivate();
+    d->show();
+    QApplication::setActiveWindow(d);
+    d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+    ASSERT_EQ(d->BN_S_Start->text(), Disk(20, false));  // "St&art"
+    int clicks = 0;
+    QObject::connect(d->BN_S_Start, &QPushButton::clicked, d, [&clicks] { ++clicks; });
+    QWidget* field = d->EB_TS_Angle;
+    field->setFocus();
+    QTest::simulateEvent(field, true, Qt::Key_A, Qt::AltModifier, QStringLiteral("a"), false);
+    // The accelerator's click comes a moment later.
+    for (int waited = 0; clicks == 0 && waited < 5000; waited += 10) QTest::qWait(10);
+    ASSERT_EQ(clicks, 1);
+    EXPECT_EQ(MessageQueue.Count, 1);
+    for (int k = 0; k < 3; ++k) {
+        QTest::simulateEvent(field, true, Qt::Key_A, Qt::AltModifier, QStringLiteral("a"), true);
+        EXPECT_FALSE(d->BN_S_Start->isDown()) << "repeat " << k;
+    }
+    QTest::simulateEvent(field, false, Qt::Key_A, Qt::AltModifier, QStringLiteral("a"), false);
+    EXPECT_EQ(clicks, 1);
+    MessageQueue = TMessageQueue{};
+}
+
 TEST_F(ManualWindow, StoredFunctionButtonsUseTheSelectedRowOfTheirGrid)
 {
     UseFunction(3);
@@ -288,6 +344,63 @@ TEST_F(ManualWindow, TeachIsOfferedByTheClusterRule)
     d->STG_FuncTab->setCurrentCell(0, 1);
     d->STG_FuncTabClick(d->STG_FuncTab);
     EXPECT_FALSE(d->BN_Teach->isEnabled());
+}
+
+// The pages whose tabs are hidden (here Monitoring, Profibus and DeviceNet) cannot be reached:
+// Ctrl+Tab and Ctrl+Shift+Tab, typed on the page control or in a field of a page, visit only the
+// shown pages, as do the arrow keys on the tab row and clicks along it.
+TEST_F(ManualWindow, HiddenPagesCannotBeReachedByKeyboardOrMouse)
+{
+    FamilyFlag10 = 1;  // the small model has no monitoring page
+    DeviceTypeByte = 0x10;
+    UseFunction(1);
+    RebuildFunctionRows();
+    d->FormActivate();
+    d->show();
+    QApplication::setActiveWindow(d);
+    QTabWidget* tabs = d->PGC_ManualX;
+    const QList<int> shown = {MANUAL_PAGE_SINGLE, MANUAL_PAGE_TRACE, MANUAL_PAGE_ERRORBUF};
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->isTabVisible(i), shown.contains(i)) << i;
+    struct Way {
+        const char* name;
+        bool fromPage;  // typed in the page (a field's key goes up to the page control)
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QList<int> visited;
+    };
+    const Way ways[] = {
+        {"Ctrl+Tab", false, Qt::Key_Tab, Qt::ControlModifier, {2, 5, 1, 2, 5, 1}},
+        {"Ctrl+Shift+Tab", false, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, {5, 2, 1, 5, 2, 1}},
+        {"Ctrl+Tab in a page", true, Qt::Key_Tab, Qt::ControlModifier, {2, 5, 1, 2, 5, 1}},
+        {"Ctrl+Shift+Tab in a page",
+         true,
+         Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         {5, 2, 1, 5, 2, 1}},
+    };
+    for (const Way& w : ways) {
+        tabs->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QList<int> visited;
+        for (int i = 0; i < w.visited.size(); ++i) {
+            QWidget* target = w.fromPage ? tabs->currentWidget() : static_cast<QWidget*>(tabs);
+            QTest::keyClick(target, w.key, w.mods);
+            visited << tabs->currentIndex();
+        }
+        EXPECT_EQ(visited, w.visited) << w.name;
+    }
+    // The arrow keys on the tab row.
+    QTabBar* bar = tabs->tabBar();
+    tabs->setCurrentIndex(MANUAL_PAGE_SINGLE);
+    bar->setFocus();
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
+        QTest::keyClick(bar, key);
+        EXPECT_TRUE(shown.contains(tabs->currentIndex())) << tabs->currentIndex();
+    }
+    // A click anywhere along the tab row lands on a shown page.
+    for (int x = 1; x < bar->width(); x += 7) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
+        EXPECT_TRUE(shown.contains(tabs->currentIndex())) << x;
+    }
 }
 
 TEST_F(ManualWindow, PageChangeByTheUserSelectsWhatTheMainLoopPolls)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ProgramFixture.h"
+#include "testsupport/ButtonKeys.h"
 #include "main/StatusHub.h"
 #include "main/TStatusBar.h"
 #include "setup/SetupDrawing.h"
@@ -213,6 +214,29 @@ void CloseBy(TSetupWizard* w, Way way)
     case Way::Cancel: w->BN_Cancel->click(); break;
     case Way::CloseBox: w->close(); break;
     case Way::Escape: QTest::keyClick(w, Qt::Key_Escape); break;
+    }
+}
+
+// The Teach buttons start a scan that moves the scanner: no key with a modifier and no key held
+// down when the focus came presses them.
+TEST_F(SetupWizards, TeachButtonsTakeOnlyAPlainPress)
+{
+    CurrentDataPath.SourceKind = SOURCE_DEVICE;
+    struct Wizard {
+        QDialog* dialog;
+        std::vector<QAbstractButton*> teach;
+    };
+    const Wizard wizards[] = {
+        {m1.get(), {m1->BN_SU_Teach1}},
+        {m2.get(), {m2->BN_SU_Teach1}},
+        {three.get(), {three->BN_SU_Teach1, three->BN_SU_Teach2, three->BN_SU_Teach3}},
+    };
+    for (const Wizard& w : wizards) {
+        w.dialog->show();
+        QApplication::setActiveWindow(w.dialog);
+        ExpectOnlyPlainPresses(
+            w.teach, [] { return MessageQueue.Count; }, [] { MessageQueue = TMessageQueue{}; });
+        w.dialog->hide();
     }
 }
 

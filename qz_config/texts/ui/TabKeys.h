@@ -1,6 +1,7 @@
 #pragma once
-// Ctrl+Tab and Ctrl+Shift+Tab of a tab widget visit only the pages whose tabs are shown (Qt's
-// own handling steps onto hidden ones, as long as they are enabled).
+// The pages of a tab widget whose tabs are hidden cannot be reached: Ctrl+Tab and Ctrl+Shift+Tab
+// (round the end), and the arrow keys and the mouse wheel on the tab row, visit only the pages
+// whose tabs are shown (Qt's own handling steps onto hidden ones, as long as they are enabled).
 class QTabWidget;
 
 void KeepHiddenPagesUnreachable(QTabWidget* tabs);
