@@ -73,9 +73,8 @@ void BM_CloneCreationOfTheDemoDevice(benchmark::State& state)
         seconds = watch.Seconds();
         cpu = ProcessCpuSeconds() + ChildrenCpuSeconds() - cpuBefore;
         if (!fs::exists(folder / "QZ9_Clones/Bench.clns")) state.SkipWithError("no clone file");
-        transactions = unsigned(model.Locked([&](qzsim::DeviceModel& m) {
-            return m.receivedMessages().size() - before + device->bootLoader().frames;
-        }));
+        transactions = unsigned(model.Locked(
+            [&](qzsim::DeviceModel& m) { return m.receivedMessages().size() - before + device->bootLoader().frames; }));
         restarts = device->restarts();
     }
     const double bound = transactions * 0.002 + restarts * 0.3;
