@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -120,11 +121,53 @@ void BM_RawReportPingPong(benchmark::State& state)
         benchmark::Counter(ProcessCpuSeconds() - cpu0, benchmark::Counter::kAvgIterations);
 }
 
+// The simulator's modelled answer delay alone: the raw round trip of a request whose answer the
+// device sends 2 ms late. "overshoot_us" is the mean time beyond those 2 ms per answer, which
+// the simulator should keep to a few microseconds besides the socket's own round trip
+// (BM_RawReportPingPong/0).
+void BM_DelayedAnswerOvershoot(benchmark::State& state)
+{
+    constexpr auto kDelay = std::chrono::milliseconds(2);
+    Device device(false);
+    if (device.socket.empty()) {
+        state.SkipWithError("simulator not available");
+        return;
+    }
+    qzsim::Fault late;
+    late.kind = qzsim::FaultKind::Late;
+    late.count = -1;
+    late.delay = kDelay;
+    device.model->AddFault(late);
+    int error = 0;
+    auto dev = qzplatform::OpenHidDevice("devsim:" + device.socket, qzplatform::HidAccess::ReadWrite, &error);
+    if (!dev) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    uint8_t request[65] = {0, 63, 0, 0xBB, 0x23, 2, 28, 0};
+    uint8_t answer[65];
+    const double cpu0 = ProcessCpuSeconds();
+    double beyond = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        dev->Write(request, sizeof request, &error);
+        size_t got = 0;
+        dev->Read(answer, sizeof answer, 10000, &got, &error);
+        beyond += watch.Seconds() - std::chrono::duration<double>(kDelay).count();
+        benchmark::DoNotOptimize(answer);
+    }
+    state.counters["overshoot_us"] = benchmark::Counter(beyond * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["process_cpu_per_op"] =
+        benchmark::Counter(ProcessCpuSeconds() - cpu0, benchmark::Counter::kAvgIterations);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RawReportPingPong)->Arg(0)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterRead_InProcessSimulator)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawReportPingPong)->Arg(1)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterRead_DevsimProcess)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_DelayedAnswerOvershoot)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -2,7 +2,8 @@
 // device, with a link that takes 1 ms per report. Beside the measured time: the loader frames
 // exchanged, the device's restarts, and the bound = frames x 2 ms + restarts x the time the
 // device is off the bus; "ratio" is the measured time over that bound, so the excess shows the
-// waiting between runs and stages that has no cause in the device.
+// waiting between runs and stages that has no cause in the device. "cpu_share" is the CPU time of
+// the program and its loader runs over the measured time (1.0 = one core).
 //   bench_update
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,7 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
     TextFolder = staged.string() + "/TEXTE_UNI/ENGLISH/";
 
     unsigned frames = 0, restarts = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         qzsim::DeviceModel model(qzsim::MakeProfile("demo"));
         qzsim::FirmwareDeviceOptions options;
@@ -56,8 +57,10 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
         prompts.AnswerFile((folder / "QZ9_FSW/F619_118.HEX").string());
         prompts.Answer(MsgResult::Yes);
         const Stopwatch watch;
+        const double cpuBefore = ProcessCpuSeconds() + ChildrenCpuSeconds();
         FSWUpdate1Click();
         seconds = watch.Seconds();
+        cpu = ProcessCpuSeconds() + ChildrenCpuSeconds() - cpuBefore;
         if (prompts.shown.empty() || prompts.shown.back().text != DiskText(452, false)) {
             for (const auto& s : prompts.shown) std::fprintf(stderr, "%s\n", Utf16ToUtf8(s.text).c_str());
             state.SkipWithError("update failed");
@@ -71,6 +74,7 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
     state.counters["bound_s"] = bound;
     state.counters["measured_s"] = seconds;
     state.counters["ratio"] = bound > 0 ? seconds / bound : 0;
+    state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
     fs::remove_all(folder);
 }
 BENCHMARK(BM_FirmwareUpdateOfTheDemoImages)->Unit(benchmark::kSecond)->Iterations(1);

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "HidPlatform.h"
 
@@ -156,6 +158,9 @@ void DevsimServer::DropClients()
 void DevsimServer::Run()
 {
     using Clock = std::chrono::steady_clock;
+    // The kernel may end a timed wait this much late; the default 50 us is most of a short
+    // modelled answer delay's precision.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     while (!stop_) {
         // Requests from other threads.
         std::vector<std::vector<uint8_t>> broadcast;
@@ -191,20 +196,25 @@ void DevsimServer::Run()
                 ++it;
             }
         }
-        int timeout = -1;
-        auto consider = [&](Clock::time_point t) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - now).count() + 1;
-            const int m = int(std::clamp<long long>(ms, 0, 60000));
-            timeout = timeout < 0 ? m : std::min(timeout, m);
-        };
+        // The wait ends at the next due report to the microsecond: a timeout in whole milliseconds
+        // would send each answer up to a millisecond late, longer than the link it models.
+        std::optional<Clock::time_point> wakeAt;
+        auto consider = [&](Clock::time_point t) { wakeAt = wakeAt ? std::min(*wakeAt, t) : t; };
         for (const auto& s : scheduled_) consider(s.due);
         if (replugPending_) consider(replugAt_);
+        timespec timeout{};
+        if (wakeAt) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wakeAt - now).count();
+            const long long wait = std::clamp<long long>(ns, 0, 60'000'000'000LL);
+            timeout.tv_sec = time_t(wait / 1'000'000'000);
+            timeout.tv_nsec = long(wait % 1'000'000'000);
+        }
 
         std::vector<pollfd> fds;
         fds.push_back({listen_, POLLIN, 0});
         fds.push_back({wake_, POLLIN, 0});
         for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
-        const int r = ::poll(fds.data(), fds.size(), timeout);
+        const int r = ::ppoll(fds.data(), fds.size(), wakeAt ? &timeout : nullptr, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             break;

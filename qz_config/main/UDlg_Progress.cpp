@@ -1,6 +1,7 @@
 #include "main/UDlg_Progress.h"
 
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "texts/ui/FormFit.h"
@@ -8,6 +9,12 @@
 #include "texts/ui/QtPrompts.h"
 
 TDlg_ProgressBar* Dlg_ProgressBar = nullptr;
+
+namespace {
+
+constexpr std::chrono::milliseconds kShownEvery{50};
+
+}  // namespace
 
 TDlg_ProgressBar::TDlg_ProgressBar(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -25,6 +32,10 @@ TDlg_ProgressBar::TDlg_ProgressBar(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ProgressBar1);
     MakeFixedDialog(this);
+    pending_ = new QTimer(this);
+    pending_->setSingleShot(true);
+    pending_->setInterval(kShownEvery);
+    connect(pending_, &QTimer::timeout, this, [this] { ShowWanted(); });
 }
 
 void TDlg_ProgressBar::SetCaption(const std::u16string& caption) { setWindowTitle(WindowCaption(ToQString(caption))); }
@@ -37,12 +48,36 @@ void TDlg_ProgressBar::Show()
     }
     show();
     repaint();
+    shownSinceShow_ = false;
 }
 
 void TDlg_ProgressBar::SetPosition(int position)
 {
-    ProgressBar1->setValue(position);
-    ProgressBar1->repaint();
+    wanted_ = position;
+    if (position == ProgressBar1->value()) {
+        pending_->stop();
+        return;
+    }
+    if (!shownSinceShow_ || position >= ProgressBar1->maximum() || clock_() - shownAt_ >= kShownEvery) {
+        ShowWanted();
+    } else if (!pending_->isActive()) {
+        pending_->start();
+    }
 }
 
-void TDlg_ProgressBar::Hide() { hide(); }
+// setValue paints the bar at once (the loops that move it process no events) when the change
+// is visible at all.
+void TDlg_ProgressBar::ShowWanted()
+{
+    pending_->stop();
+    ProgressBar1->setValue(wanted_);
+    shownAt_ = clock_();
+    shownSinceShow_ = true;
+}
+
+void TDlg_ProgressBar::Hide()
+{
+    pending_->stop();
+    hide();
+    ProgressBar1->setValue(wanted_);  // hidden: kept, not painted
+}

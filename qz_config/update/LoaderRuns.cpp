@@ -7,6 +7,7 @@
 
 #include "link/C_thrrcv.h"
 #include "link/DeviceMessage.h"
+#include "link/HidTransport.h"
 #include "link/MainLoopState.h"
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
@@ -273,6 +274,9 @@ bool WaitForDeviceReturn(bool bootState)
     bool back = false;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The link looks for a lost device once per reconnect pause; the device restarted by the
+        // run is back within a fraction of that, so each attempt here has it looked for at once.
+        if (!HidConnected) HidReconnectNow();
         DiscardPendingAnswers();
         if (bootState) {
             back = StatusAnswered();
