@@ -72,7 +72,9 @@ public:
     int TextWidth(const QString& text) override { return w * int(text.size()); }
     void BeginDoc() override
     {
-        if (!documents.empty()) EXPECT_TRUE(documents.back().ended) << "a document begins while one is open";
+        if (!documents.empty()) {
+            EXPECT_TRUE(documents.back().ended) << "a document begins while one is open";
+        }
         documents.push_back({orientation_,
                              title_,
                              pointSize_,
