@@ -30,7 +30,7 @@ class QTableView;
 class QWidget;
 
 // The least room between a label's text and the field it names.
-constexpr int kLabelGap = 4;
+constexpr int kLabelGap = 6;
 
 // The width a combo box needs to show its current text and its longest item whole.
 int ComboTextWidth(const QComboBox* box);
