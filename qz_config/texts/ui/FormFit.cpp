@@ -370,7 +370,10 @@ int ValuesWidth(const QWidget* w)
     if (values.isEmpty()) return 0;
     const QFontMetrics fm = w->fontMetrics();
     int text = 0;
-    for (const QString& v : values) text = std::max(text, fm.horizontalAdvance(v));
+    // Measured as a label measures its text (its bounding box, a pixel wider than the advance
+    // for some glyphs).
+    for (const QString& v : values)
+        text = std::max(text, fm.boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft | Qt::TextExpandTabs, v).width());
     int frame = 0;
     if (auto* l = qobject_cast<const QLabel*>(w)) frame = 2 * (l->frameWidth() + l->margin());
     if (auto* f = qobject_cast<const QFrame*>(w); f && !qobject_cast<const QLabel*>(w)) frame = 2 * f->frameWidth() + 4;
