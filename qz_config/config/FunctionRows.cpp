@@ -39,26 +39,6 @@ std::u16string FormatInt(const char* format, int32_t value)
 
 namespace {
 
-// DISK_TXT of a mode code, first "&" kept.
-std::u16string ModeText(int32_t mode)
-{
-    switch (mode) {
-    case 0: return DiskText(122, false);
-    case 1: return DiskText(120, false);
-    case 2: return DiskText(243, false);
-    case 3: return DiskText(174, false);
-    case 4: return DiskText(228, false);
-    case 5: return DiskText(230, false);
-    case 6: return DiskText(260, false);
-    case 7: return DiskText(276, false);
-    case 128: return DiskText(292, false);
-    case 129: return DiskText(291, false);
-    case 130: return DiskText(175, false);
-    case 131: return DiskText(176, false);
-    default: return DiskText(144, false);
-    }
-}
-
 std::u16string ReturnText(const FunctionRecord& r)
 {
     std::u16string cell;
@@ -156,6 +136,25 @@ FunctionRow MakeFunctionRow(uint16_t n)
 }
 
 }  // namespace
+
+std::u16string ModeText(int32_t mode)
+{
+    switch (mode) {
+    case 0: return DiskText(122, false);
+    case 1: return DiskText(120, false);
+    case 2: return DiskText(243, false);
+    case 3: return DiskText(174, false);
+    case 4: return DiskText(228, false);
+    case 5: return DiskText(230, false);
+    case 6: return DiskText(260, false);
+    case 7: return DiskText(276, false);
+    case 128: return DiskText(292, false);
+    case 129: return DiskText(291, false);
+    case 130: return DiskText(175, false);
+    case 131: return DiskText(176, false);
+    default: return DiskText(144, false);
+    }
+}
 
 const char16_t* GetOutputFunctionText(int32_t code)
 {

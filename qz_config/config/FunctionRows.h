@@ -36,6 +36,9 @@ int GetRowFunctionNumber(int rowIndex);
 
 // The text of an output-function code (first "&" removed), in the shared TextBuffer.
 const char16_t* GetOutputFunctionText(int32_t code);
+// The DISK_TXT text of a mode code as the rows show it (first "&" kept); text 144 for a code
+// the list of modes does not know.
+std::u16string ModeText(int32_t mode);
 // The cell text of an area limit: a special code's text or the value in hundredths, then
 // " rel" or " abs" by bit 0 of flags. Writes `buffer` and returns it.
 std::u16string& FormatAreaLimit(uint8_t flags, int32_t value, std::u16string& buffer);

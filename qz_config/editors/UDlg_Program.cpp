@@ -624,7 +624,8 @@ void TDlg_Program::FormCreate()
     SetItemTexts(RBG_SetUp, 2, 21, 34);
     RBG_TS_AlarmOut->move(RBG_GS_Out4->x(), RBG_GS_Out4->y());
     RBG_Fieldbus->setItemIndex(1);
-    CB_GS_DN_Baudrate->setItemText(0, ToQString(GetDiskText(356, true)));  // a list item shows no accelerator
+    // A list item shows no accelerator mark (nor the bracketed key after a Japanese text).
+    CB_GS_DN_Baudrate->setItemText(0, WindowCaption(ToQString(GetDiskText(356, false))));
     SetItemTexts(RBG_GS_DN_Protocol, 4, 400, 401, 402, 403);
     PGC_Settings->setTabVisible(PAGE_CUSTOM_SETTINGS, false);
     FitFormToTexts(this);

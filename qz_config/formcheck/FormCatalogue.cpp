@@ -43,6 +43,7 @@
 #include "texts/DatenPfad.h"
 #include "texts/TextFormat.h"
 #include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/TRadioGroup.h"
 #include "texts/ui/UDlg_StatusBox.h"
@@ -176,6 +177,15 @@ QWidget* OpenManualMode(int family10, int family40, uint8_t deviceType)
     FamilyFlag10 = family10;
     FamilyFlag40 = family40;
     DeviceTypeByte = deviceType;
+    // The function panels show the longest of the values each of their labels can show, so
+    // that the pictures show them filled.
+    for (QLabel* label : Dlg_ManualX->findChildren<QLabel*>()) {
+        QString longest;
+        for (const QString& value : DeclaredValues(label))
+            if (label->fontMetrics().horizontalAdvance(value) > label->fontMetrics().horizontalAdvance(longest))
+                longest = value;
+        if (!longest.isEmpty()) label->setText(longest);
+    }
     return Shown(Dlg_ManualX);
 }
 

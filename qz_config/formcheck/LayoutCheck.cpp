@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVariant>
+#include <map>
+
+#include "texts/ui/FormFit.h"
 
 namespace {
 
@@ -33,13 +36,17 @@ QString Rect(const QRect& r) { return QStringLiteral("%1,%2 %3").arg(r.x()).arg(
 QSize TextNeed(const QWidget* w)
 {
     if (auto* l = qobject_cast<const QLabel*>(w)) {
-        if (l->text().isEmpty()) return {};
+        const QSize values(ValuesWidth(l), 0);
+        if (l->text().isEmpty()) return values.width() ? values : QSize();
         if (l->wordWrap()) return {0, l->heightForWidth(l->width())};
-        return l->minimumSizeHint().expandedTo(l->sizeHint());
+        return l->minimumSizeHint().expandedTo(l->sizeHint()).expandedTo(values);
     }
+    if (const int values = ValuesWidth(w)) return {values, 0};
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text().isEmpty() ? QSize() : b->sizeHint();
     if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->minimumSizeHint();
-    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w)) return {0, w->sizeHint().height()};
+    if (auto* box = qobject_cast<const QComboBox*>(w)) return {ComboTextWidth(box), w->sizeHint().height()};
+    if (qobject_cast<const QLineEdit*>(w)) return {0, w->sizeHint().height()};
+    if (auto* grid = qobject_cast<const QTableView*>(w)) return {0, RowsHeight(grid)};
     if (auto* bar = qobject_cast<const QTabBar*>(w)) return {bar->sizeHint().width(), bar->sizeHint().height()};
     return {};
 }
@@ -84,6 +91,14 @@ void CheckControl(const QWidget* w, const QString& context, QStringList& problem
                                 .arg(header->sectionSizeHint(c));
         }
     }
+    if (auto* box = qobject_cast<const QComboBox*>(w)) {
+        if ((box->currentIndex() >= 0 || box->isEditable() ? box->currentText() : box->placeholderText()).isEmpty())
+            problems << QStringLiteral("%1 (%2): combo box shows no text").arg(Path(w), context);
+        for (int i = 0; i < box->count(); ++i)
+            if (CaptionHasAccelerator(box->itemText(i)))
+                problems << QStringLiteral("%1 (%2): item \"%3\" shows an accelerator mark")
+                                .arg(Path(w), context, box->itemText(i));
+    }
     const QWidget* parent = w->parentWidget();
     if (parent && !w->isWindow() && !parent->rect().contains(w->geometry()))
         problems << QStringLiteral("%1 (%2): lies at %3, outside its parent's %4")
@@ -105,6 +120,68 @@ void CheckSiblings(const QWidget* parent, const QString& context, QStringList& p
                                      Rect(shown[j]->geometry()));
 }
 
+bool IsField(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || !DeclaredValues(w).isEmpty();
+}
+
+// A label's text keeps a gap to the field right of it in its row.
+void CheckLabelGaps(const QWidget* parent, const QString& context, QStringList& problems)
+{
+    for (const QObject* o : parent->children()) {
+        auto* l = qobject_cast<const QLabel*>(o);
+        if (!l || !l->isVisible() || l->wordWrap() || l->text().isEmpty() || !DeclaredValues(l).isEmpty()) continue;
+        const QRect g = l->geometry();
+        const int textEnd = l->alignment() & (Qt::AlignRight | Qt::AlignHCenter)
+                                ? g.right() + 1
+                                : g.left() + std::min(g.width(), l->sizeHint().width());
+        for (const QObject* p : parent->children()) {
+            auto* f = qobject_cast<const QWidget*>(p);
+            if (!f || f == l || f->isWindow() || !f->isVisible() || !IsField(f)) continue;
+            const QRect r = f->geometry();
+            if (r.left() < g.left() || r.top() > g.bottom() || r.bottom() < g.top()) continue;
+            if (r.left() - textEnd < kLabelGap)
+                problems << QStringLiteral("%1 (%2): text \"%3\" ends %4 px before %5")
+                                .arg(Path(l), context, l->text())
+                                .arg(r.left() - textEnd)
+                                .arg(Path(f));
+        }
+    }
+}
+
+// The key a control's caption marks with "&" (0 when none).
+QChar Accelerator(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toUpper();
+    }
+    return {};
+}
+
+// No two visible tabs of one tab row share an accelerator.
+void CheckAccelerators(const QWidget* window, const QString& context, QStringList& problems)
+{
+    for (const QTabBar* bar : window->findChildren<const QTabBar*>()) {
+        if (bar->window() != window || !bar->isVisible()) continue;
+        std::map<QChar, QString> row;
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i)) continue;
+            const QChar key = Accelerator(bar->tabText(i));
+            if (key.isNull()) continue;
+            auto [at, fresh] = row.emplace(key, bar->tabText(i));
+            if (!fresh)
+                problems << QStringLiteral("%1 (%2): accelerator %3 of tab \"%4\" is also that of tab \"%5\"")
+                                .arg(Path(bar), context, QString(key), bar->tabText(i), at->second);
+        }
+    }
+}
+
 void Walk(const QWidget* w, const QString& context, QStringList& problems)
 {
     if (!w->isVisible()) return;
@@ -112,6 +189,7 @@ void Walk(const QWidget* w, const QString& context, QStringList& problems)
     if (IsCompound(w)) return;
     // A tab widget's row and page stack meet at the tab row's base line by design.
     if (!qobject_cast<const QTabWidget*>(w)) CheckSiblings(w, context, problems);
+    CheckLabelGaps(w, context, problems);
     for (const QObject* o : w->children()) {
         auto* child = qobject_cast<const QWidget*>(o);
         if (child && !child->isWindow()) Walk(child, context, problems);
@@ -131,6 +209,7 @@ QStringList CheckLayout(QWidget* window, const QString& context)
         problems << QStringLiteral("%1 (%2): caption \"%3\" is the form's object name")
                         .arg(Path(window), context, window->windowTitle());
     Walk(window, context, problems);
+    CheckAccelerators(window, context, problems);
     return problems;
 }
 

@@ -8,6 +8,12 @@
 // design's, and a longer entry scrolls. A control with the dynamic property "overlay" set lies
 // over or under its siblings by design (a cover panel, a backdrop frame) and is left out of
 // the overlap check; everything else must keep apart.
+//
+// What a person sees besides: a combo box shows its current text and its longest item whole,
+// shows some text and no accelerator mark in an item; a label or panel that declared the values
+// it can show (DeclareValues, FormFit.h) is wide enough for the longest; a grid that declared its
+// rows (DeclareVisibleRows) is high enough for them; a label's text keeps kLabelGap to the field
+// right of it in its row; no two tabs of one row share an accelerator.
 #include <QString>
 #include <QStringList>
 

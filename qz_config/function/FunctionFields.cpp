@@ -117,6 +117,8 @@ void ShowFunctionRecord(TDlg_PrgFunction* d, FunctionRecord r, QComboBox* nextLi
         d->CB_TS_Mode->setCurrentIndex(ModeCodeToIndex(r.Mode));
         d->UnlistedModeCode = -1;
     } else {
+        // The box shows the stored mode's name (not an item to pick) rather than nothing.
+        d->CB_TS_Mode->setPlaceholderText(WindowCaption(ToQString(ModeText(r.Mode))));
         d->CB_TS_Mode->setCurrentIndex(-1);
         d->UnlistedModeCode = r.Mode;
     }

@@ -17,6 +17,8 @@
 #include "manual/UDlg_ManualX.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
+#include "texts/Texts.h"
+#include "texts/ui/FormFit.h"
 
 std::array<int32_t, 512> MeasuredObjectAngle{};
 std::array<int32_t, 512> MeasuredCounter{};
@@ -73,6 +75,37 @@ QString LabelText(const std::u16string& cell)
 }
 
 }  // namespace
+
+void DeclareFunctionViewValues(TDlg_ManualX* d)
+{
+    auto texts = [](std::initializer_list<int16_t> numbers, const QString& suffix = QString()) {
+        QStringList list;
+        for (const int16_t n : numbers) list << LabelText(GetDiskText(n, false)) + suffix;
+        return list;
+    };
+    const QStringList modes = texts({122, 120, 243, 174, 228, 230, 260, 276, 292, 291, 175, 176, 144});
+    // A return mode with the KO mark, or the return angle with a mode's time or count after it.
+    const QStringList returns =
+        texts({123, 124, 126, 127, 144}, QStringLiteral("*")) + QStringList{QStringLiteral("-327.68*/-327.68 s ")};
+    QStringList intensities = texts({235, 236, 237, 238, 239, 240});
+    intensities << QStringLiteral("SW-Error") << QStringLiteral(" 7");
+    QStringList outputs;
+    for (int code = 0; code <= 15; ++code) outputs << LabelText(GetOutputFunctionText(code));
+    const QStringList angles{QStringLiteral("-10000.00"), QStringLiteral("-32768")};
+    const QStringList counts{QStringLiteral("-2147483648")};
+    const QStringList tolerances{QStringLiteral("327.67 !!")};
+    std::u16string area;
+    const QStringList areas{LabelText(FormatAreaLimit(0, -32768, area)), LabelText(FormatAreaLimit(1, -32768, area))};
+    const QStringList names{QStringLiteral("0123456789ABCDEF")};
+    const QStringList functions{QStringLiteral(" 511")};
+    for (const bool trace : {false, true}) {
+        const QStringList* values[FUNCTION_ROW_CELLS] = {
+            nullptr, &names,  &modes,   &returns, &functions, &functions, &angles, &angles, &tolerances, &intensities,
+            &counts, &counts, &outputs, &outputs, &outputs,   &outputs,   &areas,  &areas,  &areas,      &areas};
+        for (int i = 1; i < FUNCTION_ROW_CELLS; ++i)
+            if (QLabel* label = ValueLabel(d, trace, i)) DeclareValues(label, *values[i]);
+    }
+}
 
 void ShowActiveFunction(TDlg_ManualX* d, int16_t number, int fromGridClick, const DeviceStatusRecord& status)
 {

@@ -22,6 +22,11 @@ void ResetMeasuredValues();
 // write-back).
 void ShowActiveFunction(TDlg_ManualX* d, int16_t number, int fromGridClick, const DeviceStatusRecord& status);
 
+// Declares to the form's fitting the longest texts each value label of both function panels
+// can show (the mode, return-mode, intensity and output-function texts of the language, the
+// widest numbers of their formats), so that no value is cut.
+void DeclareFunctionViewValues(TDlg_ManualX* d);
+
 // One trace line from TraceEntry into M_Trace (at most 40 lines kept) and the trace log.
 // False when the log's write failed.
 bool AddTraceLine(TDlg_ManualX* d);

@@ -580,6 +580,8 @@ void TDlg_ManualX::FormCreate()
     BN_Clear_ErrBuf->setEnabled(false);
     InitErrorBufferGrid(this, STG_ErrorBuf);
     MakeCompactButton(BN_KO_Reset);
+    DeclareFunctionViewValues(this);
+    DeclareVisibleRows(STG_Trc_FuncTab, 4);
     FitFormToTexts(this);
 }
 

@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "formcheck/FormCatalogue.h"
 #include "formcheck/LayoutCheck.h"
@@ -17,6 +23,7 @@
 #include "main/UDlg_About.h"
 #include "main/UDlg_SystemInfo.h"
 #include "testsupport/QtTestApp.h"
+#include "texts/ui/FormFit.h"
 
 namespace {
 
@@ -151,6 +158,96 @@ TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
     const QString named = CheckLayout(&window, QStringLiteral("ENGLISH")).join('\n');
     EXPECT_TRUE(named.contains(QStringLiteral("caption \"Dlg_Window\" is the form's object name")))
         << named.toStdString();
+}
+
+// What a person sees and the plain checks missed: a combo box too narrow for an item, one that
+// shows nothing or an accelerator mark, a label that runs into its field, a value label too
+// narrow for a value it can show, a grid lower than its rows, and two tabs of one row sharing
+// an accelerator. Each fault is found, and the same controls sized and named
+// apart pass.
+TEST(LayoutCheckItself, FindsWhatAPersonSees)
+{
+    TestApp();
+    struct Case {
+        const char* fault;
+        std::function<void(QWidget&, bool faulty)> build;
+        const char* found;
+    };
+    const std::vector<Case> cases = {
+        {"combo narrower than its longest item",
+         [](QWidget& w, bool faulty) {
+             auto* box = new QComboBox(&w);
+             box->setObjectName("CB_Baud");
+             box->addItems({QStringLiteral("125k"), QStringLiteral("Rilevamento automatico")});
+             box->setGeometry(10, 10, faulty ? 90 : 280, 24);
+         },
+         "CB_Baud (ENGLISH): text needs"},
+        {"combo without text",
+         [](QWidget& w, bool faulty) {
+             auto* box = new QComboBox(&w);
+             box->setObjectName("CB_Mode");
+             if (!faulty) box->addItem(QStringLiteral("Teach"));
+             box->setGeometry(10, 10, 200, 24);
+         },
+         "CB_Mode (ENGLISH): combo box shows no text"},
+        {"accelerator mark in a combo item",
+         [](QWidget& w, bool faulty) {
+             auto* box = new QComboBox(&w);
+             box->setObjectName("CB_Auto");
+             box->addItem(QString::fromUtf8(faulty ? "自動検出(A)" : "自動検出"));
+             box->setGeometry(10, 10, 200, 24);
+         },
+         "shows an accelerator mark"},
+        {"label touching its field",
+         [](QWidget& w, bool faulty) {
+             auto* label = new QLabel(QStringLiteral("Schrittgeschwindigkeit [%]"), &w);
+             label->setObjectName("L_Speed");
+             const int width = label->sizeHint().width();
+             label->setGeometry(10, 10, width, 20);
+             auto* edit = new QLineEdit(&w);
+             edit->setGeometry(10 + width + (faulty ? 1 : kLabelGap), 8, 60, 24);
+         },
+         "L_Speed (ENGLISH): text \"Schrittgeschwindigkeit [%]\" ends 1 px before"},
+        {"value label narrower than a value it can show",
+         [](QWidget& w, bool faulty) {
+             auto* value = new QLabel(QStringLiteral("Teach"), &w);
+             value->setObjectName("L_Mode");
+             DeclareValues(value, {QStringLiteral("Teach"), QStringLiteral("Presence control at home position")});
+             value->setGeometry(10, 10, faulty ? 60 : 300, 20);
+         },
+         "L_Mode (ENGLISH): text needs"},
+        {"grid lower than its rows",
+         [](QWidget& w, bool faulty) {
+             auto* grid = new QTableWidget(6, 3, &w);
+             grid->setObjectName("STG_Rows");
+             DeclareVisibleRows(grid, 4);
+             grid->setGeometry(10, 10, 300, faulty ? 60 : RowsHeight(grid));
+         },
+         "STG_Rows (ENGLISH): text needs"},
+        {"two tabs of a row with one accelerator",
+         [](QWidget& w, bool faulty) {
+             auto* tabs = new QTabWidget(&w);
+             tabs->setObjectName("PGC_Pages");
+             tabs->addTab(new QWidget, QString::fromUtf8("ツール設定(&O)"));
+             tabs->addTab(new QWidget, QString::fromUtf8(faulty ? "出力設定(&O)" : "出力設定(&U)"));
+             tabs->setGeometry(10, 10, 380, 140);
+         },
+         "accelerator O of"},
+    };
+    for (const Case& c : cases) {
+        for (const bool faulty : {true, false}) {
+            QWidget window;
+            window.resize(400, 200);
+            c.build(window, faulty);
+            window.show();
+            SettleWindow(&window);
+            const QString all = CheckLayout(&window, QStringLiteral("ENGLISH")).join('\n');
+            if (faulty)
+                EXPECT_TRUE(all.contains(QString::fromUtf8(c.found))) << c.fault << ":\n" << all.toStdString();
+            else
+                EXPECT_TRUE(all.isEmpty()) << c.fault << ", mended:\n" << all.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "texts/ui/FormFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVariant>
@@ -27,6 +33,8 @@ constexpr const char* kDesignRect = "designRect";  // a control's place in the d
 constexpr const char* kDesignSize = "designSize";  // a form's or tab page's size in the design
 constexpr const char* kTabOverhead = "tabOverhead";
 constexpr const char* kRefitOnResize = "refitOnResize";  // a resizable form follows its size
+constexpr const char* kValues = "values";                // the texts a value label can show
+constexpr const char* kVisibleRows = "visibleRows";      // the rows a grid shows at once
 
 bool InLayout(const QLayout* layout, const QWidget* w)
 {
@@ -78,9 +86,10 @@ QSize DesignSize(QWidget* c)
 QSize TextNeed(QWidget* w, const QRect& design)
 {
     if (auto* l = qobject_cast<QLabel*>(w)) {
-        if (l->text().isEmpty()) return {};
+        const int values = ValuesWidth(l);
+        if (l->text().isEmpty()) return values ? QSize(values, 0) : QSize();
         if (l->wordWrap()) return {design.width(), l->heightForWidth(design.width())};
-        return l->sizeHint();
+        return l->sizeHint().expandedTo(QSize(values, 0));
     }
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->sizeHint();
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -88,8 +97,13 @@ QSize TextNeed(QWidget* w, const QRect& design)
         if (g->layout()) s = s.expandedTo(g->sizeHint());
         return s;
     }
-    if (auto* p = qobject_cast<TPanel*>(w)) return p->text().isEmpty() ? QSize() : p->sizeHint();
-    if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)) return {0, w->sizeHint().height()};
+    if (auto* p = qobject_cast<TPanel*>(w)) {
+        const QSize values(ValuesWidth(p), 0);
+        return p->text().isEmpty() ? (values.width() ? values : QSize()) : p->sizeHint().expandedTo(values);
+    }
+    if (auto* box = qobject_cast<QComboBox*>(w)) return {ComboTextWidth(box), w->sizeHint().height()};
+    if (qobject_cast<QLineEdit*>(w)) return {0, w->sizeHint().height()};
+    if (auto* grid = qobject_cast<QTableView*>(w)) return {0, RowsHeight(grid)};
     return {};
 }
 
@@ -137,7 +151,24 @@ struct Placed {
     QWidget* w;
     QRect design;
     QRect r;
+    int textEnd = -1;    // a label: where its text ends, from its left edge
+    bool field = false;  // a field a label names: an edit, a list box, a value label
 };
+
+// Where the text of a one-line label ends, from its left edge (-1 for other controls).
+int TextEnd(QWidget* w, const QRect& r)
+{
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l || l->wordWrap() || l->text().isEmpty() || !DeclaredValues(l).isEmpty()) return -1;
+    if (l->alignment() & (Qt::AlignRight | Qt::AlignHCenter)) return r.width();
+    return std::min(r.width(), l->sizeHint().width());
+}
+
+bool IsField(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || !DeclaredValues(w).isEmpty();
+}
 
 bool Overlap(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
 
@@ -163,6 +194,8 @@ void KeepColumns(std::vector<Placed>& items)
                     !Overlap(a->r.top(), a->r.bottom() + 1, b->r.top(), b->r.bottom() + 1))
                     continue;
                 shift = std::max(shift, a->r.right() + 1 + std::min(designGap, kGap) - line);
+                // A label's text keeps a few pixels to the field it names.
+                if (a->textEnd >= 0 && b->field) shift = std::max(shift, a->r.left() + a->textEnd + kLabelGap - line);
             }
         }
         for (size_t k = i; k < j; ++k) order[k]->r.moveLeft(line + shift);
@@ -263,7 +296,8 @@ QSize Arrange(QWidget* c, QSize design, bool formEdges)
     std::vector<Placed> items;
     for (QWidget* w : PlacedControls(c)) {
         const QRect d = DesignRect(w);
-        items.push_back({w, d, QRect(d.topLeft(), ControlNeed(w, d))});
+        const QRect r(d.topLeft(), ControlNeed(w, d));
+        items.push_back({w, d, r, TextEnd(w, r), IsField(w)});
     }
     KeepOrder(items);
     QSize need = design;
@@ -312,6 +346,56 @@ private:
 };
 
 }  // namespace
+
+int ComboTextWidth(const QComboBox* box)
+{
+    const QFontMetrics fm = box->fontMetrics();
+    int text = std::max(fm.horizontalAdvance(box->currentText()), fm.horizontalAdvance(box->placeholderText()));
+    for (int i = 0; i < box->count(); ++i) text = std::max(text, fm.horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    // The style's frame, arrow and margins around the text, as the box's own size hint adds them.
+    return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, fm.height()), box).width();
+}
+
+void DeclareValues(QWidget* w, const QStringList& values) { w->setProperty(kValues, values); }
+
+QStringList DeclaredValues(const QWidget* w) { return w->property(kValues).toStringList(); }
+
+int ValuesWidth(const QWidget* w)
+{
+    const QStringList values = DeclaredValues(w);
+    if (values.isEmpty()) return 0;
+    const QFontMetrics fm = w->fontMetrics();
+    int text = 0;
+    // Measured as a label measures its text (its bounding box, a pixel wider than the advance
+    // for some glyphs).
+    for (const QString& v : values)
+        text = std::max(text, fm.boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft | Qt::TextExpandTabs, v).width());
+    int frame = 0;
+    if (auto* l = qobject_cast<const QLabel*>(w)) frame = 2 * (l->frameWidth() + l->margin());
+    if (auto* f = qobject_cast<const QFrame*>(w); f && !qobject_cast<const QLabel*>(w)) frame = 2 * f->frameWidth() + 4;
+    return text + frame;
+}
+
+void DeclareVisibleRows(QTableView* grid, int rows) { grid->setProperty(kVisibleRows, rows); }
+
+int RowsHeight(const QTableView* grid)
+{
+    const int rows = grid->property(kVisibleRows).toInt();
+    if (rows <= 0) return 0;
+    int height = 2 * grid->frameWidth();
+    if (!grid->horizontalHeader()->isHidden()) height += grid->horizontalHeader()->sizeHint().height();
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    for (int r = 0; r < rows; ++r)
+        height +=
+            grid->model() && r < grid->model()->rowCount() && !grid->isRowHidden(r) ? grid->rowHeight(r) : rowHeight;
+    if (grid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        height += grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    return height;
+}
 
 void FitFormToTexts(QWidget* form)
 {

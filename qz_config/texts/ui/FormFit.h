@@ -19,9 +19,34 @@
 // Each run starts again from the design geometry (remembered at the first run), so a form can
 // run it again after its texts or the visibility of its pages changed. Hidden controls take
 // part, so that showing them later needs no new run. Controls placed by a Qt layout are left
-// to that layout.
+// to that layout. A combo box grows to its longest item, a value label to the longest value it
+// declared, a grid to the rows it declared, and a field moves right until the text of the label
+// that names it keeps kLabelGap to it.
+#include <QStringList>
+
+class QComboBox;
 class QPushButton;
+class QTableView;
 class QWidget;
+
+// The least room between a label's text and the field it names.
+constexpr int kLabelGap = 6;
+
+// The width a combo box needs to show its current text and its longest item whole.
+int ComboTextWidth(const QComboBox* box);
+
+// A label or panel that shows a value declares the texts it can show (the longest texts of the
+// tables it is filled from) with DeclareValues; fitting makes it wide enough for the longest,
+// and the layout check holds it to that. ValuesWidth is that width (0 when none are declared).
+void DeclareValues(QWidget* w, const QStringList& values);
+QStringList DeclaredValues(const QWidget* w);
+int ValuesWidth(const QWidget* w);
+
+// A grid declares how many rows (the heading row included) it shows at once with
+// DeclareVisibleRows; fitting makes it high enough, and the layout check holds it to that.
+// RowsHeight is that height (0 when none is declared).
+void DeclareVisibleRows(QTableView* grid, int rows);
+int RowsHeight(const QTableView* grid);
 
 void FitFormToTexts(QWidget* form);
 

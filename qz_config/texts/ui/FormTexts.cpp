@@ -140,7 +140,8 @@ void SetItemTexts(QComboBox* box, uint16_t count, int16_t n0, int16_t n1, int16_
     QStringList old;
     for (int i = 0; i < box->count(); ++i) old << box->itemText(i);
     QStringList items = ItemTexts(old, count, {n0, n1, n2, n3, n4, n5, n6, n7, n8, n9});
-    for (int i = 0; i < items.size(); ++i) box->setItemText(i, items[i]);
+    // A list item has no accelerator: a bracketed key after a Japanese text goes as well.
+    for (int i = 0; i < items.size(); ++i) box->setItemText(i, i < count ? WindowCaption(items[i]) : items[i]);
 }
 
 QString WindowCaption(const QString& text)

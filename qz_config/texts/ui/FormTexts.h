@@ -31,7 +31,8 @@ class TRadioGroup;
 void LocalizeForm(QWidget* form);
 
 // Replaces item i by DISK_TXT number_i (first "&" removed) for i < count, as far as the list
-// has item i and i <= 9. Items are never added or removed.
+// has item i and i <= 9. Items are never added or removed. A combo box's items show no
+// accelerator at all: a bracketed key after a Japanese text ("自動検出(&A)") goes as well.
 void SetItemTexts(QStringList& items, uint16_t count, int16_t n0, int16_t n1 = 0, int16_t n2 = 0, int16_t n3 = 0,
                   int16_t n4 = 0, int16_t n5 = 0, int16_t n6 = 0, int16_t n7 = 0, int16_t n8 = 0, int16_t n9 = 0);
 void SetItemTexts(TRadioGroup* group, uint16_t count, int16_t n0, int16_t n1 = 0, int16_t n2 = 0, int16_t n3 = 0,
