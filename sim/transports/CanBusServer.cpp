@@ -13,6 +13,10 @@
 
 namespace qzsim {
 
+namespace {
+constexpr int kAwakeAfterFrameUs = 500;
+}
+
 CanBusServer::CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler)
     : path_(std::move(socketPath)), requestId_(requestId), responseId_(responseId), handler_(std::move(handler)),
       server_(path_)
@@ -54,13 +58,22 @@ bool CanBusServer::Audible(const Node& node) const
 
 void CanBusServer::Run()
 {
+    using namespace std::chrono;
     std::vector<Node> nodes;
+    steady_clock::time_point lastFrame{};
     while (!server_.Stopping()) {
         std::vector<pollfd> pfds;
         pfds.push_back({server_.WakeFd(), POLLIN, 0});
         pfds.push_back({server_.ListenFd(), POLLIN, 0});
         for (const Node& n : nodes) pfds.push_back({n.fd, POLLIN, 0});
-        if (poll(pfds.data(), pfds.size(), 200) <= 0) continue;
+        // With frame timing, the bus stays awake a little after each frame: the next one usually
+        // follows at once, and waking a sleeping thread costs more than a frame's time on some
+        // machines.
+        const bool awake = frameTiming_ && steady_clock::now() - lastFrame < microseconds(kAwakeAfterFrameUs);
+        const int ready = poll(pfds.data(), pfds.size(), awake ? 0 : 200);
+        if (ready == 0 && awake) continue;
+        if (ready > 0) lastFrame = steady_clock::now();
+        if (ready <= 0) continue;
         if (pfds[0].revents) break;
         std::vector<int> gone;
         for (size_t i = 2; i < pfds.size(); ++i) {
