@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 #include "MainFixture.h"
@@ -64,6 +65,34 @@ protected:
     {
         const std::u16string c = caption.toStdU16String(), lo = min.toStdU16String(), hi = max.toStdU16String();
         return FormatText(SectionText(n, u"ERR_HOST", 80), {c, lo, hi});
+    }
+
+    // Types `input` into `field` of the shown `editor` and presses Enter there (and then Start,
+    // when asked), then leaves with Cancel; what the field and the editor showed meanwhile is
+    // checked: the field could be typed in, Enter left the editor open with the cursor in the
+    // field and the text as typed.
+    template <class Editor>
+    static void EnterRefusedInField(Editor* editor, QLineEdit* field, const char* input, bool pressStart)
+    {
+        bool open = false, visible = false;
+        QWidget* focus = nullptr;
+        QString typed, after;
+        QTimer::singleShot(0, [&] {
+            visible = field->isVisible() && field->isEnabled();
+            TypeInto(field, QString::fromLatin1(input));
+            typed = field->text();
+            QTest::keyClick(field, Qt::Key_Return);
+            open = editor->isVisible();
+            focus = editor->focusWidget();
+            after = field->text();
+            if (pressStart) editor->BN_Start->click();
+            editor->BN_Cancel->click();
+        });
+        editor->ShowModal();
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(focus, field);
+        EXPECT_EQ(after, typed);
     }
 
     // Maximised, the editor shows the status in its own bar and asks for a full status.

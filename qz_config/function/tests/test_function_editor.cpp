@@ -344,25 +344,7 @@ TEST_F(FunctionEditor, EnterInAFieldWithoutANumberOrOutOfRangeStoresNothing)
                 const FunctionRecord before = CurrentImage.Functions[3];
                 prompts->Clear();
                 MessageQueue = TMessageQueue{};
-                bool open = false, visible = false;
-                QWidget* focus = nullptr;
-                QString typed, after;
-                QTimer::singleShot(0, [&] {
-                    visible = f.field->isVisible() && f.field->isEnabled();
-                    TypeInto(f.field, QString::fromLatin1(input));
-                    typed = f.field->text();
-                    QTest::keyClick(f.field, Qt::Key_Return);
-                    open = E()->isVisible();
-                    focus = E()->focusWidget();
-                    after = f.field->text();
-                    if (!outside) E()->BN_Start->click();
-                    E()->BN_Cancel->click();
-                });
-                E()->ShowModal();
-                ASSERT_TRUE(visible);
-                EXPECT_TRUE(open);
-                EXPECT_EQ(focus, f.field);
-                EXPECT_EQ(after, typed);
+                EnterRefusedInField(E(), f.field, input, !outside);
                 EXPECT_EQ(EditorStoredFlag, 0);
                 EXPECT_EQ(std::memcmp(&CurrentImage.Functions[3], &before, sizeof before), 0);
                 EXPECT_EQ(MessageQueue.Count, 0);
