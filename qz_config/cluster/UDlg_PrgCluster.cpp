@@ -148,6 +148,10 @@ void BuildSide(QFrame* panel, int titleTag, const SideRow& s)
     *s.alarm = FormBuilder::Number(panel, n[13], kSideX[5], 110, true, -100, 200000);
     *s.start = FormBuilder::Button(panel, n[14], 20, "Start", kButtonX, 22, 94);
     *s.teach = FormBuilder::Button(panel, n[15], 21, "Teach", kButtonX, 56, 94);
+    // The row buttons repeat the captions of the cluster's own Start and Teach, whose
+    // accelerators they leave to them.
+    (*s.start)->setProperty("plainCaption", true);
+    (*s.teach)->setProperty("plainCaption", true);
 }
 
 void AddDiskTexts(QComboBox* box, std::initializer_list<int16_t> numbers)

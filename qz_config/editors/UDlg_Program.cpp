@@ -250,11 +250,11 @@ void TDlg_Program::BuildToolPage()
     STG_FuncTab->setObjectName(QStringLiteral("STG_FuncTab"));
     STG_FuncTab->setGeometry(5, 64, 620, 260);
 
-    BN_Delete = Button(p, "BN_Delete", "&Delete", 5, 330);
+    BN_Delete = Button(p, "BN_Delete", "De&lete", 5, 330);
     BN_Delete->setProperty("tag", 32);
     BN_New = Button(p, "BN_New", "&New", 90, 330);
     BN_New->setProperty("tag", 33);
-    BN_New_RL = Button(p, "BN_New_RL", "&New R/L", 175, 330);
+    BN_New_RL = Button(p, "BN_New_RL", "Ne&w R/L", 175, 330);
     BN_New_RL->setProperty("tag", 283);
     BN_Change = Button(p, "BN_Change", "C&hange", 260, 330);
     BN_Change->setProperty("tag", 34);
@@ -493,11 +493,11 @@ void TDlg_Program::BuildExtensionPages()
 void TDlg_Program::BuildBottomRow()
 {
     const int y = 398;
-    BN_Print = Button(this, "BN_Print", "&Print", 6, y, 100);
+    BN_Print = Button(this, "BN_Print", "P&rint", 6, y, 100);
     BN_Print->setProperty("tag", 35);
     BN_Save = Button(this, "BN_Save", "&Save", 112, y, 100);
     BN_Save->setProperty("tag", 36);
-    BN_SaveAs = Button(this, "BN_SaveAs", "Save &As", 218, y, 100);
+    BN_SaveAs = Button(this, "BN_SaveAs", "Sav&e As", 218, y, 100);
     BN_SaveAs->setProperty("tag", 37);
     BN_ManualMode = Button(this, "BN_ManualMode", "x&ManualMode", 324, y, 100);
     BN_ManualMode->setProperty("tag", 80);

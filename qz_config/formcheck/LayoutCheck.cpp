@@ -1,6 +1,7 @@
 #include "formcheck/LayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAbstractItemView>
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -164,21 +166,43 @@ QChar Accelerator(const QString& text)
     return {};
 }
 
-// No two visible tabs of one tab row share an accelerator.
+// The caption a control answers its accelerator with, empty when it has none: buttons, check
+// and radio boxes, group box titles and labels that name a field (their buddy).
+QString ShortcutCaption(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->buddy() ? l->text() : QString();
+    return {};
+}
+
+// No two controls the window shows at once share an accelerator: Qt then only moves the focus
+// between them on the key, and the control the user meant is never pressed. The window's menu
+// titles and every visible tab of a shown tab row count, on whatever page the row stands.
 void CheckAccelerators(const QWidget* window, const QString& context, QStringList& problems)
 {
-    for (const QTabBar* bar : window->findChildren<const QTabBar*>()) {
-        if (bar->window() != window || !bar->isVisible()) continue;
-        std::map<QChar, QString> row;
-        for (int i = 0; i < bar->count(); ++i) {
-            if (!bar->isTabVisible(i)) continue;
-            const QChar key = Accelerator(bar->tabText(i));
-            if (key.isNull()) continue;
-            auto [at, fresh] = row.emplace(key, bar->tabText(i));
-            if (!fresh)
-                problems << QStringLiteral("%1 (%2): accelerator %3 of tab \"%4\" is also that of tab \"%5\"")
-                                .arg(Path(bar), context, QString(key), bar->tabText(i), at->second);
+    std::map<QChar, QString> taken;
+    auto note = [&](const QString& owner, const QString& caption) {
+        const QChar key = Accelerator(caption);
+        if (key.isNull()) return;
+        const QString who = QStringLiteral("%1 \"%2\"").arg(owner, caption);
+        auto [at, fresh] = taken.emplace(key, who);
+        if (!fresh)
+            problems << QStringLiteral("%1 (%2): accelerator %3 of %4 is also that of %5")
+                            .arg(Path(window), context, QString(key), who, at->second);
+    };
+    if (auto* menus = window->findChild<const QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        for (const QAction* a : menus->actions())
+            if (a->isVisible()) note(QStringLiteral("menu"), a->text());
+    for (const QWidget* w : window->findChildren<const QWidget*>()) {
+        if (w->window() != window || !w->isVisible()) continue;
+        if (auto* bar = qobject_cast<const QTabBar*>(w)) {
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i)) note(Path(bar) + QStringLiteral(" tab"), bar->tabText(i));
+            continue;
         }
+        const QString caption = ShortcutCaption(w);
+        if (!caption.isEmpty()) note(Path(w), caption);
     }
 }
 

@@ -13,7 +13,8 @@
 // shows some text and no accelerator mark in an item; a label or panel that declared the values
 // it can show (DeclareValues, FormFit.h) is wide enough for the longest; a grid that declared its
 // rows (DeclareVisibleRows) is high enough for them; a label's text keeps kLabelGap to the field
-// right of it in its row; no two tabs of one row share an accelerator.
+// right of it in its row; no two controls the window shows at once (buttons, check and radio
+// boxes, group boxes, labels naming a field, visible tabs, menu titles) share an accelerator.
 #include <QString>
 #include <QStringList>
 

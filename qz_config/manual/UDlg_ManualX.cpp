@@ -433,7 +433,7 @@ void TDlg_ManualX::BuildPages()
     STG_ErrorBuf = Grid(TS_ErrorBuf, "STG_ErrorBuf", 11, 2, 4, 4, w, 264);
     BN_SaveErrBuf = Button(TS_ErrorBuf, "BN_SaveErrBuf", "&Save", 4, 276);
     BN_SaveErrBuf->setProperty("tag", 36);
-    BN_Clear_ErrBuf = Button(TS_ErrorBuf, "BN_Clear_ErrBuf", "&Clear", 98, 276);
+    BN_Clear_ErrBuf = Button(TS_ErrorBuf, "BN_Clear_ErrBuf", "C&lear", 98, 276);
     BN_Clear_ErrBuf->setProperty("tag", 413);
 
     // The buttons that move the scanner take only a plain press (the step buttons have their own

@@ -45,8 +45,8 @@ TDlg_ScanParAusw::TDlg_ScanParAusw(QWidget* owner) : QDialog(owner)
     BN_Scanner0 = Button(this, "BN_Scanner0", "Load Parameter &0", 179);
     BN_Scanner1 = Button(this, "BN_Scanner1", "Load Parameter &1", 180);
     BN_Cancel = Button(this, "BN_Cancel", "&Cancel", 29);
-    BN_ClrScanner0 = Button(this, "BN_ClrScanner0", "Clear Parameter &0", 184);
-    BN_ClrScanner1 = Button(this, "BN_ClrScanner1", "Clear Parameter &1", 185);
+    BN_ClrScanner0 = Button(this, "BN_ClrScanner0", "Clear Parameter 0", 184);
+    BN_ClrScanner1 = Button(this, "BN_ClrScanner1", "Clear Parameter 1", 185);
     GroupBox1 = new QGroupBox(QStringLiteral("Current User Scanner"), this);
     GroupBox1->setObjectName("GroupBox1");
     Label1 = Label(GroupBox1, "Label1", "USER_0:");

@@ -60,7 +60,7 @@ TSetupWizard::TSetupWizard(QWidget* owner, const char* name, int clientHeight) :
     f.setPixelSize(13);
     setFont(f);
 
-    BN_Clear = Button(this, "BN_Clear", "&Clear", 0, 0, 123, 40);
+    BN_Clear = Button(this, "BN_Clear", "C&lear", 0, 0, 123, 40);
     BN_Clear->setProperty("tag", 413);
     BN_Calculate = Button(this, "BN_Calculate", "Calculate", 0, 0, 123, 40);
     BN_Calculate->setProperty("tag", 196);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -162,8 +163,8 @@ TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
 
 // What a person sees and the plain checks missed: a combo box too narrow for an item, one that
 // shows nothing or an accelerator mark, a label that runs into its field, a value label too
-// narrow for a value it can show, a grid lower than its rows, and two tabs of one row sharing
-// an accelerator. Each fault is found, and the same controls sized and named
+// narrow for a value it can show, a grid lower than its rows, and two controls of one window
+// (tabs, buttons, labels naming a field) sharing an accelerator. Each fault is found, and the same controls sized and named
 // apart pass.
 TEST(LayoutCheckItself, FindsWhatAPersonSees)
 {
@@ -233,6 +234,35 @@ TEST(LayoutCheckItself, FindsWhatAPersonSees)
              tabs->setGeometry(10, 10, 380, 140);
          },
          "accelerator O of"},
+        {"two buttons of one form with one accelerator",
+         [](QWidget& w, bool faulty) {
+             auto* print = new QPushButton(QStringLiteral("&Print"), &w);
+             print->setGeometry(10, 10, 100, 30);
+             auto* stop = new QPushButton(faulty ? QStringLiteral("Sto&p") : QStringLiteral("S&top"), &w);
+             stop->setGeometry(10, 60, 100, 30);
+         },
+         "accelerator P of QWidget/QPushButton \"Sto&p\" is also that of QWidget/QPushButton \"&Print\""},
+        {"a tab and a button below it with one accelerator",
+         [](QWidget& w, bool faulty) {
+             auto* tabs = new QTabWidget(&w);
+             tabs->setObjectName("PGC_Pages");
+             tabs->addTab(new QWidget, QStringLiteral("&Output"));
+             tabs->setGeometry(10, 10, 380, 100);
+             auto* open = new QPushButton(faulty ? QStringLiteral("&Open") : QStringLiteral("O&pen"), &w);
+             open->setGeometry(10, 130, 100, 30);
+         },
+         "accelerator O of"},
+        {"a label naming a field and a check box with one accelerator",
+         [](QWidget& w, bool faulty) {
+             auto* label = new QLabel(QStringLiteral("&Name"), &w);
+             label->setGeometry(10, 10, 60, 20);
+             auto* edit = new QLineEdit(&w);
+             edit->setGeometry(90, 8, 120, 24);
+             label->setBuddy(edit);
+             auto* box = new QCheckBox(faulty ? QStringLiteral("&New") : QStringLiteral("N&ew"), &w);
+             box->setGeometry(10, 60, 100, 24);
+         },
+         "accelerator N of"},
     };
     for (const Case& c : cases) {
         for (const bool faulty : {true, false}) {

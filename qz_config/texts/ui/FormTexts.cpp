@@ -76,7 +76,13 @@ void LocalizeCaption(QWidget* w)
     if (!tagProperty.isValid()) return;
     int32_t tag = tagProperty.toInt();
     if (tag < 20) return;
-    auto caption = [](int32_t number) { return ToQString(GetDiskText(int16_t(number), false)); };
+    // A control that repeats another's caption on the same form ("plainCaption") shows it without
+    // the accelerator mark: one key for two controls would press neither.
+    const bool plain = w->property("plainCaption").toBool();
+    auto caption = [plain](int32_t number) {
+        const QString text = ToQString(GetDiskText(int16_t(number), false));
+        return plain ? WindowCaption(text) : text;
+    };
     int16_t number = static_cast<int16_t>(tag & 0xFFFF);
     if (auto* b = qobject_cast<QPushButton*>(w))
         b->setText(caption(tag & 0xFFF));

@@ -5,6 +5,8 @@
 //   "tag"  (int): 20 or more makes the caption DISK_TXT text "tag" ("&" kept: it marks the
 //          accelerator). For push buttons only the low 12 bits count, for the others the
 //          low 16 bits as a signed number. Below 20: no text.
+//   "plainCaption" (bool): the caption shows without its accelerator mark (a control that
+//          repeats the caption of another control of the form).
 //   "hint" (number or text): a leading decimal number n from 101 to 32867 makes the
 //          control's hint (its tool tip, and the property itself) STAT_TXT text n - 100.
 //
