@@ -76,5 +76,13 @@ int main(int argc, char** argv)
                     "%.4f s CPU each = %.1f %% of a core\n",
                     g_result.uploads, g_result.seconds / g_result.uploads, g_result.bytes / 1024 / g_result.seconds,
                     g_result.cpu / g_result.uploads, 100.0 * g_result.cpu / g_result.seconds);
+    // The pseudo-terminal carries bytes far faster than the port's set rate; on a wire at
+    // 115200 baud (ten bits a byte) the same bytes take this long, and the same CPU is this share.
+    if (g_result.uploads > 0) {
+        const double wire = g_result.bytes / g_result.uploads * 10.0 / 115200.0;
+        std::printf("At the port's 115200 baud the 64 KiB take at least %.2f s: the receiving thread's CPU is %.3f %% "
+                    "of that\n",
+                    wire, 100.0 * g_result.cpu / g_result.uploads / wire);
+    }
     return 0;
 }

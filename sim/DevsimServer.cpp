@@ -155,6 +155,12 @@ void DevsimServer::DropClients()
     clientCount_ = 0;
 }
 
+namespace {
+// How long before a due report the server stops sleeping: more than a thread's usual wake-up
+// time, short enough that the awake stretch costs little.
+constexpr long long kAwakeBeforeDueNs = 300'000;
+}  // namespace
+
 void DevsimServer::Run()
 {
     using Clock = std::chrono::steady_clock;
@@ -197,7 +203,9 @@ void DevsimServer::Run()
             }
         }
         // The wait ends at the next due report to the microsecond: a timeout in whole milliseconds
-        // would send each answer up to a millisecond late, longer than the link it models.
+        // would send each answer up to a millisecond late, longer than the link it models. Even a
+        // precise timed wait ends tens of microseconds late when the thread must be woken, so it
+        // ends a little early and the last stretch is waited out awake.
         std::optional<Clock::time_point> wakeAt;
         auto consider = [&](Clock::time_point t) { wakeAt = wakeAt ? std::min(*wakeAt, t) : t; };
         for (const auto& s : scheduled_) consider(s.due);
@@ -205,7 +213,7 @@ void DevsimServer::Run()
         timespec timeout{};
         if (wakeAt) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wakeAt - now).count();
-            const long long wait = std::clamp<long long>(ns, 0, 60'000'000'000LL);
+            const long long wait = std::clamp<long long>(ns - kAwakeBeforeDueNs, 0, 60'000'000'000LL);
             timeout.tv_sec = time_t(wait / 1'000'000'000);
             timeout.tv_nsec = long(wait % 1'000'000'000);
         }
