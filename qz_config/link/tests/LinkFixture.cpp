@@ -7,35 +7,14 @@
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
 #include "link/VersionCheck.h"
+#include "testsupport/ImageStateReset.h"
 
 void ResetLinkState()
 {
-    LinkState = TLinkState{};
-    MainFlags = TMainFlags{};
-    StatusRefreshRequest = 0;
-    MainWindowHooks = TMainWindowHooks{};
-    MessageQueue = TMessageQueue{};
-    VersionFlags = 0;
-    DeviceParamVersion = 0;
-    ExtraHeaderParamCount = 0;
+    ResetLinkAndIdentity();
     ProgramParamVersion = 0x32333443;
-    DeviceFirmwareVersion = {};
-    DeviceLoaderVersion = {};
-    DeviceArticleCode = 0;
-    DeviceHwCode = 0;
-    TpsModulePresent = 0;
-    std::fill(std::begin(TpsModuleInfo), std::end(TpsModuleInfo), 0);
-    DeviceHwRevision[0] = DeviceHwRevision[1] = 0;
-    DeviceName.clear();
-    for (auto& t : ControlUnitIdNumbers) t.clear();
-    for (auto& t : ScannerIdNumbers) t.clear();
-    DeviceTypeByte = 0;
     FamilyFlag10 = 1;
-    FamilyFlag30 = FamilyFlag40 = 0;
-    DeviceIdentified = 0;
-    ResultToggleSupported = 0;
     LinkDebugOutput = nullptr;
-    ResetMainLoopData();
 }
 
 void LinkFixture::SetUp()
