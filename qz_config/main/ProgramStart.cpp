@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include "texts/Prompts.h"
 #include <exception>
 
 #include "cluster/UDlg_PrgCluster.h"
@@ -224,12 +224,19 @@ int QzConfigMain(int argc, char** argv)
         SetAppFolder(programFolder);
         return RunSetServiceCode(argc >= 3 ? argv[2] : "");
     }
+    QApplication app(argc, argv);
+    SetPrompts(&qtPrompts);
+    return RunReportingFailure([&app] { return RunQzConfig(app, true); });
+}
+
+int RunReportingFailure(const std::function<int()>& run)
+{
     try {
-        QApplication app(argc, argv);
-        SetPrompts(&qtPrompts);
-        return RunQzConfig(app, true);
+        return run();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("QZ Talvo9"), QString::fromLocal8Bit(e.what()));
+        if (Frm_Main) DestroyForms();
+        GetPrompts().MessageBox(MsgKind::Error, u"QZ Talvo9", QString::fromLocal8Bit(e.what()).toStdU16String(),
+                                MsgButtons::Ok);
+        return 1;
     }
-    return 0;
 }

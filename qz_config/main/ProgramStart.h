@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <string>
 
 class QApplication;
@@ -49,6 +50,10 @@ int QzConfigMain(int argc, char** argv);
 // Returns 0, or after a run of one-click clone mode its exit status; `started` tells whether
 // the main window was left running.
 int RunQzConfig(QApplication& app, bool runLoop, bool* started = nullptr);
+
+// Runs `run` and returns its result; an exception that leaves it is shown in an error box (the
+// forms it left are closed first) and gives exit code 1. Call it while the application stands.
+int RunReportingFailure(const std::function<int()>& run);
 
 // Releases the single-instance lock (the end of the process; tests).
 void ReleaseInstanceLock();

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <filesystem>
+#include <stdexcept>
 
 #include "InstanceLock.h"
 #include "MainFixture.h"
@@ -158,6 +159,19 @@ TEST_F(StartUp, OnlyARealKeyReleaseEndsAStepStartedByKey)
     StepState = 1;
     QApplication::sendEvent(&target, &release);
     EXPECT_EQ(MessageQueue.Count, 1);
+}
+
+// A failure that escapes the program's run is shown to the user while the application still
+// stands, and the process ends with an exit code that says it failed.
+TEST_F(StartUp, AFailureThatEndsTheRunIsShownAndEndsWithExitCodeOne)
+{
+    const int code = RunReportingFailure([]() -> int { throw std::runtime_error("disk full"); });
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(prompts->shown.size(), 1u);
+    EXPECT_EQ(prompts->shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(prompts->shown[0].text, u"disk full");
+    EXPECT_EQ(RunReportingFailure([] { return 0; }), 0);
+    EXPECT_EQ(prompts->shown.size(), 1u);
 }
 
 }  // namespace
