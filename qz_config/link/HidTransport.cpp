@@ -43,6 +43,12 @@ int HidReceiveError = 0;
 std::mutex WakeMutex;
 std::condition_variable WakeSignal;
 bool WakeRequested = false;
+// The receive loop looking for a lost device, and its attempts so far (both under WakeMutex):
+// HidReconnectNow waits for the outcome of the attempt it asks for.
+bool Recovering = false;
+constexpr int kReconnectAttemptWaitMs = 500;
+unsigned ReconnectAttempts = 0;
+std::condition_variable AttemptMade;
 
 // GUI thread only.
 uint8_t OutputReport[kHidMaxReportLength];
@@ -322,11 +328,15 @@ void HidWakeReceiveLoop()
 
 void HidReconnectNow()
 {
-    {
-        std::lock_guard<std::mutex> lock(WakeMutex);
-        WakeRequested = true;
-    }
+    std::unique_lock<std::mutex> lock(WakeMutex);
+    WakeRequested = true;
     WakeSignal.notify_all();
+    if (!Recovering) return;
+    // A caller that asks for the attempt reads from the device next: it waits for the attempt
+    // (a look for the device takes milliseconds), or it would find the link still closed.
+    const unsigned before = ReconnectAttempts;
+    AttemptMade.wait_for(lock, std::chrono::milliseconds(kReconnectAttemptWaitMs),
+                         [&] { return ReconnectAttempts != before || !Recovering; });
 }
 
 namespace {
@@ -356,16 +366,33 @@ void Recover(int osError, const std::atomic<bool>& stop)
     SetReceiveStatus(HID_ERR_NOT_CONNECTED, 0, osError);
     HidConnected = 0;
     HidClose();
+    auto attempted = [](bool stillLost) {
+        {
+            std::lock_guard<std::mutex> lock(WakeMutex);
+            ++ReconnectAttempts;
+            Recovering = stillLost;
+        }
+        AttemptMade.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> lock(WakeMutex);
+        Recovering = true;
+    }
     while (!stop) {
         PauseReceiveLoop(HidReconnectPauseMs.load(), stop);
-        if (stop) return;
+        if (stop) break;
         int error = 0;
         if (HidFindAndOpen(&error)) {
-            std::lock_guard<std::mutex> lock(SlotMutex);
-            HidReceiveStatus = 0;
+            {
+                std::lock_guard<std::mutex> lock(SlotMutex);
+                HidReceiveStatus = 0;
+            }
+            attempted(false);
             return;
         }
+        attempted(true);
     }
+    attempted(false);
 }
 
 }  // namespace

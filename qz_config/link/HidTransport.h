@@ -79,7 +79,9 @@ void HidReceiveLoop(const std::atomic<bool>& stop);
 // Wakes a receive loop that waits for a report or for the next reconnect attempt, so that it
 // sees its stop request (the open read handle stays interrupted: only for ending the loop).
 void HidWakeReceiveLoop();
-// Ends the current pause between reconnect attempts: the device is looked for at once.
+// Ends the current pause between reconnect attempts: the device is looked for at once. While the
+// link is lost, returns once that look is done (at most 500 ms), so that a read that follows
+// finds a device that is back.
 void HidReconnectNow();
 
 // Waits up to `milliseconds` of real time for a report or a receive error to arrive (returns
