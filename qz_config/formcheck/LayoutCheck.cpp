@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -176,6 +177,23 @@ QString ShortcutCaption(const QWidget* w)
     return {};
 }
 
+// No two visible items of one menu (or of one of its submenus) share an accelerator.
+void CheckMenuAccelerators(const QMenu* menu, const QWidget* window, const QString& context, QStringList& problems)
+{
+    std::map<QChar, QString> taken;
+    for (const QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        if (a->menu()) CheckMenuAccelerators(a->menu(), window, context, problems);
+        const QChar key = Accelerator(a->text());
+        if (key.isNull()) continue;
+        auto [at, fresh] = taken.emplace(key, a->text());
+        if (!fresh)
+            problems << QStringLiteral(
+                            "%1 (%2): accelerator %3 of menu item \"%4\" is also that of \"%5\" in menu \"%6\"")
+                            .arg(Path(window), context, QString(key), a->text(), at->second, menu->title());
+    }
+}
+
 // No two controls the window shows at once share an accelerator: Qt then only moves the focus
 // between them on the key, and the control the user meant is never pressed. The window's menu
 // titles and every visible tab of a shown tab row count, on whatever page the row stands.
@@ -191,9 +209,13 @@ void CheckAccelerators(const QWidget* window, const QString& context, QStringLis
             problems << QStringLiteral("%1 (%2): accelerator %3 of %4 is also that of %5")
                             .arg(Path(window), context, QString(key), who, at->second);
     };
-    if (auto* menus = window->findChild<const QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
-        for (const QAction* a : menus->actions())
-            if (a->isVisible()) note(QStringLiteral("menu"), a->text());
+    if (auto* menus = window->findChild<const QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (const QAction* a : menus->actions()) {
+            if (!a->isVisible()) continue;
+            note(QStringLiteral("menu"), a->text());
+            if (a->menu()) CheckMenuAccelerators(a->menu(), window, context, problems);
+        }
+    }
     for (const QWidget* w : window->findChildren<const QWidget*>()) {
         if (w->window() != window || !w->isVisible()) continue;
         if (auto* bar = qobject_cast<const QTabBar*>(w)) {

@@ -14,7 +14,8 @@
 // it can show (DeclareValues, FormFit.h) is wide enough for the longest; a grid that declared its
 // rows (DeclareVisibleRows) is high enough for them; a label's text keeps kLabelGap to the field
 // right of it in its row; no two controls the window shows at once (buttons, check and radio
-// boxes, group boxes, labels naming a field, visible tabs, menu titles) share an accelerator.
+// boxes, group boxes, labels naming a field, visible tabs, menu titles) share an accelerator, nor
+// two items of one menu.
 #include <QString>
 #include <QStringList>
 

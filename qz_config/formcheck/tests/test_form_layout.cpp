@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
@@ -164,7 +166,7 @@ TEST(LayoutCheckItself, FindsCutTextOverlapsAndStrayControls)
 // What a person sees and the plain checks missed: a combo box too narrow for an item, one that
 // shows nothing or an accelerator mark, a label that runs into its field, a value label too
 // narrow for a value it can show, a grid lower than its rows, and two controls of one window
-// (tabs, buttons, labels naming a field) sharing an accelerator. Each fault is found, and the same controls sized and named
+// (tabs, buttons, labels naming a field) or two items of one menu sharing an accelerator. Each fault is found, and the same controls sized and named
 // apart pass.
 TEST(LayoutCheckItself, FindsWhatAPersonSees)
 {
@@ -263,6 +265,15 @@ TEST(LayoutCheckItself, FindsWhatAPersonSees)
              box->setGeometry(10, 60, 100, 24);
          },
          "accelerator N of"},
+        {"two items of one menu with one accelerator",
+         [](QWidget& w, bool faulty) {
+             auto* bar = new QMenuBar(&w);
+             QMenu* file = bar->addMenu(QStringLiteral("&File"));
+             file->addAction(QStringLiteral("&Open..."));
+             file->addAction(faulty ? QStringLiteral("&Options...") : QStringLiteral("O&ptions..."));
+             bar->setGeometry(0, 0, 400, 24);
+         },
+         "accelerator O of menu item \"&Options...\" is also that of \"&Open...\" in menu \"&File\""},
     };
     for (const Case& c : cases) {
         for (const bool faulty : {true, false}) {
