@@ -2,7 +2,8 @@
 // with a link that takes 1 ms per report (the answer leaves the device 2 ms after the request:
 // one request report and one answer report). Beside each run: its number of transactions and
 // the lower bound (transactions x 2 ms); "ratio" is the measured time over that bound, so
-// 1.0 means no waiting beyond the link's own.
+// 1.0 means no waiting beyond the link's own; "cpu_share" is the CPU time of the thread that
+// transfers over the measured time (1.0 = one core).
 //   bench_transfer
 #include <benchmark/benchmark.h>
 
@@ -87,14 +88,16 @@ void Run(benchmark::State& state, bool upload, std::chrono::milliseconds perRepo
         return;
     }
     CurrentDataPath.SourceKind = SOURCE_DEVICE;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     size_t transactions = 0;
     int64_t failures = 0;
     for (auto _ : state) {
         const size_t before = device.Requests();
+        const double cpuBefore = ThreadCpuSeconds();
         const Stopwatch watch;
         const int ok = upload ? UploadConfiguration(&err) : SaveConfiguration(1, 0, &err);
         seconds += watch.Seconds();
+        cpu += ThreadCpuSeconds() - cpuBefore;
         transactions += device.Requests() - before;
         if (!ok) ++failures;
     }
@@ -102,6 +105,9 @@ void Run(benchmark::State& state, bool upload, std::chrono::milliseconds perRepo
     state.counters["transactions"] = benchmark::Counter(double(transactions), benchmark::Counter::kAvgIterations);
     state.counters["lower_bound_ms"] = benchmark::Counter(bound * 1000, benchmark::Counter::kAvgIterations);
     if (bound > 0) state.counters["ratio"] = seconds / bound;
+    // The transferring thread's CPU time over the measured time (the simulated device runs in
+    // threads of its own).
+    if (seconds > 0) state.counters["cpu_share"] = cpu / seconds;
     state.counters["failures"] = double(failures);
 }
 
