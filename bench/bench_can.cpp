@@ -19,6 +19,7 @@
 #include "CanDriver.h"
 #include "DriverStandin.h"
 #include "Fwldrdll.h"
+#include "HexDownloadRun.h"
 #include "LoaderBenchmarkRun.h"
 #include "Timing.h"
 #include "UsbCan.h"
@@ -74,15 +75,11 @@ void CanHexDownload(benchmark::State& state, Adapter adapter)
     Result& r = g_results[name];
     for (auto _ : state) {
         const double busBefore = bus.BusMicroseconds();
-        const double cpuBefore = ThreadCpuSeconds();
-        const Stopwatch watch;
-        C_SndHex loader(PROT_CANOPEN, 0, 0);
-        const short code = loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0x8000, 2, 0, 15, 0, 0,
-                                              1, 0, 0, -1, 0, 1);
-        r.seconds = watch.Seconds();
-        r.cpu = ThreadCpuSeconds() - cpuBefore;
+        const TimedDownload run = TimeHexDownload(PROT_CANOPEN, dir.File("fw.hex"));
+        r.seconds = run.seconds;
+        r.cpu = run.cpu;
         r.bound = (bus.BusMicroseconds() - busBefore) * 1e-6;
-        if (code != 0) state.SkipWithError("download failed");
+        if (run.code != 0) state.SkipWithError("download failed");
     }
     state.counters["bound_s"] = r.bound;
     state.counters["cpu_s"] = r.cpu;

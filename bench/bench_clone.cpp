@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "BenchFolder.h"
+#include "BoundCounters.h"
 #include "FirmwareDevice.h"
 #include "ServedDevice.h"
 #include "Timing.h"
@@ -29,9 +31,8 @@ namespace {
 void BM_CloneCreationOfTheDemoDevice(benchmark::State& state)
 {
     const fs::path staged(QZ_STAGED_APP_DIR), demo = staged.parent_path() / "demo";
-    const fs::path folder = fs::temp_directory_path() / ("qz_bench_clone_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const BenchFolder bench("qz_bench_clone");
+    const fs::path& folder = bench.path();
     fs::copy(demo, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     SetAppFolder(folder.string() + "/");
     TextFolder = staged.string() + "/TEXTE_UNI/ENGLISH/";
@@ -80,13 +81,9 @@ void BM_CloneCreationOfTheDemoDevice(benchmark::State& state)
     const double bound = transactions * 0.002 + restarts * 0.3;
     state.counters["transactions"] = transactions;
     state.counters["restarts"] = restarts;
-    state.counters["bound_s"] = bound;
-    state.counters["measured_s"] = seconds;
-    state.counters["ratio"] = bound > 0 ? seconds / bound : 0;
-    state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
+    ReportAgainstBound(state, seconds, bound, cpu);
     SetProgressWindow(previous);
     CloneServices = {};
-    fs::remove_all(folder);
 }
 BENCHMARK(BM_CloneCreationOfTheDemoDevice)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -15,6 +15,7 @@
 
 #include "CommIcmp.h"
 #include "Fwldrdll.h"
+#include "HexDownloadRun.h"
 #include "IcmpResponder.h"
 #include "LoaderBenchmarkRun.h"
 #include "PrivateNetwork.h"
@@ -60,15 +61,11 @@ void BM_EthernetHexDownload(benchmark::State& state)
     Result& r = g_results["download"];
     for (auto _ : state) {
         const size_t before = responder.RequestsSeen();
-        const double cpuBefore = ThreadCpuSeconds();
-        const Stopwatch watch;
-        C_SndHex loader(PROT_ETHERNET, 0, 0);
-        const short code = loader.HexDownload(nullptr, nullptr, 1, dir.File("fw.hex").c_str(), 0x8000, 2, 0, 15, 0, 0,
-                                              1, 0, 0, -1, 0, 1);
-        r.seconds = watch.Seconds();
-        r.cpu = ThreadCpuSeconds() - cpuBefore;
+        const TimedDownload run = TimeHexDownload(PROT_ETHERNET, dir.File("fw.hex"));
+        r.seconds = run.seconds;
+        r.cpu = run.cpu;
         r.requests = static_cast<double>(responder.RequestsSeen() - before);
-        if (code != 0) state.SkipWithError("download failed");
+        if (run.code != 0) state.SkipWithError("download failed");
     }
     state.counters["requests"] = r.requests;
     state.counters["cpu_s"] = r.cpu;

@@ -94,50 +94,15 @@ void ParameterReads(benchmark::State& state, bool separateProcess)
 void BM_ParameterRead_InProcessSimulator(benchmark::State& state) { ParameterReads(state, false); }
 void BM_ParameterRead_DevsimProcess(benchmark::State& state) { ParameterReads(state, true); }
 
-// The same request and answer without the link: one write, one blocking read.
-void BM_RawReportPingPong(benchmark::State& state)
+// Request and answer reports on the device's socket without the link: one write and one
+// blocking read each. `delay` is the device's modelled answer delay; with one, the mean time
+// beyond it per answer is reported as "overshoot_us".
+void RawRoundTrips(benchmark::State& state, const Device& device, std::chrono::microseconds delay)
 {
-    Device device(state.range(0) != 0);
     if (device.socket.empty()) {
         state.SkipWithError("simulator not available");
         return;
     }
-    int error = 0;
-    auto dev = qzplatform::OpenHidDevice("devsim:" + device.socket, qzplatform::HidAccess::ReadWrite, &error);
-    if (!dev) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    uint8_t request[65] = {0, 63, 0, 0xBB, 0x23, 2, 28, 0};
-    uint8_t answer[65];
-    const double cpu0 = ProcessCpuSeconds();
-    for (auto _ : state) {
-        dev->Write(request, sizeof request, &error);
-        size_t got = 0;
-        dev->Read(answer, sizeof answer, 10000, &got, &error);
-        benchmark::DoNotOptimize(answer);
-    }
-    state.counters["process_cpu_per_op"] =
-        benchmark::Counter(ProcessCpuSeconds() - cpu0, benchmark::Counter::kAvgIterations);
-}
-
-// The simulator's modelled answer delay alone: the raw round trip of a request whose answer the
-// device sends 2 ms late. "overshoot_us" is the mean time beyond those 2 ms per answer, which
-// the simulator should keep to a few microseconds besides the socket's own round trip
-// (BM_RawReportPingPong/0).
-void BM_DelayedAnswerOvershoot(benchmark::State& state)
-{
-    constexpr auto kDelay = std::chrono::milliseconds(2);
-    Device device(false);
-    if (device.socket.empty()) {
-        state.SkipWithError("simulator not available");
-        return;
-    }
-    qzsim::Fault late;
-    late.kind = qzsim::FaultKind::Late;
-    late.count = -1;
-    late.delay = kDelay;
-    device.model->AddFault(late);
     int error = 0;
     auto dev = qzplatform::OpenHidDevice("devsim:" + device.socket, qzplatform::HidAccess::ReadWrite, &error);
     if (!dev) {
@@ -153,12 +118,36 @@ void BM_DelayedAnswerOvershoot(benchmark::State& state)
         dev->Write(request, sizeof request, &error);
         size_t got = 0;
         dev->Read(answer, sizeof answer, 10000, &got, &error);
-        beyond += watch.Seconds() - std::chrono::duration<double>(kDelay).count();
+        beyond += watch.Seconds() - std::chrono::duration<double>(delay).count();
         benchmark::DoNotOptimize(answer);
     }
-    state.counters["overshoot_us"] = benchmark::Counter(beyond * 1e6, benchmark::Counter::kAvgIterations);
+    if (delay.count() > 0)
+        state.counters["overshoot_us"] = benchmark::Counter(beyond * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["process_cpu_per_op"] =
         benchmark::Counter(ProcessCpuSeconds() - cpu0, benchmark::Counter::kAvgIterations);
+}
+
+// The same request and answer as the parameter reads, without the link.
+void BM_RawReportPingPong(benchmark::State& state)
+{
+    const Device device(state.range(0) != 0);
+    RawRoundTrips(state, device, {});
+}
+
+// The simulator's modelled answer delay alone: the raw round trip of a request whose answer the
+// device sends 2 ms late. "overshoot_us" is the mean time beyond those 2 ms per answer, which
+// the simulator should keep to a few microseconds besides the socket's own round trip
+// (BM_RawReportPingPong/0).
+void BM_DelayedAnswerOvershoot(benchmark::State& state)
+{
+    constexpr auto kDelay = std::chrono::milliseconds(2);
+    const Device device(false);
+    qzsim::Fault late;
+    late.kind = qzsim::FaultKind::Late;
+    late.count = -1;
+    late.delay = kDelay;
+    device.model->AddFault(late);
+    RawRoundTrips(state, device, kDelay);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BoundCounters.h"
 #include "MemoryMap.h"
 #include "ServedDevice.h"
 #include "Timing.h"
@@ -61,9 +62,7 @@ void BM_ProfinetImageOf1MiB(benchmark::State& state)
     const double bound = blocks * 0.002;
     state.counters["blocks"] = blocks;
     state.counters["requests"] = double(requests);
-    state.counters["bound_s"] = bound;
-    state.counters["measured_s"] = seconds;
-    state.counters["ratio"] = bound > 0 ? seconds / bound : 0;
+    ReportAgainstBound(state, seconds, bound);
 }
 BENCHMARK(BM_ProfinetImageOf1MiB)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchFolder.h"
+#include "BoundCounters.h"
 #include "ChildProcess.h"
 #include "FirmwareDevice.h"
 #include "ServedDevice.h"
@@ -29,9 +31,8 @@ namespace {
 void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
 {
     const fs::path staged(QZ_STAGED_APP_DIR), demo = staged.parent_path() / "demo";
-    const fs::path folder = fs::temp_directory_path() / ("qz_bench_update_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const BenchFolder bench("qz_bench_update");
+    const fs::path& folder = bench.path();
     for (const char* f : {"fwldr32", "libFwldrdll.so"}) fs::copy_file(staged / f, folder / f);
     for (const char* d : {"QZ9_FirmLoad", "QZ9_FSW", "QZ9_Logic"})
         fs::copy(demo / d, folder / d, fs::copy_options::recursive);
@@ -71,11 +72,7 @@ void BM_FirmwareUpdateOfTheDemoImages(benchmark::State& state)
     const double bound = frames * 0.002 + restarts * 0.3;
     state.counters["frames"] = frames;
     state.counters["restarts"] = restarts;
-    state.counters["bound_s"] = bound;
-    state.counters["measured_s"] = seconds;
-    state.counters["ratio"] = bound > 0 ? seconds / bound : 0;
-    state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
-    fs::remove_all(folder);
+    ReportAgainstBound(state, seconds, bound, cpu);
 }
 BENCHMARK(BM_FirmwareUpdateOfTheDemoImages)->Unit(benchmark::kSecond)->Iterations(1);
 
