@@ -177,6 +177,16 @@ QString ShortcutCaption(const QWidget* w)
     return {};
 }
 
+// Notes `who` under the key its caption marks; returns who had that key before (empty when no
+// one had, or the caption marks none).
+QString TakeAccelerator(std::map<QChar, QString>& taken, const QString& caption, const QString& who)
+{
+    const QChar key = Accelerator(caption);
+    if (key.isNull()) return {};
+    auto [at, fresh] = taken.emplace(key, who);
+    return fresh ? QString() : at->second;
+}
+
 // No two visible items of one menu (or of one of its submenus) share an accelerator.
 void CheckMenuAccelerators(const QMenu* menu, const QWidget* window, const QString& context, QStringList& problems)
 {
@@ -184,13 +194,12 @@ void CheckMenuAccelerators(const QMenu* menu, const QWidget* window, const QStri
     for (const QAction* a : menu->actions()) {
         if (!a->isVisible() || a->isSeparator()) continue;
         if (a->menu()) CheckMenuAccelerators(a->menu(), window, context, problems);
-        const QChar key = Accelerator(a->text());
-        if (key.isNull()) continue;
-        auto [at, fresh] = taken.emplace(key, a->text());
-        if (!fresh)
+        const QString earlier = TakeAccelerator(taken, a->text(), a->text());
+        if (!earlier.isEmpty())
             problems << QStringLiteral(
                             "%1 (%2): accelerator %3 of menu item \"%4\" is also that of \"%5\" in menu \"%6\"")
-                            .arg(Path(window), context, QString(key), a->text(), at->second, menu->title());
+                            .arg(Path(window), context, QString(Accelerator(a->text())), a->text(), earlier,
+                                 menu->title());
     }
 }
 
@@ -201,13 +210,11 @@ void CheckAccelerators(const QWidget* window, const QString& context, QStringLis
 {
     std::map<QChar, QString> taken;
     auto note = [&](const QString& owner, const QString& caption) {
-        const QChar key = Accelerator(caption);
-        if (key.isNull()) return;
         const QString who = QStringLiteral("%1 \"%2\"").arg(owner, caption);
-        auto [at, fresh] = taken.emplace(key, who);
-        if (!fresh)
+        const QString earlier = TakeAccelerator(taken, caption, who);
+        if (!earlier.isEmpty())
             problems << QStringLiteral("%1 (%2): accelerator %3 of %4 is also that of %5")
-                            .arg(Path(window), context, QString(key), who, at->second);
+                            .arg(Path(window), context, QString(Accelerator(caption)), who, earlier);
     };
     if (auto* menus = window->findChild<const QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         for (const QAction* a : menus->actions()) {
