@@ -7,21 +7,10 @@
 #include "config/ConfigImage.h"
 #include "config/FunctionRows.h"
 #include "config/ImageChecks.h"
+#include "testsupport/SilentPrompts.h"
 #include "texts/Prompts.h"
 
 namespace {
-
-// Answers every question without showing anything.
-class SilentPrompts final : public Prompts {
-public:
-    MsgResult MessageBox(MsgKind, const std::u16string&, const std::u16string&, MsgButtons) override
-    {
-        return MsgResult::Ok;
-    }
-    bool OpenFileName(const FileDialogRequest&, std::string&) override { return false; }
-    bool SaveFileName(const FileDialogRequest&, std::string&) override { return false; }
-    bool ShellOpen(const std::string&) override { return false; }
-};
 
 void Require(bool condition)
 {

@@ -95,6 +95,21 @@ protected:
         EXPECT_EQ(after, typed);
     }
 
+    // The messages after `field` was refused by EnterRefusedInField: errors only, each naming the
+    // field; one at Enter, and a second at Start, which is pressed for a field without a number
+    // (a value `outside` the range is refused at Enter alone).
+    template <class Field>
+    void ExpectRefusedFieldMessages(const Field& field, bool outside)
+    {
+        const std::u16string message = outside ? FieldMessage(145, field.caption, Shown(field.min), Shown(field.max))
+                                               : FieldMessage(field.whole ? 140 : 144, field.caption);
+        ASSERT_EQ(prompts->shown.size(), outside ? 1u : 2u);
+        for (const auto& shown : prompts->shown) {
+            EXPECT_EQ(shown.kind, MsgKind::Error);
+            EXPECT_EQ(ToQString(shown.text), ToQString(message));
+        }
+    }
+
     // Maximised, the editor shows the status in its own bar and asks for a full status.
     static void MaximiseAndExpectOwnBar(TEditorDialog* editor)
     {

@@ -348,13 +348,7 @@ TEST_F(FunctionEditor, EnterInAFieldWithoutANumberOrOutOfRangeStoresNothing)
                 EXPECT_EQ(EditorStoredFlag, 0);
                 EXPECT_EQ(std::memcmp(&CurrentImage.Functions[3], &before, sizeof before), 0);
                 EXPECT_EQ(MessageQueue.Count, 0);
-                const std::u16string message = outside ? FieldMessage(145, f.caption, Shown(f.min), Shown(f.max))
-                                                       : FieldMessage(f.whole ? 140 : 144, f.caption);
-                ASSERT_EQ(prompts->shown.size(), outside ? 1u : 2u);
-                for (const auto& shown : prompts->shown) {
-                    EXPECT_EQ(shown.kind, MsgKind::Error);
-                    EXPECT_EQ(ToQString(shown.text), ToQString(message));
-                }
+                ExpectRefusedFieldMessages(f, outside);
             }
         }
     }

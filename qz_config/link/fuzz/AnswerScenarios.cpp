@@ -25,6 +25,7 @@
 #include "scanner/ScannerSetTransfer.h"
 #include "scanner/ScannerState.h"
 #include "testsupport/ImageStateReset.h"
+#include "testsupport/SilentPrompts.h"
 #include "texts/DatenPfad.h"
 #include "texts/Prompts.h"
 #include "texts/Texts.h"
@@ -38,18 +39,6 @@ void Require(bool condition)
 {
     if (!condition) std::abort();
 }
-
-// Answers every question with its first choice, chooses no file, shows nothing.
-class SilentPrompts final : public Prompts {
-public:
-    MsgResult MessageBox(MsgKind, const std::u16string&, const std::u16string&, MsgButtons) override
-    {
-        return MsgResult::Ok;
-    }
-    bool OpenFileName(const FileDialogRequest&, std::string&) override { return false; }
-    bool SaveFileName(const FileDialogRequest&, std::string&) override { return false; }
-    bool ShellOpen(const std::string&) override { return false; }
-};
 
 // Starts nothing: a fuzz run never runs the loader or another program.
 class NoProcesses final : public qzplatform::ProcessLauncher {
