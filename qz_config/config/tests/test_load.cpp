@@ -62,6 +62,17 @@ protected:
         EXPECT_EQ(FamilyFlag10, 1);
         EXPECT_EQ(FamilyFlag40, 1);
     }
+    // The file refused as damaged (error 21): the load fails with the one message, saving is
+    // barred both ways and what was loaded before stays.
+    void ExpectRefusedAsDamaged(const char* what)
+    {
+        EXPECT_EQ(Load(), 0) << what;
+        ExpectError(21);
+        ExpectMessage(MsgKind::Error, 21);
+        EXPECT_EQ(SaveToDeviceBarred, 1);
+        EXPECT_EQ(SaveToFileBarred, 1);
+        ExpectEarlierStateKept();
+    }
     void ExpectLoaded()
     {
         EXPECT_EQ(std::memcmp(&SavedImage, &CurrentImage, sizeof CurrentImage), 0);
@@ -397,13 +408,8 @@ TEST_F(LoadTest, ValuesOutOfRangeAreError21)
         SetUp();
         prompts.Clear();
         c.change(image);
-        EXPECT_EQ(Load(), 0) << c.what;
-        ExpectError(21);
-        ExpectMessage(MsgKind::Error, 21);
+        ExpectRefusedAsDamaged(c.what);
         EXPECT_EQ(VersionFlags, VF_DATA_NEWER | VF_CONTENT_DROPPED | VF_COMPARED) << c.what;
-        EXPECT_EQ(SaveToDeviceBarred, 1);
-        EXPECT_EQ(SaveToFileBarred, 1);
-        ExpectEarlierStateKept();
     }
 }
 
@@ -434,12 +440,7 @@ TEST_F(LoadTest, IndexesBeyondWhatTheProgramStoresAreError21)
         SetUp();
         prompts.Clear();
         c.change(image);
-        EXPECT_EQ(Load(), 0) << c.what;
-        ExpectError(21);
-        ExpectMessage(MsgKind::Error, 21);
-        EXPECT_EQ(SaveToDeviceBarred, 1);
-        EXPECT_EQ(SaveToFileBarred, 1);
-        ExpectEarlierStateKept();
+        ExpectRefusedAsDamaged(c.what);
     }
 }
 
