@@ -133,18 +133,7 @@ protected:
     {
         if (!Frm_Main->M_FactoryDefaults->isEnabled()) return false;
         prompts->Answer(MsgResult::Yes);
-        bool byHand = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            byHand = true;
-            Frm_Message->reject();
-        });
-        guard.start(15000);
-        Frm_Main->Timer1.start(5);
-        Frm_Main->M_FactoryDefaults->trigger();
-        Frm_Main->Timer1.stop();
-        EXPECT_FALSE(byHand);
+        EXPECT_TRUE(RunWithTimer(Frm_Main->M_FactoryDefaults));
         for (int i = 0; i < 400 && !LinkState.DeviceOnline; ++i) {
             Tick();
             HidWaitForActivity(20);

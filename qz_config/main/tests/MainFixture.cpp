@@ -1,5 +1,6 @@
 #include "MainFixture.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "main/ProgramStart.h"
 #include "main/ServiceCodes.h"
 #include "main/UDlg_SrcAuswahl.h"
+#include "main/UFrm_Message.h"
 #include "testsupport/ImageStateReset.h"
 #include "texts/DatenPfad.h"
 #include "texts/KonfigCfg.h"
@@ -129,6 +131,22 @@ void MainFixture::StatusRound()
     if (!LinkState.StatusAnswerPending) return;
     WaitReport();
     Tick();  // fetches and decodes the answer
+}
+
+bool MainFixture::RunWithTimer(QAction* entry, int ms)
+{
+    bool byHand = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        byHand = true;
+        Frm_Message->reject();
+    });
+    guard.start(ms);
+    Frm_Main->Timer1.start(5);
+    entry->trigger();
+    Frm_Main->Timer1.stop();
+    return !byHand;
 }
 
 void MainFixture::DrainQueue(int rounds)

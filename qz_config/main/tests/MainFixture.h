@@ -14,6 +14,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/ScriptedPrompts.h"
 
+class QAction;
 class TFrm_Main;
 
 // Resets the state of the configuration and the transfer to the program's start.
@@ -48,6 +49,9 @@ protected:
     int LoadFromDeviceThroughSourceChoice();
     // Ticks through one status request and its answer.
     void StatusRound();
+    // Runs the menu `entry` with the main loop's timer ticking; the wait window is closed by hand
+    // after `ms` at the latest. True when the main loop closed it.
+    bool RunWithTimer(QAction* entry, int ms = 15000);
     // Ticks until the message queue is empty and every acknowledge is in, then `rounds` status
     // rounds more (the device's results reach the decoding).
     void DrainQueue(int rounds = 4);

@@ -217,23 +217,6 @@ protected:
         GoOnline();
         StatusRound();
     }
-    // Runs `entry` with the timer ticking; the wait window is closed by hand after `ms` at
-    // the latest. True when the main loop closed it.
-    bool RunWithTimer(QAction* entry, int ms = 15000)
-    {
-        bool byHand = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            byHand = true;
-            Frm_Message->reject();
-        });
-        guard.start(ms);
-        Frm_Main->Timer1.start(5);
-        entry->trigger();
-        Frm_Main->Timer1.stop();
-        return !byHand;
-    }
     std::vector<uint8_t> SystemCommandsReceived()
     {
         return model->Locked(
