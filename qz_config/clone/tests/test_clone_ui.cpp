@@ -100,12 +100,7 @@ protected:
     // Starts the program again as with `arguments` on its command line.
     void Restart(const QStringList& arguments)
     {
-        DestroyForms();
-        ReleaseInstanceLock();
-        HidConnected = 0;
-        ResetLinkState();
-        ResetMainState();
-        ResetProgramState();
+        EndFormsForANewStart();
         TakeCommandLine(arguments);
         CreateForms();
         Frm_Main->Timer1.stop();

@@ -133,6 +133,16 @@ void MainFixture::StatusRound()
     Tick();  // fetches and decodes the answer
 }
 
+void MainFixture::EndFormsForANewStart()
+{
+    DestroyForms();
+    ReleaseInstanceLock();
+    HidConnected = 0;
+    ResetLinkState();
+    ResetMainState();
+    ResetProgramState();
+}
+
 bool MainFixture::RunWithTimer(QAction* entry, int ms)
 {
     bool byHand = false;

@@ -47,6 +47,9 @@ protected:
     // (the transfer takes it first): the source choice answered with the device button. Returns
     // what SelectAndLoadConfiguration returns.
     int LoadFromDeviceThroughSourceChoice();
+    // Ends the fixture's forms and puts the link's and the program's state back to the start,
+    // for a test that starts the program again.
+    void EndFormsForANewStart();
     // Ticks through one status request and its answer.
     void StatusRound();
     // Runs the menu `entry` with the main loop's timer ticking; the wait window is closed by hand

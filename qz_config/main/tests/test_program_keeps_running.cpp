@@ -46,12 +46,7 @@ protected:
     // while `user` plays its steps; true when every step ran before the program ended.
     bool RunProgram()
     {
-        DestroyForms();
-        ReleaseInstanceLock();
-        HidConnected = 0;
-        ResetLinkState();
-        ResetMainState();
-        ResetProgramState();
+        EndFormsForANewStart();
         SetTickSource(nullptr);  // the program's own clock: its waits end by themselves
         QtPrompts real;
         Prompts* scripted = SetPrompts(&real);
