@@ -47,8 +47,9 @@ bool TrimValue(std::string_view source, std::string& destination)
 {
     std::size_t end = source.find(';');
     if (end == std::string_view::npos) end = source.size();
-    // Blanks, control characters and every byte from 0x80 up count as trailing junk.
-    while (end > 0 && static_cast<signed char>(source[end - 1]) <= 32) --end;
+    // Blanks and control characters count as trailing junk. Bytes from 0x80 up belong to the value:
+    // they are part of a name in UTF-8, whose last letter must not be cut off.
+    while (end > 0 && static_cast<unsigned char>(source[end - 1]) <= 32) --end;
     if (end == 0) return false;
     destination.assign(source.substr(0, end));
     return true;

@@ -231,6 +231,24 @@ TEST_F(UsbRun, BinaryDownloadThatLeavesTheBootLoaderRestartsTheDevice)
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
 }
 
+// A name whose last letter is written in UTF-8 names that file, not the one without the letter.
+TEST_F(UsbRun, NameEndingInALetterOutsideAsciiLoadsThatFile)
+{
+    const std::vector<uint8_t> named = test::Pattern(600, 24);
+    const std::vector<uint8_t> other = test::Pattern(600, 25);
+    data_.Write("fw_\xC3\xA9.bin", std::string(named.begin(), named.end()));
+    data_.Write("fw_.bin", std::string(other.begin(), other.end()));
+    const ChildResult down =
+        RunUsb("Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:2000:0000\n", {"N:" + data_.Path() + "fw_\xC3\xA9"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    EXPECT_TRUE(Has(down, "fw_\xC3\xA9.BIN\n")) << down.output;
+
+    const ChildResult up = RunUsb("Z:7\nV:1\nL:2000:0000\nW:258\n", {"%", "N:" + data_.Path() + "back.bin"});
+    ASSERT_EQ(up.exitCode, 0) << up.output;
+    const std::string back = data_.Read("back.bin");
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), named);
+}
+
 TEST_F(UsbRun, PatternThatMatchesNoDeviceFails)
 {
     data_.Write("job.DAT", "O:Other!Device\nZ:1\n");

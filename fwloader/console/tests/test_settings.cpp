@@ -190,7 +190,12 @@ TEST(TrimValueTest, CutsAndTrims)
     EXPECT_FALSE(TrimValue(" \t;abc", out));
     EXPECT_EQ(out, "old");
     EXPECT_TRUE(TrimValue("x\xE4\x01 ", out));
-    EXPECT_EQ(out, "x");
+    EXPECT_EQ(out, "x\xE4");
+    // A name in UTF-8 is taken whole: its last letter's bytes are no junk.
+    EXPECT_TRUE(TrimValue("fw_\xC3\xA9\r\n", out));
+    EXPECT_EQ(out, "fw_\xC3\xA9");
+    EXPECT_TRUE(TrimValue("fw_\xC3\xA9 ;comment", out));
+    EXPECT_EQ(out, "fw_\xC3\xA9");
 }
 
 // ---- scripts --------------------------------------------------------------
