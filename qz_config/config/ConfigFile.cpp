@@ -117,6 +117,10 @@ int ApplyFileContent(const uint8_t* data, size_t length, ErrorInfo* error)
             CurrentImage.Header.Version = GetProgramParamVersion() & 0xFFFF;
         }
 
+        // The small model's function 0 is in use whatever the file's flag says: completing the
+        // load copies it into functions 1 and 2. The checks must see it as the load will use it.
+        if (CurrentImage.Header.Variant & VARIANT_SMALL_MODEL) CurrentImage.Functions[0].Used = 1;
+
         int special = 0;
         if (!CheckImageRanges(CurrentImage, &special) || !CheckStoredIndexes(CurrentImage)) {
             if (special) {

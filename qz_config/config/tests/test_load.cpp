@@ -403,6 +403,11 @@ TEST_F(LoadTest, ValuesOutOfRangeAreError21)
         {"default mode 9", [](ConfigImage& i) { i.Header.DefaultMode = 9; }},
         {"mode 8", [](ConfigImage& i) { i.Functions[0] = UsedRecord(i, 8); }},
         {"variant 16", [](ConfigImage& i) { i.Header.Variant = 16; }},
+        {"small model, function 0 marked unused, return mode 5",
+         [](ConfigImage& i) {
+             i.Header.Variant = VARIANT_SMALL_MODEL;
+             i.Functions[0] = UsedRecord(i), i.Functions[0].Used = 0, i.Functions[0].BackMode = 5;
+         }},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -435,6 +440,13 @@ TEST_F(LoadTest, IndexesBeyondWhatTheProgramStoresAreError21)
          [](ConfigImage& i) { i.Functions[9] = UsedRecord(i), i.Functions[9].NextFunction = -32769; }},
         {"follow-on after KO 70000",
          [](ConfigImage& i) { i.Functions[9] = UsedRecord(i), i.Functions[9].NextFunctionKO = 70000; }},
+        // The small model's function 0 is in use whatever its flag says: completing the load marks
+        // it used and copies it into functions 1 and 2.
+        {"small model, function 0 marked unused, intensity 18433",
+         [](ConfigImage& i) {
+             i.Header.Variant = VARIANT_SMALL_MODEL;
+             i.Functions[0] = UsedRecord(i), i.Functions[0].Used = 0, i.Functions[0].Intensity = 18433;
+         }},
     };
     for (const auto& c : cases) {
         SetUp();
