@@ -187,6 +187,6 @@ bool AddTraceLine(TDlg_ManualX* d)
         d->M_Trace->verticalScrollBar()->setValue(d->M_Trace->verticalScrollBar()->maximum());
     }
     const int written = AppendTraceLog(lines.File);
-    ++TraceLineNumber;
+    TraceLineNumber = TraceLineAfter(TraceLineNumber);
     return written >= 0;
 }

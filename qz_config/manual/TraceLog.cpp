@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -75,8 +76,10 @@ int32_t NextTraceLineNumber(const std::string& text)
     long long number = 0;
     std::string word;
     if (!(line >> number) || !(line >> word)) return 0;
-    return int32_t(number + 1);
+    return TraceLineAfter(number);
 }
+
+int32_t TraceLineAfter(long long number) { return number >= 0 && number < INT32_MAX ? int32_t(number + 1) : 0; }
 
 int OpenTraceLog(TDatenPfad& path, int32_t& nextNumber)
 {

@@ -14,8 +14,12 @@ extern int32_t TraceLineNumber;
 
 // The number that follows the last line of `text` (the content of an existing file): the
 // last non-empty line is found by its line end; when it starts with a number followed by a
-// word, that number + 1, else 0.
+// word, the number after it (`TraceLineAfter`), else 0.
 int32_t NextTraceLineNumber(const std::string& text);
+// The number of the line after the line numbered `number`. The numbering starts again at 0 where
+// it cannot go on within the range of a line number (and after a number below 0, which the log
+// never writes).
+int32_t TraceLineAfter(long long number);
 
 // Sets `nextNumber` from the file named by `path` (0 for a missing or unreadable file) and
 // opens it for appending (created when missing), never through a symbolic link. 1 when the file

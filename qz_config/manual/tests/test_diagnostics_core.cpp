@@ -176,6 +176,12 @@ TEST(TraceLines, NumberingAfterTheLastLine)
         // A widened last line is still found by its line end.
         {"     0     5      12.34          OK 00 \r\n1000000     5  100000.00          OK 00 \r\n", 1000001},
         {"     3     5      12.34          OK 00 ", 4},
+        // Numbering that cannot go on within the line number's range starts again at 0.
+        {"2147483646     5      12.34          OK 00 \r\n", 2147483647},
+        {"2147483647     5      12.34          OK 00 \r\n", 0},
+        {"4294967296     5      12.34          OK 00 \r\n", 0},
+        {"99999999999999999999     5      12.34          OK 00 \r\n", 0},
+        {"    -5     5      12.34          OK 00 \r\n", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(NextTraceLineNumber(c.text), c.next) << c.text;
 }

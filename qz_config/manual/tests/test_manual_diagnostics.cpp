@@ -374,6 +374,35 @@ TEST_F(ManualDiagnostics, TraceMemoKeepsFortyLines)
     TraceEntryReady = 0;
 }
 
+// A log whose numbering has reached the largest number goes on with 0, in the file and the memo.
+TEST_F(ManualDiagnostics, TraceLogAtTheLastNumberStartsAgainAtZero)
+{
+    SelectPage(d, MANUAL_PAGE_TRACE);
+    d->M_Trace->clear();
+    const std::string path = Folder("TRACE") + "full.TRC";
+    {
+        std::ofstream(path, std::ios::binary) << "2147483646     3      -1.50          KO a5 \r\n";
+    }
+    prompts->AnswerFile(path);
+    d->BN_Trc_StartTraceClick();
+    ASSERT_EQ(TraceLogActive, 1);
+    EXPECT_EQ(TraceLineNumber, 2147483647);
+    for (int k = 0; k < 2; ++k) {
+        TraceEntry = TTraceEntry{};
+        TraceEntry.FunctionNumber = 5;
+        TraceEntry.StateBits = 0x08;
+        TraceEntryReady = 1;
+        ShowActiveFunction(d, -1, 0, DeviceStatusRecord{});
+    }
+    EXPECT_EQ(TraceLineNumber, 1);
+    d->FormClose();
+    const std::string file = ReadFile(path);
+    EXPECT_NE(file.find("\r\n2147483647     5"), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n     0     5"), std::string::npos) << file;
+    EXPECT_NE(d->M_Trace->toPlainText().indexOf("\n     0   5"), -1) << d->M_Trace->toPlainText().toStdString();
+    SelectPage(d, MANUAL_PAGE_SINGLE);
+}
+
 TEST_F(ManualDiagnostics, DiagnosticButtonOnlyAtServiceLevelOne)
 {
     EXPECT_TRUE(d->BN_Diagnostic->isHidden());
