@@ -107,7 +107,15 @@ bool CanplxntDevice::ConnectBus(int baudIndex)
     if (busSocket_.empty()) return false;
     const int fd = ConnectCanBus(busSocket_, DongleBitRate(baudIndex));
     if (fd < 0) return false;
+    // The controller is on the bus when the open returns: a frame another node sends after it
+    // reaches the dongle. The bus's answer to the announcement says so, with the faults it starts in.
+    const auto faults = AwaitCanBusWelcome(fd);
+    if (!faults) {
+        close(fd);
+        return false;
+    }
     bus_ = fd;
+    nodeFaults_ = *faults;
     return true;
 }
 
@@ -217,7 +225,6 @@ CanplxntDevice::Answer CanplxntDevice::Serve(uint32_t function, const std::vecto
                 status(kStatusNoBus);
             else {
                 running_ = true;
-                nodeFaults_ = 0;
                 globalMask_ = 0x7FF;
                 diagMask_ = 0;
                 for (Object& o : objects_) o = Object{};

@@ -85,6 +85,7 @@ private:
     uint16_t StatusWord(bool lost);
     void Receive();
     void Dispatch(const CanBusFrame& frame);
+    // Joins the bus and waits for its welcome; false when the dongle does not reach it.
     bool ConnectBus(int baudIndex);
     void DisconnectBus();
 

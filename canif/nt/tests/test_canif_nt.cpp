@@ -329,3 +329,48 @@ TEST_F(CanIfNt, FifoThroughTheDriver)
     nt.CANCloseObj(h);
     nt.CANCloseMsgFifo(fifo);
 }
+
+TEST_F(CanIfNt, FramesSentRightAfterTheOpenAllReachTheFifo)
+{
+    // A slow bus, busy with another node's frame while the dongle joins it: every frame sent once
+    // the open has returned reaches its object or is counted as lost, however the bus's thread and
+    // the driver's are scheduled. Repeated, since a dongle that joined late would lose the first
+    // frames only when the bus got to them before it.
+    bus->SetBitRate(20000);
+    bus->SetFrameTiming(true);
+    Dongle().SetReceiveWait(3000);
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        probe.Send(0x7FD, {0, 1, 2, 3, 4, 5, 6, 7});
+        ASSERT_EQ(nt.CANOpenDevice(1, 0, 1), 1);
+        CAN_MSG_FIFO* fifo = nullptr;
+        ASSERT_EQ(nt.CANOpenMsgFifo(&fifo, 4, 1), 1);
+        int16_t h = -1, other = -1;
+        ASSERT_EQ(nt.CANOpenRcvObj(&h, 0x281, fifo, 0, 0, 0), 1);
+        ASSERT_EQ(nt.CANOpenRcvObj(&other, 0x282, nullptr, 0, 0, 0), 1);
+        for (uint8_t i = 1; i <= 5; ++i) probe.Send(0x281, {i});
+        probe.Send(0x282, {0x60});
+        // The other object's receive request waits in the driver while the five come in, and
+        // takes its own frame only: the five are then at the driver.
+        ASSERT_EQ(nt.CANRcvReady(other), 1);
+        uint8_t data[8] = {}, len = 0;
+        uint16_t id = 0, flags = 0;
+        nt.CANRdMsg(other, data, &len, &id, &flags);
+        EXPECT_EQ(data[0], 0x60);
+
+        // The three oldest with the loss mark; the fourth, kept by the driver, with the next
+        // request; the fifth was the one lost.
+        std::vector<std::pair<uint8_t, uint8_t>> got;  // first data byte, overflow byte
+        uint8_t overflow = 0xEE;
+        while (nt.CANMsgInFifo(h, &overflow) && got.size() < 10) {
+            nt.CANRdFifoMsg(h, data, &len, &id, &flags);
+            got.emplace_back(data[0], overflow);
+        }
+        const std::vector<std::pair<uint8_t, uint8_t>> expected = {{1, 0x02}, {2, 0}, {3, 0}, {4, 0}};
+        EXPECT_EQ(got, expected);
+        nt.CANCloseObj(h);
+        nt.CANCloseObj(other);
+        nt.CANCloseMsgFifo(fifo);
+        ASSERT_EQ(nt.CANCloseDevice(), 1u);
+    }
+}
