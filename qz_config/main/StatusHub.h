@@ -71,7 +71,7 @@ signals:
     // Manual mode in front: a message arrived at a blink phase of the online lamp (0 or half the
     // period) with the record unchanged.
     void OnlineLampBlink();
-    // The step key was released while stepping from a key: manual mode hides its step indicators.
+    // The step key was released while stepping from a key: manual mode shows the step ended.
     void StepStopped();
     // The settings dialog's labels of the I/O module, the home position and the R/L block;
     // "-----" each when the device went away.

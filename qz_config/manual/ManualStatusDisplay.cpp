@@ -184,8 +184,5 @@ void ConnectManualStatus(TDlg_ManualX* d)
     QObject::connect(&hub, &StatusHub::TeachPermissionChanged, d, [d] {
         if (d->isActiveWindow()) d->STG_FuncTabClick(nullptr);
     });
-    QObject::connect(&hub, &StatusHub::StepStopped, d, [d] {
-        d->P_StepPos->setVisible(false);
-        d->P_StepNeg->setVisible(false);
-    });
+    QObject::connect(&hub, &StatusHub::StepStopped, d, [d] { d->ShowStepEnded(); });
 }

@@ -182,6 +182,10 @@ bool ModifierKey(int key)
     }
 }
 
+// Keys that leave the window or move the focus on: they never start a step (the window's close
+// would stop it at once, and the focus has gone by the key's release).
+bool LeavingKey(int key) { return key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab; }
+
 }  // namespace
 
 // ---- step buttons ----
@@ -855,8 +859,7 @@ void TDlg_ManualX::FormClose()
     if (StepState != 0) {
         QueueStepStop();
         StepState = 0;
-        P_StepPos->setVisible(false);
-        P_StepNeg->setVisible(false);
+        ShowStepEnded();
     }
 }
 
@@ -941,13 +944,20 @@ void TDlg_ManualX::BN_StepPosMouseUp(QObject* sender)
 {
     StepHeld = 0;
     if (StepState == 0) return;
-    auto* button = static_cast<QPushButton*>(sender);
-    button->setProperty("brushColor", clBtnFace);
-    button->setPalette(QPalette());
     StepState = 0;
+    ShowStepEnded();
+    QueueStepStop();
+}
+
+void TDlg_ManualX::ShowStepEnded()
+{
+    // The step may have been started on the other button than the one that ends it.
+    for (QPushButton* button : {static_cast<QPushButton*>(BN_StepPos), static_cast<QPushButton*>(BN_StepNeg)}) {
+        button->setProperty("brushColor", clBtnFace);
+        button->setPalette(QPalette());
+    }
     P_StepPos->setVisible(false);
     P_StepNeg->setVisible(false);
-    QueueStepStop();
 }
 
 void TDlg_ManualX::BN_StepPosClick(QObject* sender)
@@ -962,9 +972,10 @@ void TDlg_ManualX::BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shif
     TraceLine("BN_StepNegKeyDown-Event");
     if (StepState != 0) return;
     // Only the first press of an ordinary key with no modifier held (the keypad's aside) starts a
-    // step: not a modifier or lock key itself, and not the auto-repeat of a key that was already
-    // held down when the focus came to the button.
-    if (!PlainKey(int(shift)) || repeated || ModifierKey(key)) return;
+    // step: not a modifier or lock key itself, not a key that leaves the window or moves the
+    // focus, and not the auto-repeat of a key that was already held down when the focus came to
+    // the button.
+    if (!PlainKey(int(shift)) || repeated || ModifierKey(key) || LeavingKey(key)) return;
     if (QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton)) return;
     StepHeld = 1;
     StartStep(sender, 2, "Keyboard-Tipp-Start-positiv", "Keyboard-Tipp-Start-negativ");

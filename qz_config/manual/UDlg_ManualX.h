@@ -202,6 +202,9 @@ public:
     // A key pressed on a step button: `shift` the modifiers held, `key` the key, `repeated` an
     // auto-repeated press.
     void BN_StepNegKeyDown(QObject* sender, Qt::KeyboardModifiers shift, int key, bool repeated);
+    // A step has ended, however it ended: the marks over the buttons are hidden and both buttons
+    // are back to the button face.
+    void ShowStepEnded();
 
     // Trace log: choose the file and start; stop (also when the window closes).
     void BN_Trc_StartTraceClick();

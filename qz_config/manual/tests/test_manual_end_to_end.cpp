@@ -17,6 +17,7 @@
 #include "ManualFixture.h"
 #include "RealFileDialogs.h"
 #include "TextEdit.h"
+#include "testsupport/ButtonKeys.h"
 #include "editors/UDlg_Program.h"
 #include "main/PrgFrm_Main.h"
 #include "main/StatusDisplay.h"
@@ -229,6 +230,74 @@ TEST_F(ManualEndToEnd, KeyStepReachesTheDeviceAndItsReleaseStopsIt)
     EXPECT_TRUE(steppingWhileHeld);
     EXPECT_TRUE(stoppedAfterRelease);
     EXPECT_EQ(DeviceDirectCommands(), (std::vector<std::pair<int, int>>{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+}
+
+// Keys that leave manual mode or move the focus on (Escape, Tab, Back-tab) typed on a focused
+// step button start no step: nothing is queued and the device receives nothing, also when the
+// window closes at once. The technician's way first: a mouse jog, then a click into the step
+// speed and Tab onto Step +, then Escape; a held Space still steps afterwards.
+TEST_F(ManualEndToEnd, KeysThatLeaveTheWindowOrMoveTheFocusNeverMoveTheAxis)
+{
+    using Commands = std::vector<std::pair<int, int>>;
+    const size_t before = DeviceDirectCommands().size();
+    InManualMode([&] {
+        Rounds(1);
+        TDlg_ManualX* d = Dlg_ManualX;
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, d->BN_StepPos->rect().center());
+        QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, d->BN_StepPos->rect().center());
+        DrainQueue(1);
+        QTest::mouseClick(d->EB_StepSpeed, Qt::LeftButton);
+        PlayKeys(d->EB_StepSpeed, {{true, Qt::Key_Tab}, {false, Qt::Key_Tab}});
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, d->BN_StepPos);
+        if (focused) PlayKeys(focused, {{true, Qt::Key_Escape}, {false, Qt::Key_Escape}});
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(MessageQueue.Count, 0);
+    });
+    DrainQueue(1);
+    const Commands all = DeviceDirectCommands();
+    EXPECT_EQ(Commands(all.begin() + before, all.end()), (Commands{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+
+    const std::vector<KeyCase> keys = {
+        {"Escape", {{true, Qt::Key_Escape}, {false, Qt::Key_Escape}}},
+        {"Tab", {{true, Qt::Key_Tab}, {false, Qt::Key_Tab}}},
+        Chord("Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier),
+        {"Back-tab without Shift", {{true, Qt::Key_Backtab}, {false, Qt::Key_Backtab}}},
+    };
+    for (bool positive : {true, false}) {
+        for (const KeyCase& c : keys) {
+            SCOPED_TRACE(std::string(positive ? "Step +: " : "Step -: ") + c.name);
+            const size_t sent = DeviceDirectCommands().size();
+            InManualMode([&] {
+                Rounds(1);
+                Dlg_ManualX->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+                ASSERT_EQ(MessageQueue.Count, 0);
+                PlayKeys(positive ? Dlg_ManualX->BN_StepPos : Dlg_ManualX->BN_StepNeg, c.steps);
+                EXPECT_EQ(MessageQueue.Count, 0);
+                EXPECT_EQ(StepState, 0);
+                EXPECT_TRUE(Dlg_ManualX->P_StepPos->isHidden());
+                EXPECT_TRUE(Dlg_ManualX->P_StepNeg->isHidden());
+            });
+            DrainQueue(1);
+            EXPECT_EQ(DeviceDirectCommands().size(), sent);
+        }
+    }
+
+    // Space held on a focused step button still steps until its release.
+    const size_t sent = DeviceDirectCommands().size();
+    InManualMode([&] {
+        Rounds(1);
+        Dlg_ManualX->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        Dlg_ManualX->BN_StepNeg->setFocus();
+        QTest::keyPress(Dlg_ManualX->BN_StepNeg, Qt::Key_Space);
+        DrainQueue(1);
+        QTest::keyRelease(Dlg_ManualX->BN_StepNeg, Qt::Key_Space);
+        DrainQueue(1);
+    });
+    const Commands after = DeviceDirectCommands();
+    EXPECT_EQ(Commands(after.begin() + sent, after.end()), (Commands{{MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
 }
 
 std::string FileText(const std::string& path)

@@ -4,8 +4,10 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 #include "ManualFixture.h"
+#include "Colors.h"
 #include "TextEdit.h"
 #include "testsupport/ButtonKeys.h"
 #include "transfer/FunctionCommand.h"
@@ -61,6 +63,21 @@ protected:
     TColor Brush(QWidget* b) const
     {
         return b->property("brushColor").isValid() ? b->property("brushColor").toInt() : clBtnFace;
+    }
+    // The button shows a running step: its brush, or the colour it is drawn with, is green.
+    bool ShowsMoving(QWidget* b) const
+    {
+        return Brush(b) == clGreen || b->palette().color(QPalette::Button) == ColorToQColor(clGreen, b->palette());
+    }
+    // Manual mode closed and opened again on the manual page.
+    void Reopen()
+    {
+        d->close();
+        d->FormActivate();
+        d->show();
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        d->EB_StepSpeed->SetValue(20);
     }
 };
 
@@ -131,9 +148,10 @@ TEST_F(Jog, HeldKeyGivesOneStepAndAnyKeyReleaseEndsIt)
     EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
     EXPECT_EQ(StepState, 0);
     EXPECT_TRUE(d->P_StepNeg->isHidden());
-    // The key step leaves the button held and green until a mouse release on a step button.
+    // The key step leaves the button held until a mouse release on a step button; its colour
+    // went back with the step.
     EXPECT_EQ(StepHeld, 1);
-    EXPECT_EQ(Brush(d->BN_StepNeg), clGreen);
+    EXPECT_FALSE(ShowsMoving(d->BN_StepNeg));
     d->BN_StepPos->click();  // a click that comes without a key press
     EXPECT_EQ(MessageQueue.Count, 2);
     Press(d->BN_StepPos);
@@ -144,6 +162,65 @@ TEST_F(Jog, HeldKeyGivesOneStepAndAnyKeyReleaseEndsIt)
     EXPECT_EQ(Steps(), (Steps_{{MCMD_STEP_POS, 20}}));
     EXPECT_EQ(StepState, 2);
     EXPECT_TRUE(TraceHas("Kbd-Tipp-Start-positiv"));
+}
+
+// A step button is green while its step runs, and only then: however the step ends, both
+// buttons are back to the button face, also after manual mode is closed and opened again.
+TEST_F(Jog, TheMovingColourGoesBackWhenTheStepEnds)
+{
+    struct Case {
+        const char* name;
+        bool byKey;     // started by a Space press on the button, else by a mouse press
+        bool positive;  // on Step +, else on Step -
+        std::function<void(TStepButton* started, TStepButton* other)> end;
+    };
+    const Case cases[] = {
+        {"Space released", true, true, [](TStepButton* b, TStepButton*) { QTest::keyRelease(b, Qt::Key_Space); }},
+        {"a key released in another field", true, false,
+         [this](TStepButton*, TStepButton*) { QTest::keyRelease(d->EB_Angle, Qt::Key_A); }},
+        {"a mouse click on the same button", true, true,
+         [](TStepButton* b, TStepButton*) {
+             Press(b);
+             Release(b);
+         }},
+        {"a mouse click on the other button", true, false,
+         [](TStepButton*, TStepButton* other) {
+             Press(other);
+             Release(other);
+         }},
+        {"manual mode closed", true, true, [this](TStepButton*, TStepButton*) { d->close(); }},
+        {"mouse released", false, false, [](TStepButton* b, TStepButton*) { Release(b); }},
+        {"manual mode closed during a mouse step", false, true, [this](TStepButton*, TStepButton*) { d->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStepButton* b = c.positive ? d->BN_StepPos : d->BN_StepNeg;
+        TStepButton* other = c.positive ? d->BN_StepNeg : d->BN_StepPos;
+        MessageQueue = TMessageQueue{};
+        if (c.byKey) {
+            b->setFocus();
+            QTest::keyPress(b, Qt::Key_Space);
+        } else {
+            Press(b);
+        }
+        ASSERT_NE(StepState, 0);
+        EXPECT_TRUE(ShowsMoving(b));
+        c.end(b, other);
+        EXPECT_EQ(StepState, 0);
+        EXPECT_EQ(Steps(), (Steps_{{c.positive ? MCMD_STEP_POS : MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
+        EXPECT_TRUE(d->P_StepPos->isHidden());
+        EXPECT_TRUE(d->P_StepNeg->isHidden());
+        EXPECT_FALSE(ShowsMoving(d->BN_StepPos));
+        EXPECT_FALSE(ShowsMoving(d->BN_StepNeg));
+        // Manual mode is closed and opened again, then the key or mouse button still down is let go.
+        const bool mouseDown = QGuiApplication::mouseButtons() & Qt::LeftButton;
+        Reopen();
+        if (c.byKey) QTest::keyRelease(b, Qt::Key_Space);
+        if (mouseDown) Release(b);
+        EXPECT_FALSE(ShowsMoving(d->BN_StepPos));
+        EXPECT_FALSE(ShowsMoving(d->BN_StepNeg));
+        EXPECT_EQ(MessageQueue.Count, 2);
+    }
 }
 
 TEST_F(Jog, KeyWithShiftStateStartsNothing)
