@@ -272,8 +272,12 @@ void CopyFormToImage(TDlg_Program* d, ConfigImage* record)
     // The small model's first four function records, and its inputs by single or cluster mode;
     // here too only what the user changed replaces the loaded values.
     if (FamilyFlag10) {
+        // From the records as loaded: what Start and the R and L starts store of the panel into
+        // CurrentImage to send it (the R row in the base, the fourth a plain copy of it) is no
+        // edit of the configuration.
+        const FunctionRecord* from = loaded.Valid ? loaded.Records : record->Functions;
         FunctionRecord f[4];
-        std::copy(record->Functions, record->Functions + 4, f);
+        std::copy(from, from + 4, f);
         ConfigHeader inputs = h;
         TakeBasicPanel(d, f, inputs);
         for (int n = 0; n < 4; ++n) {

@@ -228,6 +228,27 @@ TEST_F(BasicPanel, StartInRlModeStoresTheClusterAndSendsThreeMessages)
     for (const uint8_t* m : Sent()) EXPECT_EQ(m[MCMD_OFS_SUBCOMMAND], MCMD_TEACH);
 }
 
+// The starts in R/L mode store the panel into records 0 to 3 to send them (the R row into the
+// base, whose own values differ here): no edit, so closing asks nothing; a changed row still asks.
+TEST_F(BasicPanel, StartsInRlModeAreNoEdit)
+{
+    Activate();  // the panel as loaded, without the fixture's values
+    ASSERT_TRUE(d->CHB_TS_RL_Mode->isChecked());
+    for (QPushButton* start : {d->BN_Start, d->BN_Start_R, d->BN_Start_L}) {
+        start->click();
+        prompts.Clear();
+        EXPECT_TRUE(d->FormCloseQuery(1)) << start->objectName().toStdString();
+        EXPECT_TRUE(prompts.shown.empty()) << start->objectName().toStdString();
+    }
+    d->EB_TS_ToleranceX->SetValue(d->EB_TS_ToleranceX->GetValue() + 1);
+    d->BN_Start->click();
+    prompts.Clear();
+    prompts.Answer(MsgResult::Cancel);
+    EXPECT_FALSE(d->FormCloseQuery(1));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, DiskText(250, false));
+}
+
 TEST_F(BasicPanel, StartInSingleModeStoresFunctionZeroOnly)
 {
     SetRlMode(false);
