@@ -1,17 +1,11 @@
 #include "config/ConfigFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "ByteOrder.h"
+#include "RegularFile.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
 #include "config/FamilyState.h"
@@ -164,48 +158,9 @@ void ShowUnreadableFile(ErrorInfo* error, const std::string& path)
     GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
 }
 
-enum class FileRead { Missing, Unreadable, Read };
-
-// Opens without waiting (a FIFO or device in place of the file must not block the program)
-// and takes only a regular file.
-std::FILE* OpenRegularFile(const std::string& path, FileRead& failure)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        failure = errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
-        return nullptr;
-    }
-    failure = FileRead::Unreadable;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
-}
-
-FileRead ReadConfigFile(const std::string& path, std::vector<uint8_t>& content, size_t& length)
-{
-    FileRead result = FileRead::Unreadable;
-    std::FILE* file = OpenRegularFile(path, result);
-    if (!file) return result;
-    const int32_t fileLength = GetFileLength(file);
-    if (fileLength >= 0) {
-        length = static_cast<size_t>(fileLength);
-        // Only a file of one of the two lengths is read; the length alone rejects the others.
-        if (length != CONFIG_IMAGE_SIZE && length != OLD_CONFIG_FILE_SIZE) {
-            result = FileRead::Read;
-        } else {
-            content.resize(length);
-            if (std::fseek(file, 0, SEEK_SET) == 0 && std::fread(content.data(), 1, length, file) == length)
-                result = FileRead::Read;
-        }
-    }
-    std::fclose(file);
-    return result;
-}
+// A configuration file has one of two lengths: what is longer than both is refused by its length
+// without being read further.
+constexpr size_t kLongestConfigFile = std::max(CONFIG_IMAGE_SIZE, OLD_CONFIG_FILE_SIZE);
 
 }  // namespace
 
@@ -215,12 +170,17 @@ int LoadConfigFile(int newFlag, ErrorInfo* error)
     CurrentDataPath.NewFile = 0;
     SetImageDefaults();
     if (!newFlag) {
-        std::vector<uint8_t> content;
-        size_t length = 0;
-        switch (ReadConfigFile(CurrentDataPath.FilePath, content, length)) {
-        case FileRead::Read: return CheckedContent(content.data(), length, error);
-        case FileRead::Unreadable: ShowUnreadableFile(error, CurrentDataPath.FilePath); return 0;
-        case FileRead::Missing: break;
+        // Opened without waiting, and only a regular file: a FIFO or device in place of the file
+        // must not block the program.
+        std::string content;
+        const qzplatform::FileRead read =
+            qzplatform::ReadRegularFile(CurrentDataPath.FilePath, kLongestConfigFile, content);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+        switch (read) {
+        case qzplatform::FileRead::Read: return CheckedContent(bytes, content.size(), error);
+        case qzplatform::FileRead::TooLong: return CheckedContent(bytes, kLongestConfigFile + 1, error);
+        case qzplatform::FileRead::Unreadable: ShowUnreadableFile(error, CurrentDataPath.FilePath); return 0;
+        case qzplatform::FileRead::Missing: break;
         }
     }
     CurrentDataPath.NewFile = 1;

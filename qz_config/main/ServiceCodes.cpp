@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -16,6 +15,7 @@
 #include <iostream>
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "link/DeviceMessage.h"
 #include "texts/Conversions.h"
 #include "texts/DatenPfad.h"
@@ -82,20 +82,24 @@ bool ParseEntry(const QString& line, Entry entries[2])
 ReadResult ReadEntries(Entry entries[2])
 {
     ReadResult result;
-    QFile file(QString::fromStdString(ServiceCodeFile()));
-    if (!file.exists()) return result;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.unreadable = true;
-        return result;
+    std::string content;
+    switch (qzplatform::ReadRegularFile(ServiceCodeFile(), kServiceCodeFileMaxBytes, content)) {
+    case qzplatform::FileRead::Read: break;
+    case qzplatform::FileRead::Missing: return result;
+    case qzplatform::FileRead::Unreadable:
+    case qzplatform::FileRead::TooLong: result.unreadable = true; return result;
     }
     int number = 0;
-    while (!file.atEnd()) {
+    for (size_t pos = 0; pos < content.size();) {
+        // A line with its line end, as a line-by-line read gives it.
+        size_t end = content.find('\n', pos);
+        end = end == std::string::npos ? content.size() : end + 1;
         ++number;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString line = QString::fromUtf8(QByteArray(content.data() + pos, qsizetype(end - pos))).trimmed();
+        pos = end;
         if (line.isEmpty() || line.startsWith(';')) continue;
         if (!ParseEntry(line, entries) && result.badLine == 0) result.badLine = number;
     }
-    if (file.error() != QFileDevice::NoError) result.unreadable = true;
     return result;
 }
 

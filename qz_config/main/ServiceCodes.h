@@ -7,6 +7,7 @@
 // code set, every typed code is wrong. The file is readable by everybody (it holds hashes
 // only) so that every user of the program can check a code an administrator has set.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,10 @@ constexpr int kServiceCodeIterations = 120000;
 // Entries outside this range are unusable: a huge count would freeze the program on a check.
 constexpr long long kServiceCodeMinIterations = 10000;
 constexpr long long kServiceCodeMaxIterations = 10000000;
+
+// The most the file may hold: two entries and comments. A larger file, and anything but a
+// regular file, is a file that cannot be read.
+constexpr size_t kServiceCodeFileMaxBytes = size_t(1) << 20;
 
 // The settings file in the program folder.
 std::string ServiceCodeFile();

@@ -1,9 +1,9 @@
 #include "scanner/ScannerList.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
+#include "RegularFile.h"
 #include "scanner/ScannerSetTransfer.h"
 #include "scanner/ScannerState.h"
 #include "texts/Conversions.h"
@@ -55,12 +55,12 @@ bool ParseLine(const std::string& content, bool hasLineEnd, std::string* name, i
 bool BuildFromFile(std::vector<std::u16string>& list)
 {
     bool quiet = true;
-    std::ifstream in(AppFolder + "SCANNER.LST", std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (qzplatform::ReadRegularFile(AppFolder + "SCANNER.LST", kScannerListMaxBytes, text) !=
+        qzplatform::FileRead::Read) {
         GetPrompts().MessageBox(MsgKind::Error, u"", DiskText(177, false), MsgButtons::Ok);
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t pos = 0;
     while (pos < text.size() && ScannerTypeCount < kMostStandardTypes) {
         size_t end = text.find('\n', pos);

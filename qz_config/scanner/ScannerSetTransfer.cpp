@@ -1,11 +1,8 @@
 #include "scanner/ScannerSetTransfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
+#include "RegularFile.h"
 #include "link/DeviceMessage.h"
 #include "link/MainLoopState.h"
 #include "link/VersionCheck.h"
@@ -31,32 +28,6 @@ void SetFailure(ErrorInfo* error, int32_t code, int16_t section)
     error->kind = KIND_ERROR;
     error->section = section;
     error->mode = 0;
-}
-
-// The whole content of a regular file of at most `limit` + 1 bytes, or false. Opened without
-// blocking, so that a FIFO or device node named as a set file cannot hang the program.
-bool ReadSmallRegularFile(const std::string& path, size_t limit, std::string* content)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    content->clear();
-    if (ok) {
-        char buffer[512];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            content->append(buffer, size_t(n));
-            if (content->size() > limit) break;  // too long already: the size check refuses it
-        }
-    }
-    ::close(fd);
-    return ok;
 }
 
 // The main loop's status request may still wait for its answer: that answer is taken first, so
@@ -99,7 +70,10 @@ int LoadScannerFile(ErrorInfo* error)
     ScannerSet = ScannerParamSet{};
     int result = 1;
     std::string content;
-    if (!ReadSmallRegularFile(CurrentDataPath.FilePath, kScannerSetBytes, &content)) {
+    // Opened without waiting, and only a regular file: a FIFO or device node named as a set file
+    // cannot hang the program.
+    const qzplatform::FileRead read = qzplatform::ReadRegularFile(CurrentDataPath.FilePath, kScannerSetBytes, content);
+    if (read == qzplatform::FileRead::Missing || read == qzplatform::FileRead::Unreadable) {
         // A set file that cannot be read is refused: taking it as an empty set would write
         // zeros into the device.
         SetFailure(error, kErrSetFileUnreadable, ERR_HOST);
@@ -107,7 +81,7 @@ int LoadScannerFile(ErrorInfo* error)
                                                {Utf8ToUtf16(CurrentDataPath.FilePath)});
         GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok);
         result = 0;
-    } else if (content.size() != kScannerSetBytes) {
+    } else if (read == qzplatform::FileRead::TooLong || content.size() != kScannerSetBytes) {
         error->code = 2;
         GetPrompts().MessageBox(MsgKind::Warning, u"", u"Konfig-File has illegal size!", MsgButtons::Ok);
         result = 0;

@@ -1,10 +1,13 @@
 // The program's own settings file "Konfig.Cfg".
 #include "texts/KonfigCfg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "texts/DatenPfad.h"
 #include "texts/Texts.h"
 
@@ -48,41 +51,44 @@ void BuildTextFolder()
 
 int ReadKonfigCfg()
 {
-    std::string path = AppFolder + kFileName;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string content;
+    const bool read =
+        qzplatform::ReadRegularFile(AppFolder + kFileName, kKonfigCfgMaxBytes, content) == qzplatform::FileRead::Read;
     KonfigM = 3;
     LanguageIndex = 0;
-    int result = 0;
-    if (file) {
+    // Line by line into a buffer of 100 characters: a line longer than 99 characters arrives in
+    // pieces; each piece counts as a line. A file over the bound is not taken in part.
+    for (size_t pos = 0; read && pos < content.size();) {
+        const char* start = content.data() + pos;
+        size_t n = std::min<size_t>(99, content.size() - pos);
+        if (const void* end = std::memchr(start, '\n', n)) n = size_t(static_cast<const char*>(end) - start) + 1;
         char line[100];
-        while (std::fgets(line, sizeof line, file)) {
-            // A line longer than 99 characters arrives in pieces; each piece counts as a line.
-            if (std::strlen(line) < 3) continue;
-            if (line[0] == ';' || line[1] != ':') continue;
-            uint32_t value = 0;
-            switch (line[0]) {
-            case 'A':
-            case 'a':
-                if (ScanInteger(line + 2, value)) KonfigA = static_cast<uint16_t>(value);
-                break;
-            case 'C':
-            case 'c':
-                if (ScanInteger(line + 2, value)) KonfigC = static_cast<uint16_t>(value);
-                break;
-            case 'L':
-            case 'l': LanguageIndex = line[2] >= '0' && line[2] <= '4' ? line[2] - '0' : 0; break;
-            case 'M':
-            case 'm':
-                if (line[2] == '2') KonfigM = 2;
-                break;
-            default: break;
-            }
+        std::memcpy(line, start, n);
+        line[n] = '\0';
+        pos += n;
+        if (std::strlen(line) < 3) continue;
+        if (line[0] == ';' || line[1] != ':') continue;
+        uint32_t value = 0;
+        switch (line[0]) {
+        case 'A':
+        case 'a':
+            if (ScanInteger(line + 2, value)) KonfigA = static_cast<uint16_t>(value);
+            break;
+        case 'C':
+        case 'c':
+            if (ScanInteger(line + 2, value)) KonfigC = static_cast<uint16_t>(value);
+            break;
+        case 'L':
+        case 'l': LanguageIndex = line[2] >= '0' && line[2] <= '4' ? line[2] - '0' : 0; break;
+        case 'M':
+        case 'm':
+            if (line[2] == '2') KonfigM = 2;
+            break;
+        default: break;
         }
-        std::fclose(file);
-        result = 1;
     }
     BuildTextFolder();
-    return result;
+    return read ? 1 : 0;
 }
 
 int WriteKonfigCfg()

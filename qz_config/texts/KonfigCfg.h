@@ -1,6 +1,7 @@
 #pragma once
 // The program's own settings file "Konfig.Cfg" in the program folder.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,5 +17,9 @@ extern const std::array<std::string_view, 5> LanguageFolders;
 // files kept in memory are dropped.
 void BuildTextFolder();
 
-int ReadKonfigCfg();   // 1 when the file was read, 0 when it could not be opened
+// The most Konfig.Cfg may hold: a few short lines, with room for comments. A larger file, and
+// anything but a regular file, is not read: the settings keep their defaults as without a file.
+constexpr size_t kKonfigCfgMaxBytes = size_t(1) << 20;
+
+int ReadKonfigCfg();   // 1 when the file was read, 0 when it is missing or cannot be read
 int WriteKonfigCfg();  // 1 when the file was written, 0 on failure (written to a temporary file and renamed)

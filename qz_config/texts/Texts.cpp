@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "RegularFile.h"
 #include "texts/Conversions.h"
 
 std::string TextFolder;
@@ -34,16 +34,14 @@ TextFileCache& Cache()
 
 std::shared_ptr<const std::string> ReadWholeFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
     auto content = std::make_shared<std::string>();
-    char chunk[65536];
-    size_t got = 0;
-    while (content->size() < kLongestTextFile && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content->append(chunk, std::min(got, kLongestTextFile - content->size()));
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) return nullptr;
-    return content;
+    switch (qzplatform::ReadRegularFile(path, kLongestTextFile, *content)) {
+    case qzplatform::FileRead::Read:
+    case qzplatform::FileRead::TooLong: return content;  // a longer file is read only that far
+    case qzplatform::FileRead::Missing:
+    case qzplatform::FileRead::Unreadable: break;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<const std::string> TextFile(const std::string& path)
