@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "MainFixture.h"
-#include "UserSession.h"
+#include "ProgramSession.h"
 #include "TextEdit.h"
 #include "config/ConfigImage.h"
 #include "config/ConfigState.h"
@@ -38,44 +37,9 @@ struct SwapCase {
 std::string CaseName(const ::testing::TestParamInfo<SwapCase>& info) { return info.param.name; }
 void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
 
-class StartAfterDeviceSwap : public MainFixture, public ::testing::WithParamInterface<SwapCase> {
+class StartAfterDeviceSwap : public ProgramSession, public ::testing::WithParamInterface<SwapCase> {
 protected:
     qzsim::DeviceProfile Profile() override { return qzsim::MakeProfile("small"); }
-
-    // Runs the program anew, with its own clock, while the user plays the steps.
-    bool RunProgram()
-    {
-        EndFormsForANewStart();
-        SetTickSource(nullptr);
-        bool started = false;
-        const bool all = user.Run([&] { RunQzConfig(TestApp(), true, &started); });
-        return started && all;
-    }
-
-    // From the main window once the device is online: Open, the device in the source choice,
-    // and the settings dialog in front with the device's configuration.
-    void OpenFromTheDevice()
-    {
-        user.Then(
-            "the main window online",
-            [] {
-                return Frm_Main && Frm_Main->isVisible() && !QApplication::activeModalWidget() &&
-                       LinkState.DeviceAvailable;
-            },
-            [] { Frm_Main->Open1->trigger(); });
-        user.Then(
-            "the source choice with the device button enabled",
-            [] {
-                return Dlg_SrcAuswahl && UserSession::Front<QDialog>() == Dlg_SrcAuswahl &&
-                       Dlg_SrcAuswahl->BN_QZ_Talvo->isEnabled();
-            },
-            [] { UserSession::Click(Dlg_SrcAuswahl->BN_QZ_Talvo); });
-    }
-    void SettingsDialogInFront(const std::string& what, std::function<void()> act)
-    {
-        user.ExpectInFront(
-            "the settings dialog (" + what + ")", [] { return Dlg_Program; }, std::move(act));
-    }
 
     // The simulated device goes away and a factory-new small model comes up on the same socket.
     void SwapTheDevice()
@@ -126,7 +90,6 @@ protected:
         return texts;
     }
 
-    UserSession user;
     std::string socketPath;
 };
 
@@ -184,11 +147,9 @@ TEST_P(StartAfterDeviceSwap, CloseAsksNothing)
         UserSession::Click(Dlg_Program->BN_Close);
         askedOnClose = ShownSince(from);
     });
-    user.Then(
-        "the main window back", [] { return Frm_Main && Frm_Main->isVisible() && !QApplication::activeModalWidget(); },
-        [] { Frm_Main->Quit1->trigger(); });
+    Quit();
 
-    ASSERT_TRUE(RunProgram()) << user.Report();
+    ASSERT_TRUE(RunProgram(false)) << user.Report();
     EXPECT_TRUE(rlMode);
     EXPECT_EQ(shownOnSave, std::vector<std::string>{QString::fromStdU16String(DiskText(171, false)).toStdString()});
     EXPECT_EQ(askedOnClose, std::vector<std::string>{});

@@ -9,8 +9,7 @@
 #include <fstream>
 
 #include "LinkFixture.h"
-#include "MainFixture.h"
-#include "UserSession.h"
+#include "ProgramSession.h"
 #include "config/ConfigImage.h"
 #include "diag/DiagnosticService.h"
 #include "editors/UDlg_Program.h"
@@ -34,66 +33,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProgramKeepsRunning : public MainFixture {
+class ProgramKeepsRunning : public ProgramSession {
 protected:
     void SetUp() override
     {
-        MainFixture::SetUp();
+        ProgramSession::SetUp();
         fs::create_directories(fs::path(appDir) / "Diagnostic");
     }
 
-    // Ends the fixture's own forms and starts the program anew, with real boxes and dialogs,
-    // while `user` plays its steps; true when every step ran before the program ended.
-    bool RunProgram()
-    {
-        EndFormsForANewStart();
-        SetTickSource(nullptr);  // the program's own clock: its waits end by themselves
-        QtPrompts real;
-        Prompts* scripted = SetPrompts(&real);
-        bool started = false;
-        const bool all = user.Run([&] { RunQzConfig(TestApp(), true, &started); });
-        SetPrompts(scripted);
-        return started && all;
-    }
-
-    // From the main window, once the device is online: Open, the device in the source choice,
-    // and the settings dialog with its configuration.
-    void OpenFromTheDevice()
-    {
-        OpenFromTheMainWindow();
-        user.Then(
-            "the source choice with the device button enabled",
-            [] { return SourceChoiceInFront() && Dlg_SrcAuswahl->BN_QZ_Talvo->isEnabled(); },
-            [] { UserSession::Click(Dlg_SrcAuswahl->BN_QZ_Talvo); });
-    }
-    void OpenFromTheMainWindow()
-    {
-        user.Then(
-            "the main window online",
-            [] {
-                return Frm_Main && Frm_Main->isVisible() && !QApplication::activeModalWidget() &&
-                       LinkState.DeviceAvailable;
-            },
-            [] { Frm_Main->Open1->trigger(); });
-    }
-    static bool SourceChoiceInFront() { return Dlg_SrcAuswahl && UserSession::Front<QDialog>() == Dlg_SrcAuswahl; }
-    void SettingsDialogInFront(std::function<void()> act)
-    {
-        user.ExpectInFront(
-            "the settings dialog", [] { return Dlg_Program; }, std::move(act));
-    }
     // The settings dialog is still open; the user closes it and then quits from the main window.
     void CloseTheSettingsDialogAndQuit()
     {
         SettingsDialogInFront([] { UserSession::Click(Dlg_Program->BN_Close); });
         Quit();
-    }
-    void Quit()
-    {
-        user.Then(
-            "the main window back",
-            [] { return Frm_Main && Frm_Main->isVisible() && !QApplication::activeModalWidget(); },
-            [] { Frm_Main->Quit1->trigger(); });
     }
 
     // The device's configuration, written into a file of the program's data folder.
@@ -107,8 +59,6 @@ protected:
     }
 
     static QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
-
-    UserSession user;
 };
 
 TEST_F(ProgramKeepsRunning, AfterTheFileSavedMessageOfSaveAs)

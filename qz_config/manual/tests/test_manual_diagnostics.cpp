@@ -93,6 +93,25 @@ protected:
         d->PGC_ManualX->setTabVisible(page, true);
         d->PGC_ManualX->setCurrentIndex(page);  // the user's choice: the change handler runs
     }
+    // A trace started through its button on the log `name` of the TRACE folder, which holds
+    // `lines` before; the log's path.
+    std::string StartTraceOn(const char* name, const std::string& lines)
+    {
+        const std::string path = Folder("TRACE") + name;
+        std::ofstream(path, std::ios::binary) << lines;
+        prompts->AnswerFile(path);
+        d->BN_Trc_StartTraceClick();
+        return path;
+    }
+    // An OK result of function 5 captured for the trace, and the status answer that shows it.
+    void TraceOkResultOfFunction5()
+    {
+        TraceEntry = TTraceEntry{};
+        TraceEntry.FunctionNumber = 5;
+        TraceEntry.StateBits = 0x08;
+        TraceEntryReady = 1;
+        ShowActiveFunction(d, -1, 0, DeviceStatusRecord{});
+    }
 };
 
 }  // namespace
@@ -355,11 +374,7 @@ TEST_F(ManualDiagnostics, TraceMemoKeepsFortyLines)
     TraceLineNumber = 0;
     TraceLogActive = 1;
     for (int k = 0; k < 45; ++k) {
-        TraceEntry = TTraceEntry{};
-        TraceEntry.FunctionNumber = 5;
-        TraceEntry.StateBits = 0x08;
-        TraceEntryReady = 1;
-        ShowActiveFunction(d, -1, 0, DeviceStatusRecord{});
+        TraceOkResultOfFunction5();
         EXPECT_EQ(TraceEntryReady, 0);
     }
     TraceLogActive = 0;
@@ -379,21 +394,11 @@ TEST_F(ManualDiagnostics, TraceLogAtTheLastNumberStartsAgainAtZero)
 {
     SelectPage(d, MANUAL_PAGE_TRACE);
     d->M_Trace->clear();
-    const std::string path = Folder("TRACE") + "full.TRC";
-    {
-        std::ofstream(path, std::ios::binary) << "2147483646     3      -1.50          KO a5 \r\n";
-    }
-    prompts->AnswerFile(path);
-    d->BN_Trc_StartTraceClick();
+    const std::string path = StartTraceOn("full.TRC", "2147483646     3      -1.50          KO a5 \r\n");
     ASSERT_EQ(TraceLogActive, 1);
     EXPECT_EQ(TraceLineNumber, 2147483647);
-    for (int k = 0; k < 2; ++k) {
-        TraceEntry = TTraceEntry{};
-        TraceEntry.FunctionNumber = 5;
-        TraceEntry.StateBits = 0x08;
-        TraceEntryReady = 1;
-        ShowActiveFunction(d, -1, 0, DeviceStatusRecord{});
-    }
+    TraceOkResultOfFunction5();
+    TraceOkResultOfFunction5();
     EXPECT_EQ(TraceLineNumber, 1);
     d->FormClose();
     const std::string file = ReadFile(path);
@@ -580,12 +585,7 @@ TEST_F(ManualDiagnostics, TraceLogOfAStoredFunctionRunAndItsWriteBack)
     ActiveStatusBar = nullptr;
     d->FormActivate();
     SelectPage(d, MANUAL_PAGE_TRACE);
-    const std::string path = Folder("TRACE") + "run.TRC";
-    {
-        std::ofstream(path, std::ios::binary) << "    41     3      -1.50/  300.25 KO a5 \r\n";
-    }
-    prompts->AnswerFile(path);
-    d->BN_Trc_StartTraceClick();
+    const std::string path = StartTraceOn("run.TRC", "    41     3      -1.50/  300.25 KO a5 \r\n");
     ASSERT_EQ(TraceLogActive, 1);
     EXPECT_EQ(TraceLineNumber, 42);
     EXPECT_FALSE(d->BN_Trc_StartTrace->isEnabled());
