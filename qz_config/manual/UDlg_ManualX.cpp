@@ -940,7 +940,7 @@ void TDlg_ManualX::BN_StepPosMouseDown(QObject* sender)
     StartStep(sender, 1, nullptr, nullptr);
 }
 
-void TDlg_ManualX::BN_StepPosMouseUp(QObject* sender)
+void TDlg_ManualX::BN_StepPosMouseUp(QObject* /*sender*/)
 {
     StepHeld = 0;
     if (StepState == 0) return;
