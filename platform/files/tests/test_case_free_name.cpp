@@ -1,4 +1,5 @@
 #include "CaseFreeName.h"
+#include "TempFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,14 @@ constexpr std::size_t kWhole = std::string::npos;
 
 namespace {
 
-class CaseFreeName : public ::testing::Test {
+class CaseFreeName : public TempFolderTest {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "qz_casefree_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl + "/";
+        TempFolderTest::SetUp();
         for (const char* name : {"fw.hex", "both.HEX", "both.hex", "Script.dat"}) std::ofstream(dir + name) << "x";
         fs::create_directory(dir + "folder.hex");
     }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string dir;
 };
 
 TEST_F(CaseFreeName, FindsTheFileWhoseFreePartDiffersOnlyInCase)

@@ -1,4 +1,5 @@
 #include "RegularFile.h"
+#include "TempFolderTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,21 +15,13 @@ using qzplatform::ReadRegularFile;
 
 namespace {
 
-class RegularFile : public ::testing::Test {
+class RegularFile : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "qz_regular_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl + "/";
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string Write(const char* name, const std::string& bytes)
     {
         std::ofstream(dir + name, std::ios::binary) << bytes;
         return dir + name;
     }
-    std::string dir;
 };
 
 TEST_F(RegularFile, ARegularFileUpToTheBoundIsReadWhole)
