@@ -93,7 +93,13 @@ bool C_SndHex::SequenceRunning() const { return run_->kind != SndHexRun::kNone; 
 short C_SndHex::CallBack(unsigned char* data, unsigned short* len, int* last, unsigned long reserved)
 {
     SndHexRun& r = *run_;
-    fwl::TransferTimeout = fwl::SavedTransferTimeout;
+    // The client asks for a piece: the device has answered. The long wait for the answer to the
+    // start of a data domain is over; every further wait has the normal time-out, counted from
+    // this answer.
+    if (fwl::TransferTimeout != fwl::SavedTransferTimeout) {
+        fwl::TransferTimeout = fwl::SavedTransferTimeout;
+        r.timer.Start(fwl::TransferTimeout);
+    }
     switch (r.mode) {
     case 1: {  // BIN piece
         *last = 0;

@@ -177,9 +177,11 @@ struct SndHexRun {
         return error;
     }
 
-    // The sequence has ended, with or without an error: the object is idle again.
+    // The sequence has ended, with or without an error: the object is idle again, and a time-out
+    // raised for the start of its data, if the device never answered it, is normal again.
     void EndSequence()
     {
+        fwl::TransferTimeout = fwl::SavedTransferTimeout;
         CloseFile();
         mode = 0;
         step = 0;

@@ -86,6 +86,65 @@ TEST_P(Faults, ObjectWithoutClientRunsNothing)
               static_cast<short>(0x8002));
 }
 
+// The device may take long to answer the start of a data domain (it erases its flash first):
+// that one wait may last 90 s. Once it has answered, every further wait of the domain has the
+// normal 12 s, counted from the last answer, and so has every later run of the object.
+TEST_P(Faults, OnlyTheStartOfTheDataWaitsLong)
+{
+    const std::string hex = dir.File("fw.hex");
+    WriteText(hex, ":0400100012345678D8\n:0400200012345678C8\n:00000001FF\n");
+    const std::string bin = dir.File("fw.bin");
+    WriteFile(bin, RandomBytes(3000, 7));
+    // Notes the clock at every piece the client asks for: the device has just answered.
+    struct PieceClock : C_VT_Xld {
+        explicit PieceClock(AutoClock& c) : clock(c) {}
+        short CallBack(unsigned char*, unsigned short*, int*, unsigned long) override
+        {
+            lastPieceAt = clock.now();
+            return 0;
+        }
+        AutoClock& clock;
+        uint64_t lastPieceAt = 0;
+    };
+    struct Case {
+        const char* what;
+        bool bin;
+        uint16_t index;
+        unsigned answered;  // frames of the domain that the device answers before it falls silent
+        uint64_t waitMs;    // from the last answer (or the start of the run) to the time-out
+    } cases[] = {
+        {"HEX, no answer to the start", false, 0x30F1, 0, 90000},
+        {"HEX, silent at the first piece", false, 0x30F1, 1, 12000},
+        {"HEX, silent at the second piece", false, 0x30F1, 2, 12000},
+        {"BIN, no answer to the start", true, 0x30F7, 0, 90000},
+        {"BIN, silent at the first piece", true, 0x30F7, 1, 12000},
+        {"BIN, silent at a later piece", true, 0x30F7, 3, 12000},
+    };
+    for (const Case& tc : cases) {
+        sndHex = std::make_unique<C_SndHex>(GetParam().protocol, 0, GetParam().fast);
+        server->SetFault({BootFault::Silence, tc.index, tc.answered, 0, 0});
+        server->SetApplicationRunning(false);
+        PieceClock owner(clock);
+        const uint64_t start = clock.now();
+        const short code =
+            tc.bin ? sndHex->BinDownload(&owner, nullptr, 1, bin.c_str(), 0x8000, 2, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, -1,
+                                         0, 1)
+                   : sndHex->HexDownload(&owner, nullptr, 1, hex.c_str(), 0x8000, 2, 0, 15, 0, 0, 0, 0, 0, -1, 0, 1);
+        const uint64_t waited = clock.now() - (owner.lastPieceAt ? owner.lastPieceAt : start);
+        EXPECT_EQ(code, static_cast<short>(0x1003)) << tc.what;
+        EXPECT_EQ(owner.lastPieceAt != 0, tc.answered != 0) << tc.what;
+        EXPECT_GE(waited, tc.waitMs) << tc.what;
+        EXPECT_LT(waited, tc.waitMs + 1000) << tc.what;
+
+        // A silent device in the next run of the object is given up after the normal time.
+        server->SetFault({BootFault::Silence, 0, 0, 0, 0});
+        server->SetApplicationRunning(false);
+        const uint64_t next = clock.now();
+        EXPECT_EQ(Upload(dir.File("up.bin"), 0, 0, 16), static_cast<short>(0x1003)) << tc.what;
+        EXPECT_LT(clock.now() - next, 13000u) << tc.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, Faults, ::testing::Values(kEightByteForm, kLargeForm), FormName);
 
 }  // namespace
