@@ -125,8 +125,9 @@ struct SndHexRun {
         return StartObject(self, 0x30FC, 0, 4, recRequest, 0);
     }
 
-    // Starts the data of the sequence as one domain object. While it runs, the time-out (the
-    // longest time without progress) is 90 s, unless the run has none.
+    // Starts the data of the sequence as one domain object. The wait for the answer to its start
+    // may last 90 s, unless the run has no time-out: the device may erase its flash first. The
+    // client's first request for a piece ends that wait and brings back the normal time-out.
     short StartData(C_VT_Xld* self, uint16_t index)
     {
         fwl::SavedTransferTimeout = fwl::TransferTimeout;
