@@ -14,7 +14,9 @@ namespace qzsim {
 void InstallDeviceExtensions(DeviceModel& model)
 {
     // One call per command set.
-    qzsim::AttachBootLoader(model, std::make_shared<qzsim::BootLoaderServer>());
+    qzsim::BootLoaderServer::Options boot;
+    boot.flash = qzsim::FlashOfType;
+    qzsim::AttachBootLoader(model, std::make_shared<qzsim::BootLoaderServer>(boot));
     model.SetExtension(std::make_shared<ConfigService>(model));
     model.SetExtension(std::make_shared<SetupTeachService>(model));
     model.SetExtension(std::make_shared<RunService>(model));  // over the setup teach

@@ -358,6 +358,7 @@ int main(int argc, char** argv)
     if (bootLoader) {
         qzsim::BootLoaderServer::Options options;
         options.applicationRunning = appRunning;
+        options.flash = qzsim::FlashOfType;
         auto bootServer = std::make_shared<qzsim::BootLoaderServer>(options);
         bootServer->SetFault(bootFault);
         qzsim::InstallBootLoader(model, bootServer);

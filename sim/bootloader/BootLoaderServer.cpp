@@ -20,6 +20,16 @@ constexpr size_t kRecordDataLimit = size_t(4) << 20;
 
 }  // namespace
 
+std::optional<FlashLayout> FlashOfType(uint8_t flashByte)
+{
+    static constexpr FlashLayout kTypes[] = {{0, 0x20000, 0x4000}, {0, 0x80000, 0x10000}, {0, 0x100000, 0x20000}};
+    const unsigned type = flashByte & 0x03;
+    if (type >= std::size(kTypes)) return std::nullopt;
+    FlashLayout layout = kTypes[type];
+    layout.start = uint32_t(flashByte & 0xFC) << 12;  // segment (high byte << 8) times 16
+    return layout;
+}
+
 BootLoaderServer::BootLoaderServer() : BootLoaderServer(Options{}) {}
 
 BootLoaderServer::BootLoaderServer(const Options& options) : options_(options)
@@ -85,6 +95,30 @@ MemorySpace& BootLoaderServer::Space(uint8_t sub, bool zorb)
 {
     if (zorb) return zorb5;
     return sub == 1 ? ram : flash;
+}
+
+uint8_t BootLoaderServer::TakeFlash(uint8_t sub, const uint8_t params[4])
+{
+    // RAM and the external space have no sectors.
+    if (!options_.flash || sub != 0 || (params[0] & 0x08)) return 0;
+    const std::optional<FlashLayout> layout = options_.flash(params[1]);
+    if (!layout) return kReasonParameters;
+    flash_ = *layout;
+    // The sectors named are erased before anything is written; a later block of a BIN download
+    // names none (first above last). Sectors beyond the flash's end are no sectors of it.
+    const unsigned first = params[2], last = params[3];
+    if (first > last || flash_.sectorSize == 0) return 0;
+    const uint64_t from = uint64_t(first) * flash_.sectorSize;
+    const uint64_t to = std::min<uint64_t>((uint64_t(last) + 1) * flash_.sectorSize, flash_.size);
+    if (from < to) flash.Erase(uint32_t(flash_.start + from), to - from);
+    return 0;
+}
+
+bool BootLoaderServer::BeyondFlash(uint8_t sub, uint8_t flags, uint64_t address, uint64_t length) const
+{
+    if (address + length > options_.memorySize) return true;
+    if (!options_.flash || sub != 0 || (flags & 0x08)) return false;
+    return address + length > uint64_t(flash_.start) + flash_.size;
 }
 
 void BootLoaderServer::StartApplication()
@@ -255,15 +289,13 @@ uint8_t BootLoaderServer::WriteValue(uint16_t index, uint8_t sub, const uint8_t*
         if (!need(4)) return kReasonParameters;
         std::memcpy(hexParams_, d, 4);
         hexSub_ = sub;
-        if (onParams) onParams(index, sub, hexParams_);
-        return 0;
+        return TakeFlash(sub, hexParams_);
     case 0x30F4:
         if (sub > 1) return kReasonSubindex;
         if (!need(4)) return kReasonParameters;
         std::memcpy(binParams_, d, 4);
         binSub_ = sub;
-        if (onParams) onParams(index, sub, binParams_);
-        return 0;
+        return TakeFlash(sub, binParams_);
     case 0x30F5:
         if (sub != 0) return kReasonSubindex;
         if (!need(4)) return kReasonParameters;
@@ -295,7 +327,7 @@ uint8_t BootLoaderServer::FinishDomain()
     // A block of the image: exactly the announced length, at the announced address.
     if (domain_.size() != length_) return kReasonParameters;
     const uint32_t start = (uint32_t(slot_) << 20) + address_;
-    if (uint64_t(start) + length_ > options_.memorySize) return kReasonMemorySize;
+    if (BeyondFlash(binSub_, binParams_[0], start, length_)) return kReasonMemorySize;
     Space(binSub_, binParams_[0] & 0x08).Write(start, domain_.data(), domain_.size());
     qzsim::AppendBounded(binBlocks, BinBlock{start, length_, binParams_[0]}, kRecordLimit);
     slot_ = 0;
@@ -323,7 +355,7 @@ uint8_t BootLoaderServer::ApplyHexDomain(const std::vector<uint8_t>& d)
         switch (type) {
         case 0: {
             uint32_t address = slotBase + base + offset;
-            if (uint64_t(address) + count > options_.memorySize) return kReasonMemorySize;
+            if (BeyondFlash(hexSub_, hexParams_[0], address, count)) return kReasonMemorySize;
             space.Write(address, payload, count);
             break;
         }

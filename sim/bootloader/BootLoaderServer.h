@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "MemorySpace.h"
@@ -48,6 +49,18 @@ struct ObjectWrite {
     std::vector<uint8_t> data;
 };
 
+// A flash of the device: where it begins, how large it is and how large its sectors are.
+struct FlashLayout {
+    uint32_t start = 0;
+    uint32_t size = 0;
+    uint32_t sectorSize = 0;
+};
+
+// The flash that byte 1 of a flash download's parameters names: the flash type in its low two bits
+// (0 = 128 KiB in 16 KiB sectors, 1 = 512 KiB in 64 KiB sectors, 2 = 1 MiB in 128 KiB sectors), the
+// high byte of the flash start segment in the bits above them. None for a type without a flash.
+std::optional<FlashLayout> FlashOfType(uint8_t flashByte);
+
 struct BinBlock {
     uint32_t address;
     uint32_t length;
@@ -61,6 +74,11 @@ public:
         uint16_t blockSize = 62;
         bool applicationRunning = false;
         uint64_t memorySize = 1ull << 32;  // of each address space
+        // The flash that the parameters of a flash download (their byte 1) name. The download
+        // erases the sectors it names before it writes, and data beyond the flash's end is
+        // refused; a flash byte without a flash refuses the parameters. Unset: the parameters
+        // name no flash, nothing is erased, and memorySize alone bounds the data.
+        std::function<std::optional<FlashLayout>(uint8_t flashByte)> flash;
     };
 
     enum class Leave { None, Restart, Unplug };
@@ -87,8 +105,6 @@ public:
         uint32_t length = 0;
     };
     std::function<uint8_t(const Stored&)> onStored;
-    // Called when the download parameters (0x30F0 HEX, 0x30F4 BIN) are written.
-    std::function<void(uint16_t index, uint8_t sub, const uint8_t params[4])> onParams;
     // The boot loader leaves for the application (the device decides where it returns).
     void StartApplication();
 
@@ -114,6 +130,8 @@ private:
     uint8_t FinishDomain();
     uint8_t ApplyHexDomain(const std::vector<uint8_t>& data);
     MemorySpace& Space(uint8_t sub, bool zorb);
+    uint8_t TakeFlash(uint8_t sub, const uint8_t params[4]);
+    bool BeyondFlash(uint8_t sub, uint8_t flags, uint64_t address, uint64_t length) const;
     bool FaultStrikes(uint16_t index);
     void Record(ObjectWrite write);
 
@@ -135,6 +153,8 @@ private:
     uint16_t slot_ = 0;
     uint32_t length_ = 0;
     uint32_t address_ = 0;
+    // The flash of the newest flash download's parameters (when the options name flashes).
+    FlashLayout flash_;
 
     // The transfer under way.
     enum class Transfer { None, Download, Upload } transfer_ = Transfer::None;

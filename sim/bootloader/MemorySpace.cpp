@@ -61,4 +61,23 @@ void MemorySpace::Erase()
     bytesWritten_ = 0;
 }
 
+void MemorySpace::Erase(uint32_t address, uint64_t length)
+{
+    length = std::min<uint64_t>(length, (uint64_t(1) << 32) - address);
+    while (length > 0) {
+        const uint32_t page = address / kPageSize;
+        const uint32_t inPage = address % kPageSize;
+        const uint64_t n = std::min<uint64_t>(length, kPageSize - inPage);
+        auto it = pages_.find(page);
+        if (it != pages_.end()) {
+            if (n == kPageSize)
+                pages_.erase(it);
+            else
+                std::memset(it->second->data() + inPage, 0xFF, size_t(n));
+        }
+        length -= n;
+        address += static_cast<uint32_t>(n);
+    }
+}
+
 }  // namespace qzsim

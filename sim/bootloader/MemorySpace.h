@@ -18,6 +18,8 @@ public:
     std::vector<uint8_t> Read(uint32_t address, size_t length) const;
     uint8_t At(uint32_t address) const;
     void Erase();
+    // Erases length bytes from address on: they read 0xFF again (wholly erased pages are dropped).
+    void Erase(uint32_t address, uint64_t length);
     // Number of bytes ever written (for tests that check what was sent).
     uint64_t BytesWritten() const { return bytesWritten_; }
 

@@ -18,6 +18,15 @@ bool MarkIs(const qzsim::MemorySpace& ram, uint32_t address, std::string_view te
     return bytes == want;
 }
 
+// The boot loader of this device: whatever flash type a download names, its flash is the one
+// of the memory map.
+qzsim::BootLoaderServer::Options BootLoaderOptions()
+{
+    qzsim::BootLoaderServer::Options o;
+    o.flash = [](uint8_t) { return qzsim::FlashLayout{0, fwmap::kFlashSize, fwmap::kSectorSize}; };
+    return o;
+}
+
 void ClearMarks(qzsim::MemorySpace& ram)
 {
     const std::vector<uint8_t> zero(fwmap::kMarkSize, 0);
@@ -28,7 +37,7 @@ void ClearMarks(qzsim::MemorySpace& ram)
 }  // namespace
 
 FirmwareDevice::FirmwareDevice(DeviceModel& model, const FirmwareDeviceOptions& options)
-    : options_(options), server_(std::make_shared<qzsim::BootLoaderServer>())
+    : options_(options), server_(std::make_shared<qzsim::BootLoaderServer>(BootLoaderOptions()))
 {
     const DeviceProfile& p = model.profile();
     qzsim::MemorySpace& flash = server_->flash;
@@ -56,9 +65,6 @@ std::shared_ptr<FirmwareDevice> FirmwareDevice::Install(DeviceModel& model, cons
         std::weak_ptr<FirmwareDevice> weak = device;
         FirmwareDevice* raw = device.get();
         raw->server_->onStored = [raw, &m](const qzsim::BootLoaderServer::Stored& s) { return raw->Stored(m, s); };
-        raw->server_->onParams = [raw](uint16_t index, uint8_t sub, const uint8_t params[4]) {
-            raw->Params(index, sub, params);
-        };
         // The handlers keep the device alive as long as the model.
         m.SetBootLoaderHandler(
             [device](DeviceModel& dm, const uint8_t* r, size_t n, Reply& reply) { device->Serve(dm, r, n, reply); });
@@ -163,17 +169,6 @@ DeviceReadBack FirmwareDevice::ReadBack(DeviceModel& m)
     r.logicMajor = m.profile().logicMajor;
     r.logicMinorTenths = m.profile().logicMinorTenths;
     return r;
-}
-
-void FirmwareDevice::Params(uint16_t index, uint8_t sub, const uint8_t params[4])
-{
-    // A flash download erases its sectors first (64 KiB each); a later block of the same BIN
-    // download names no sectors (first above last).
-    if (sub != 0 || (params[0] & 0x08) || (index != 0x30F0 && index != 0x30F4)) return;
-    const unsigned first = params[2], last = params[3];
-    if (first > last || last > 63) return;
-    static const std::vector<uint8_t> erased(fwmap::kSectorSize, 0xFF);
-    for (unsigned s = first; s <= last; ++s) server_->flash.Write(s * fwmap::kSectorSize, erased.data(), erased.size());
 }
 
 uint8_t FirmwareDevice::Stored(DeviceModel& m, const qzsim::BootLoaderServer::Stored& s)

@@ -60,7 +60,6 @@ private:
     void Serve(DeviceModel& model, const uint8_t* report, size_t size, Reply& reply);
     LinkAction Leave(DeviceModel& model, bool toApplication);
     uint8_t Stored(DeviceModel& model, const qzsim::BootLoaderServer::Stored& stored);
-    void Params(uint16_t index, uint8_t sub, const uint8_t params[4]);
     void TakeIdentity(DeviceModel& model);
 
     FirmwareDeviceOptions options_;

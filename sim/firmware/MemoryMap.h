@@ -11,8 +11,9 @@
 
 namespace qzsim::fwmap {
 
-// Flash: 64 KiB sectors (flash type 1 of the loader).
+// Flash: 1 MiB in 64 KiB sectors (flash type 1 of the loader), from address 0.
 constexpr uint32_t kSectorSize = 0x10000;
+constexpr uint32_t kFlashSize = 0x100000;
 constexpr uint32_t kBootRegion = 0x00000000;  // the boot loader, 32 KiB (sector 0)
 constexpr uint32_t kBootImageSize = 0x8000;
 constexpr uint32_t kBootVersionText = 0x00000010;  // "d.dd.dd" inside the boot loader

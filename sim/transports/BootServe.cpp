@@ -25,6 +25,7 @@ qzsim::BootLoaderServer::Options DeviceOptions(bool largeForm, uint16_t blockSiz
     o.applicationRunning = running;
     o.largeForm = largeForm;
     o.blockSize = blockSize;
+    o.flash = qzsim::FlashOfType;
     return o;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -182,11 +183,12 @@ protected:
         ASSERT_EQ(line.rfind("QZ_DEVSIM=", 0), 0u) << line;
         socket_ = line.substr(10);
     }
-    ChildResult RunUsb(const std::string& script, std::vector<std::string> args)
+    ChildResult RunUsb(const std::string& script, std::vector<std::string> args, int timeoutMs = 30000)
     {
         data_.Write("job.DAT", std::string(kUsbPattern) + "\n" + script);
         args.insert(args.begin(), {"H:E", "=", data_.Path() + "job", ")"});
         ChildOptions options;
+        options.timeoutMs = timeoutMs;
         options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
         return RunChild(app_.Path() + "fwldr32", args, options);
     }
@@ -247,6 +249,73 @@ TEST_F(UsbRun, NameEndingInALetterOutsideAsciiLoadsThatFile)
     ASSERT_EQ(up.exitCode, 0) << up.output;
     const std::string back = data_.Read("back.bin");
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), named);
+}
+
+// A flash download erases the sectors it names before it writes: bytes that the new image leaves
+// out (the loader skips runs of 0xFF, a HEX file has holes) read 0xFF afterwards, not what an
+// earlier download left there. The scripts are those of the README's example.
+TEST_F(UsbRun, FlashDownloadOverAnEarlierImageLeavesNothingOfIt)
+{
+    constexpr std::size_t kSize = 8192;
+    std::vector<uint8_t> random = test::Pattern(kSize, 41);
+    random[0] = 0xFF;
+    struct Case {
+        const char* what;
+        bool hex;
+        std::vector<uint8_t> image;
+    } cases[] = {
+        {"all 0xFF", false, std::vector<uint8_t>(kSize, 0xFF)},
+        {"random, first byte 0xFF", false, random},
+        {"HEX of the first 16 bytes", true, test::Pattern(16, 42)},
+    };
+    const std::string down = "Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:1000:0000\n";
+    const std::string downHex = "Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n";
+    const std::string up = "Z:7\nV:1\nL:1000:0000\nW:2000\n";
+    const std::vector<uint8_t> earlier(kSize, 0x55);
+    data_.Write("earlier.bin", std::string(earlier.begin(), earlier.end()));
+    for (const auto& c : cases) {
+        ChildResult r = RunUsb(down, {"N:" + data_.Path() + "earlier.bin"});
+        ASSERT_EQ(r.exitCode, 0) << c.what << r.output;
+        if (c.hex) {
+            // Extended linear address 0x10000, where the BIN downloads go.
+            data_.Write("fw.hex", test::HexRecord(4, 0, {0x00, 0x01}) + test::IntelHex(c.image));
+            r = RunUsb(downHex, {"N:" + data_.Path() + "fw.hex"});
+        } else {
+            data_.Write("fw.bin", std::string(c.image.begin(), c.image.end()));
+            r = RunUsb(down, {"N:" + data_.Path() + "fw.bin"});
+        }
+        ASSERT_EQ(r.exitCode, 0) << c.what << r.output;
+        r = RunUsb(up, {"%", "N:" + data_.Path() + "back.bin"});
+        ASSERT_EQ(r.exitCode, 0) << c.what << r.output;
+        std::vector<uint8_t> want = c.image;
+        want.resize(kSize, 0xFF);
+        const std::string back = data_.Read("back.bin");
+        const std::vector<uint8_t> got(back.begin(), back.end());
+        ASSERT_EQ(got.size(), kSize) << c.what;
+        EXPECT_EQ(std::count(got.begin(), got.end(), 0x55) - std::count(want.begin(), want.end(), 0x55), 0) << c.what;
+        EXPECT_TRUE(got == want) << c.what;
+    }
+}
+
+// Data beyond the flash of the type that the job names (T:1, 512 KiB) is refused by the device
+// with its reason, at the first block beyond it: a file into the last 64 KiB of that flash, also
+// one of 4 GiB and 8 KiB (sparse), which was taken block after block for minutes. What fits is
+// taken.
+TEST_F(UsbRun, BinaryBeyondTheNamedFlashIsRefused)
+{
+    const std::string file = data_.Path() + "big.bin";
+    for (const off_t size : {off_t(0x18000), (off_t(1) << 32) + 8192}) {
+        data_.Write("big.bin", "");
+        ASSERT_EQ(truncate(file.c_str(), size), 0);
+        ChildResult r = RunUsb("Z:4\nS:0\nT:1\nA:7\nE:7\nV:1\nL:7000:0000\n", {"N:" + file}, 20000);
+        EXPECT_FALSE(r.timedOut) << size << r.output.substr(0, 400);
+        EXPECT_EQ(r.exitCode, 1) << size;
+        EXPECT_TRUE(Has(r, "\nError module CSDOMAST. ERROR: Binary file is greater than parameter \"Memory-Size! \"\n"))
+            << size << r.output.substr(0, 400);
+        r = RunUsb("Z:7\nV:1\nL:7000:0000\nW:10000\n", {"%", "N:" + data_.Path() + "back.bin"});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(data_.Read("back.bin") == std::string(0x10000, '\0')) << size;
+    }
 }
 
 TEST_F(UsbRun, PatternThatMatchesNoDeviceFails)

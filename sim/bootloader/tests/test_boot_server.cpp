@@ -114,6 +114,134 @@ TEST(BootServer, UploadInLargeForm)
     EXPECT_EQ(Ask(s, F({0x60, 0, 0, 0, 0, 0, 0, 0})), "80 F9 30 00 01 00 00 08");  // transfer over
 }
 
+TEST(BootServer, FlashTypesOfTheDownloadParameters)
+{
+    struct Case {
+        uint8_t flashByte;
+        bool known;
+        uint32_t start, size, sectorSize;
+    } cases[] = {
+        {0x00, true, 0, 0x20000, 0x4000},
+        {0x01, true, 0, 0x80000, 0x10000},
+        {0x02, true, 0, 0x100000, 0x20000},
+        {0x82, true, 0x80000, 0x100000, 0x20000},
+        {0x05, true, 0x4000, 0x80000, 0x10000},
+        {0x03, false, 0, 0, 0},
+        {0xFF, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto layout = qzsim::FlashOfType(c.flashByte);
+        ASSERT_EQ(layout.has_value(), c.known) << int(c.flashByte);
+        if (!layout) continue;
+        EXPECT_EQ(layout->start, c.start) << int(c.flashByte);
+        EXPECT_EQ(layout->size, c.size) << int(c.flashByte);
+        EXPECT_EQ(layout->sectorSize, c.sectorSize) << int(c.flashByte);
+    }
+}
+
+// A boot loader whose download parameters name the flash by its type.
+BootLoaderServer::Options FlashByType()
+{
+    BootLoaderServer::Options o;
+    o.flash = qzsim::FlashOfType;
+    return o;
+}
+
+// One BIN block: its parameters, megabyte slot, length and address, then its data in one large
+// segment.
+std::string SendBlock(BootLoaderServer& s, uint8_t sub, const Bytes& params, uint32_t address, const Bytes& data)
+{
+    Bytes p = F({0x23, 0xF4, 0x30, sub});
+    p.insert(p.end(), params.begin(), params.end());
+    const std::string answer = Ask(s, p);
+    if (answer.rfind("80", 0) == 0) return answer;
+    const uint32_t n = uint32_t(data.size());
+    if (address >> 20) Ask(s, F({0x23, 0xFB, 0x30, 0, int(address >> 20 & 0xFF), int(address >> 28), 0, 0}));
+    Ask(s, F({0x23, 0xF5, 0x30, 0, int(n & 0xFF), int(n >> 8 & 0xFF), int(n >> 16 & 0xFF), int(n >> 24)}));
+    const uint32_t segment = (address & 0xFFFFF) >> 4;
+    Ask(s, F({0x23, 0xF6, 0x30, 0, int(address & 0xF), 0, int(segment & 0xFF), int(segment >> 8)}));
+    Ask(s, F({0x20, 0xF7, 0x30, 0, 0, 0, 0, 0}));
+    Bytes segmentFrame = F({0x01});
+    segmentFrame.insert(segmentFrame.end(), data.begin(), data.end());
+    return Ask(s, segmentFrame);
+}
+
+// A flash download erases the sectors it names (by the flash type and start it names) before it
+// writes; RAM, the external space and a later block of the same download erase nothing.
+TEST(BootServer, FlashDownloadErasesTheSectorsItNames)
+{
+    struct Case {
+        const char* what;
+        uint16_t index;
+        uint8_t sub;
+        Bytes params;
+        uint32_t erasedFrom, erasedTo;  // empty when equal
+    } cases[] = {
+        {"BIN, type 1, sectors 1 to 2", 0x30F4, 0, F({0x40, 0x01, 1, 2}), 0x10000, 0x30000},
+        {"HEX, type 0, sector 3", 0x30F0, 0, F({0x41, 0x00, 3, 3}), 0xC000, 0x10000},
+        {"type 2 from 8000, sector 1", 0x30F4, 0, F({0x40, 0x82, 1, 1}), 0xA0000, 0xC0000},
+        {"sectors beyond the flash", 0x30F4, 0, F({0x40, 0x00, 6, 15}), 0x18000, 0x20000},
+        {"later block: first above last", 0x30F4, 0, F({0x40, 0x01, 3, 2}), 0, 0},
+        {"RAM", 0x30F4, 1, F({0x40, 0x00, 0, 0}), 0, 0},
+        {"external space", 0x30F0, 0, F({0x49, 0x01, 0, 7}), 0, 0},
+    };
+    for (const auto& c : cases) {
+        BootLoaderServer s(FlashByType());
+        const Bytes old(0x200000, 0x55);
+        s.flash.Write(0, old.data(), old.size());
+        s.ram.Write(0, old.data(), old.size());
+        Bytes frame = F({0x23, c.index & 0xFF, c.index >> 8, c.sub});
+        frame.insert(frame.end(), c.params.begin(), c.params.end());
+        EXPECT_EQ(Ask(s, frame).substr(0, 2), "60") << c.what;
+        const Bytes flash = s.flash.Read(0, old.size());
+        for (uint32_t a = 0; a < old.size(); a += 0x400)
+            ASSERT_EQ(flash[a], a >= c.erasedFrom && a < c.erasedTo ? 0xFF : 0x55) << c.what << " at " << a;
+        if (c.erasedTo > c.erasedFrom) {
+            EXPECT_EQ(flash[c.erasedFrom - 1], 0x55) << c.what;
+            EXPECT_EQ(flash[c.erasedFrom], 0xFF) << c.what;
+            EXPECT_EQ(flash[c.erasedTo - 1], 0xFF) << c.what;
+        }
+        EXPECT_EQ(s.ram.Read(0, old.size()), old) << c.what;
+    }
+}
+
+// Data beyond the end of the flash named is refused with the reason "beyond the memory"; an
+// unknown flash type refuses the parameters. Without flashes named (the default) the whole
+// address space takes data.
+TEST(BootServer, RefusesDataBeyondTheFlashNamed)
+{
+    const Bytes data(16, 0x12);
+    const std::string taken = "20 00 00 00 00 00 00 00", beyond = "80 F7 30 00 0D 00 00 08";
+    struct Case {
+        const char* what;
+        bool byType;
+        uint8_t sub;
+        Bytes params;
+        uint32_t address;
+        std::string answer;
+    } cases[] = {
+        {"last bytes of 512 KiB", true, 0, F({0x00, 0x01, 0, 0}), 0x7FFF0, taken},
+        {"one byte beyond 512 KiB", true, 0, F({0x00, 0x01, 0, 0}), 0x7FFF1, beyond},
+        {"beyond 128 KiB", true, 0, F({0x00, 0x00, 3, 2}), 0x20000, beyond},
+        {"1 MiB from 8000", true, 0, F({0x00, 0x82, 3, 2}), 0x17FFF0, taken},
+        {"beyond 1 MiB from 8000", true, 0, F({0x00, 0x82, 3, 2}), 0x17FFF1, beyond},
+        {"RAM is no flash", true, 1, F({0x00, 0x00, 0, 0}), 0x90000, taken},
+        {"external space", true, 0, F({0x08, 0x01, 0, 0}), 0x90000, taken},
+        {"unknown type", true, 0, F({0x00, 0x03, 0, 0}), 0, "80 F4 30 00 02 00 00 08"},
+        {"no flashes named", false, 0, F({0x00, 0x03, 0, 0}), 0x90000, taken},
+    };
+    for (const auto& c : cases) {
+        BootLoaderServer s(c.byType ? FlashByType() : BootLoaderServer::Options{});
+        EXPECT_EQ(SendBlock(s, c.sub, c.params, c.address, data), c.answer) << c.what;
+    }
+    // A HEX record beyond the flash: :020000040008 (base 0x80000), then a data record at its start.
+    BootLoaderServer s(FlashByType());
+    Ask(s, F({0x23, 0xF0, 0x30, 0, 0x41, 0x01, 0, 0}));
+    Ask(s, F({0x20, 0xF1, 0x30, 0, 0, 9, 0, 0}));
+    EXPECT_EQ(Ask(s, F({0x00, ':', 2, 0, 0, 4, 0x08, 0x00})), "20 00 00 00 00 00 00 00");
+    EXPECT_EQ(Ask(s, F({0x11, ':', 1, 0, 0, 0, 0x12})), "80 F1 30 00 0D 00 00 08");
+}
+
 TEST(BootServer, InjectedFaults)
 {
     {

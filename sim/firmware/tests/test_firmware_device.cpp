@@ -140,6 +140,48 @@ TEST(FirmwareDevice, BootLoaderAnswersStatusRequestsWithAnEmptyRecord)
     }
 }
 
+// The first answer of the device's boot loader to a frame, as its first byte and its abort code.
+std::pair<int, uint32_t> Answer(BootLoaderServer& s, std::vector<uint8_t> frame)
+{
+    const auto out = s.OnFrame(frame.data(), frame.size());
+    if (out.empty() || out[0].size() < 8) return {-1, 0};
+    const auto& a = out[0];
+    return {a[0], uint32_t(a[4]) | uint32_t(a[5]) << 8 | uint32_t(a[6]) << 16 | uint32_t(a[7]) << 24};
+}
+
+// A flash download erases the sectors it names (64 KiB each, whatever flash type it names) before
+// it writes, and data beyond the device's flash (1 MiB) is refused with "beyond the memory".
+TEST(FirmwareDevice, FlashDownloadErasesItsSectorsAndStaysInsideTheFlash)
+{
+    DeviceModel model(MakeProfile("demo"));
+    FirmwareDeviceOptions o;
+    o.firmware = false;
+    auto device = FirmwareDevice::Install(model, o);
+    BootLoaderServer& s = device->bootLoader();
+    // The flash configuration download: type 1, sectors 8 to 11.
+    EXPECT_EQ(Answer(s, {0x23, 0xF4, 0x30, 0, 0x40, 0x01, 8, 11}).first, 0x60);
+    EXPECT_EQ(s.flash.Read(fw::kFlashConfig, fw::kFlashConfigSize), std::vector<uint8_t>(fw::kFlashConfigSize, 0xFF));
+    EXPECT_NE(s.flash.At(fw::kBootRegion), 0xFF);  // sector 0 stays
+    struct Case {
+        uint16_t segment;
+        int first;
+        uint32_t code;
+    } cases[] = {{0x8000, 0x20, 0}, {0xFFFF, 0x80, 0x0800000Du}};  // 8000:0008 is in it, FFFF:0008 crosses its end
+    for (const auto& c : cases) {
+        Answer(s, {0x23, 0xF4, 0x30, 0, 0x40, 0x01, 3, 2});
+        Answer(s, {0x23, 0xF5, 0x30, 0, 16, 0, 0, 0});
+        Answer(s, {0x23, 0xF6, 0x30, 0, 0x08, 0, uint8_t(c.segment), uint8_t(c.segment >> 8)});
+        ASSERT_EQ(Answer(s, {0x20, 0xF7, 0x30, 0, 0, 0, 0, 0}).first, 0x60);
+        std::vector<uint8_t> segment(17, 0x5A);
+        segment[0] = 0x01;
+        const auto a = Answer(s, segment);
+        EXPECT_EQ(a.first, c.first) << c.segment;
+        if (c.first == 0x80) {
+            EXPECT_EQ(a.second, c.code);
+        }
+    }
+}
+
 TEST(MemoryMap, RecordsRoundTripAndRejectDamage)
 {
     fw::Version v{1, 17, 6, 123, 9, 11, 2021}, r;
