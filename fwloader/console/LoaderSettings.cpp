@@ -1,10 +1,10 @@
 #include "LoaderSettings.h"
 
 #include "CaseFreeName.h"
+#include "RegularFile.h"
 #include "ValueScan.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace fwldr {
 
@@ -130,29 +130,33 @@ uint16_t ParseSwitch(LoaderSettings& s, std::string_view text)
 
 namespace {
 
-// Opens a configuration script; a file of the same folder whose name differs only in case is
-// taken when the exact name does not exist.
-std::FILE* OpenCaseFree(const std::string& name)
+// The loader's text files (configuration scripts, KONFIG.CFG) are a few hundred bytes; one of
+// more than this is no such file.
+constexpr std::size_t kMaxSettingsFile = 1u << 20;
+
+// Reads a text file of the loader whole: only a regular file, opened without waiting, of at
+// most kMaxSettingsFile bytes.
+qzplatform::FileRead ReadSettingsFile(const std::string& path, std::string& content)
 {
-    const std::string found = qzplatform::FindCaseFree(name);
-    return found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
+    return qzplatform::ReadRegularFile(path, kMaxSettingsFile, content);
 }
 
-// One line in text mode: up to and including its line end, a carriage return
-// before the line end dropped. Returns false at the end of the file.
-bool ReadLine(std::FILE* f, std::string& line)
+// The next line of `text` from `at` on, in text mode: up to and including its line end, a
+// carriage return before the line end dropped. Returns false at the end of the text.
+bool NextLine(const std::string& text, std::size_t& at, std::string& line)
 {
-    line.clear();
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            line.push_back('\n');
-            return true;
-        }
-        line.push_back(static_cast<char>(c));
+    if (at >= text.size()) return false;
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) {
+        line.assign(text, at);
+        at = text.size();
+        return true;
     }
-    return !line.empty();
+    line.assign(text, at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.push_back('\n');
+    at = end + 1;
+    return true;
 }
 
 bool IsSwitchLine(const std::string& line) { return line.size() >= 3 && line[0] != ';' && line[1] == ':'; }
@@ -161,11 +165,21 @@ bool IsSwitchLine(const std::string& line) { return line.size() >= 3 && line[0] 
 
 uint16_t ReadDatFile(LoaderSettings& s, const std::string& name)
 {
-    std::FILE* f = OpenCaseFree(name);
-    if (!f) return kErrScriptNotFound;
+    // A file of the same folder whose name differs only in case is taken when the exact name
+    // does not exist.
+    const std::string found = qzplatform::FindCaseFree(name);
+    if (found.empty()) return kErrScriptNotFound;
+    std::string text;
+    switch (ReadSettingsFile(found, text)) {
+    case qzplatform::FileRead::Read: break;
+    case qzplatform::FileRead::TooLong: return kErrWrongParameters;
+    case qzplatform::FileRead::Missing:
+    case qzplatform::FileRead::Unreadable: return kErrScriptNotFound;
+    }
     std::string line;
+    std::size_t at = 0;
     uint16_t result = 0;
-    while (result == 0 && ReadLine(f, line)) {
+    while (result == 0 && NextLine(text, at, line)) {
         if (!IsSwitchLine(line)) continue;  // comments, blank lines, free text
         if (line.size() > kMaxScriptLine) {
             result = kErrWrongParameters;
@@ -173,18 +187,17 @@ uint16_t ReadDatFile(LoaderSettings& s, const std::string& name)
         }
         result = ParseSwitch(s, line);
     }
-    std::fclose(f);
     return result;
 }
 
 void ReadKonfigCfg(LoaderSettings& s, const std::string& folder)
 {
-    const std::string path = folder + "KONFIG.CFG";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
+    // Anything but a readable regular file of a sensible size counts as no KONFIG.CFG.
+    std::string text;
+    if (ReadSettingsFile(folder + "KONFIG.CFG", text) != qzplatform::FileRead::Read) return;
     std::string line;
-    ReadLine(f, line);
-    std::fclose(f);
+    std::size_t at = 0;
+    NextLine(text, at, line);
     if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
     if (line.size() >= 3 && (line[0] == 'L' || line[0] == 'l') && (line[2] == 'E' || line[2] == 'e')) {
         s.language = 1;

@@ -100,12 +100,14 @@ uint16_t ParseSwitch(LoaderSettings& s, std::string_view text);
 // characters. Returns false (destination untouched) when nothing is left.
 bool TrimValue(std::string_view source, std::string& destination);
 
-// Reads a configuration script (full name, extension included).
-// Returns 0, kErrScriptNotFound or kErrWrongParameters (over-long line).
+// Reads a configuration script (full name, extension included). Returns 0, kErrScriptNotFound
+// (missing, or no regular file: a FIFO, a device, a folder) or kErrWrongParameters (an over-long
+// line, or a file far larger than a script ever is).
 uint16_t ReadDatFile(LoaderSettings& s, const std::string& name);
 
 // Language from the first line of the loader's KONFIG.CFG in the given folder
-// ("" = current folder). A missing file leaves the language alone.
+// ("" = current folder). A missing file leaves the language alone, and so does anything that
+// is no regular file of a sensible size.
 void ReadKonfigCfg(LoaderSettings& s, const std::string& folder);
 
 // How main treats one command-line argument.

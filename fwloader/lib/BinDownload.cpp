@@ -1,5 +1,4 @@
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -11,12 +10,13 @@ using qzplatform::PutU32;
 
 namespace {
 
-// Length of the named file in bytes, -1 when it cannot be opened.
-int32_t FileLength(const std::string& name)
+// Bytes of a file of `size` bytes that the run sends: from fileOffset on, at most byteCount of
+// them when fileOffset is given, else the whole file.
+uint64_t ImageLength(uint64_t size, int fileOffset, unsigned long byteCount)
 {
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    return static_cast<int32_t>(st.st_size);
+    if (fileOffset == -1) return size;
+    const uint64_t from = static_cast<uint32_t>(fileOffset);
+    return from >= size ? 0 : std::min<uint64_t>(size - from, static_cast<uint32_t>(byteCount));
 }
 
 // True when no further byte can be read from the stream.
@@ -50,9 +50,19 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         this->owner = owner;
         this->plainCallback = callback;
         std::string name;
-        if (!fwl::NameWithExtension(file, ".BIN", &name) || FileLength(name) <= 0 ||
-            !(r.file = fwl::OpenFile(name, "rb")))
+        uint64_t size = 0;
+        if (!fwl::NameWithExtension(file, ".BIN", &name) || !(r.file = fwl::OpenFile(name, "rb", &size)))
             return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
+        if (size == 0) {
+            r.CloseFile();
+            return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
+        }
+        // The image must end within the 32-bit addresses of its blocks: past them the addresses
+        // would wrap round and the end of the image overwrite its start.
+        if (uint64_t(segment) * 16 + offset + ImageLength(size, fileOffset, byteCount) > fwl::kAddressSpace) {
+            r.CloseFile();
+            return static_cast<short>(fwl::kErrBeyondMemory);
+        }
         r.useWindow = fileOffset != -1;
         if (r.useWindow) {
             std::fseek(r.file, static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);

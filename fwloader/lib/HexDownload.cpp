@@ -76,10 +76,18 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             this->owner = owner;
             this->plainCallback = callback;
             std::string name;
-            if (!fwl::NameWithExtension(file, ".HEX", &name) || !(r.file = fwl::OpenFile(name, "r"))) {
+            uint64_t size = 0;
+            if (!fwl::NameWithExtension(file, ".HEX", &name) || !(r.file = fwl::OpenFile(name, "r", &size))) {
                 r.kind = SndHexRun::kNone;
                 r.step = 0;
                 return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
+            }
+            // Places in the file are counted in 32 bits: a longer file cannot be read to its end.
+            if (size >= fwl::kAddressSpace) {
+                r.CloseFile();
+                r.kind = SndHexRun::kNone;
+                r.step = 0;
+                return static_cast<short>(fwl::kErrBeyondMemory);
             }
             uint64_t startPosition = 0;
             int startLine = 1;

@@ -146,14 +146,17 @@ bool HexRecordReader::Next(char* text, size_t* length)
             break;
         }
         ++position_;
-        if (n < kHexMaxRecordText)
-            text[n++] = static_cast<char>(c);
-        else
+        if (n == kHexMaxRecordText) {
+            // Longer than any record: the file is damaged here, and the rest of the text (which
+            // may run on for gigabytes) is left unread.
             fits = false;
+            break;
+        }
+        text[n++] = static_cast<char>(c);
     }
     text[n] = 0;
     *length = n;
-    if (!eof_) SkipBlanks();
+    if (fits && !eof_) SkipBlanks();
     return fits;
 }
 

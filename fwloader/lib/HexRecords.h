@@ -57,8 +57,9 @@ public:
     void Attach(FILE* file, uint64_t startPosition, int startLine);
     // True when the file has ended or the position has reached limit.
     bool AtEnd(uint64_t limit) const { return eof_ || position_ >= limit; }
-    // Reads the next record text; false when it is longer than kHexMaxRecordText (the text is
-    // skipped then). text must hold kHexMaxRecordText + 1 bytes.
+    // Reads the next record text; false when it is longer than kHexMaxRecordText: reading then
+    // stops one character past that length, and the next call goes on inside the same text.
+    // text must hold kHexMaxRecordText + 1 bytes.
     bool Next(char* text, size_t* length);
     int Line() const { return tokenLine_; }
     int CurrentLine() const { return line_; }

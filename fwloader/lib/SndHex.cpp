@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -247,14 +249,22 @@ bool NameWithExtension(const char* name, const char* extension, std::string* out
     return true;
 }
 
-FILE* OpenFile(const std::string& name, const char* mode)
+FILE* OpenFile(const std::string& name, const char* mode, uint64_t* size)
 {
-    FILE* f = std::fopen(name.c_str(), mode);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat st {};
-    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-        std::fclose(f);
-        f = nullptr;
+    // A regular file reads the same with or without waiting; the flag is dropped all the same.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        ::close(fd);
+        return nullptr;
     }
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    *size = static_cast<uint64_t>(st.st_size);
     return f;
 }
 

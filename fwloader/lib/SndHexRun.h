@@ -32,8 +32,17 @@ namespace fwl {
 // differs from the appended one only in case is taken); false when it is too long.
 bool NameWithExtension(const char* name, const char* extension, std::string* out);
 
-// Opens a file that is no directory.
-FILE* OpenFile(const std::string& name, const char* mode);
+// Opens a download file for reading: only a regular file, opened without waiting (a FIFO
+// without a writer would block the open, a device such as /dev/zero never ends). Its length in
+// bytes goes to *size. nullptr when it is missing or no regular file.
+FILE* OpenFile(const std::string& name, const char* mode, uint64_t* size);
+
+// The loader places data with 32-bit addresses (a BIN block's linear address, a HEX record's
+// extended address plus offset) and counts its place in a HEX file in 32 bits: nothing beyond
+// this can be loaded. A file that reaches past it is refused with the device's own abort for
+// data beyond its memory.
+constexpr uint64_t kAddressSpace = uint64_t(1) << 32;
+constexpr uint16_t kErrBeyondMemory = SDO_ERR_DEVICE_ABORT + 13;
 
 // Looks at the sequence timer after a pass; an expiry turns the error into the time-out,
 // except on Ethernet where the user may ask for a repeat (allowRetry).

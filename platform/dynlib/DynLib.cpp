@@ -3,6 +3,7 @@
 #include <climits>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qzplatform {
@@ -15,6 +16,13 @@ bool DynLib::Load(const std::string& absolutePath)
     error_.clear();
     if (absolutePath.empty() || absolutePath.front() != '/') {
         error_ = "not an absolute path: " + absolutePath;
+        return false;
+    }
+    // Only a regular file is a library: the loader's open of a FIFO without a writer would
+    // wait for ever.
+    struct stat st {};
+    if (::stat(absolutePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = "no library file: " + absolutePath;
         return false;
     }
     handle_ = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);

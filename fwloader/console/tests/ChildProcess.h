@@ -11,7 +11,8 @@ namespace fwldr::test {
 struct ChildResult {
     int exitCode = -1;  // -1 when the child did not end by itself
     bool timedOut = false;
-    std::string output;  // standard output and standard error together
+    std::string output;     // standard output and standard error together
+    long peakMemoryKb = 0;  // the child's largest resident set
 };
 
 struct ChildOptions {

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -104,6 +105,94 @@ TEST_F(Fwldr32Run, OverLongArgumentIsRefused)
     EXPECT_TRUE(Has(r, "Error application module! Wrong parameters!\n"));
 }
 
+// ---- The loader's own files -------------------------------------------------------------
+// KONFIG.CFG, the script and the download file are taken only as regular files of a sensible
+// size, opened without waiting. Whatever else stands at their place gets the outcome of a
+// missing or unusable file at once, without the loader's memory growing with the file.
+
+// What stands at a file's place instead of the file.
+enum class OddKind { Fifo, LinkToDevZero, Folder, OverLong };
+
+std::string KindName(OddKind kind)
+{
+    switch (kind) {
+    case OddKind::Fifo: return "FifoWithoutWriter";
+    case OddKind::LinkToDevZero: return "LinkToDevZero";
+    case OddKind::Folder: return "Folder";
+    case OddKind::OverLong: return "OverLong";
+    }
+    return "";
+}
+
+constexpr OddKind kOddKinds[] = {OddKind::Fifo, OddKind::LinkToDevZero, OddKind::Folder, OddKind::OverLong};
+
+// A run still going after this is taken as hanging: the child is stopped and the row fails.
+constexpr int kOddFileTimeoutMs = 20000;
+// Far above what a run needs, far below a file read whole.
+constexpr long kMemoryBoundKb = 512 * 1024;
+constexpr uint64_t kTwoGiB = uint64_t(1) << 31;
+
+// Puts `kind` at `path`. An over-long file holds `head` and then zero bytes up to `size`; it
+// is sparse, so that it costs no disk.
+void PutOddFile(OddKind kind, const std::string& path, uint64_t size, const std::string& head = "")
+{
+    switch (kind) {
+    case OddKind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    case OddKind::LinkToDevZero: std::filesystem::create_symlink("/dev/zero", path); break;
+    case OddKind::Folder: std::filesystem::create_directory(path); break;
+    case OddKind::OverLong: {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        close(fd);
+        break;
+    }
+    }
+}
+
+ChildOptions OddFileOptions()
+{
+    ChildOptions options;
+    options.timeoutMs = kOddFileTimeoutMs;
+    return options;
+}
+
+class OddKonfigCfg : public Fwldr32Run, public ::testing::WithParamInterface<OddKind> {};
+
+// As if there were none: German. The over-long file begins with the line that selects English,
+// without a line end.
+TEST_P(OddKonfigCfg, CountsAsMissing)
+{
+    PutOddFile(GetParam(), app_.Path() + "KONFIG.CFG", kTwoGiB, "L:E");
+    const ChildResult r = Run({"?"}, OddFileOptions());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Has(r, "Firmloader fuer WIN95/98, WinNT (CANDongel, ISA-CAN (nicht NT), V24\n")) << r.output;
+    EXPECT_LT(r.peakMemoryKb, kMemoryBoundKb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddKonfigCfg, ::testing::ValuesIn(kOddKinds),
+                         [](const ::testing::TestParamInfo<OddKind>& info) { return KindName(info.param); });
+
+class OddScript : public Fwldr32Run, public ::testing::WithParamInterface<OddKind> {};
+
+// Not found, or, far larger than a script ever is (one line of 2 GiB), wrong parameters.
+TEST_P(OddScript, IsRefused)
+{
+    PutOddFile(GetParam(), data_.Path() + "job.DAT", kTwoGiB, "K:5 ");
+    const ChildResult r = Run({"H:E", "=", data_.Path() + "job", ")"}, OddFileOptions());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Has(r, GetParam() == OddKind::OverLong ? "\nError application module! Wrong parameters!\n"
+                                                       : "\nError application module! Configuration file not found!\n"))
+        << r.output;
+    EXPECT_LT(r.peakMemoryKb, kMemoryBoundKb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddScript, ::testing::ValuesIn(kOddKinds),
+                         [](const ::testing::TestParamInfo<OddKind>& info) { return KindName(info.param); });
+
 // The key wait on a terminal: the terminal is raw without echo while the loader
 // waits, one key without a line end ends the wait, and the settings are back
 // afterwards.
@@ -183,12 +272,10 @@ protected:
         ASSERT_EQ(line.rfind("QZ_DEVSIM=", 0), 0u) << line;
         socket_ = line.substr(10);
     }
-    ChildResult RunUsb(const std::string& script, std::vector<std::string> args, int timeoutMs = 30000)
+    ChildResult RunUsb(const std::string& script, std::vector<std::string> args, ChildOptions options = {})
     {
         data_.Write("job.DAT", std::string(kUsbPattern) + "\n" + script);
         args.insert(args.begin(), {"H:E", "=", data_.Path() + "job", ")"});
-        ChildOptions options;
-        options.timeoutMs = timeoutMs;
         options.extraEnv.push_back("QZ_DEVSIM=" + socket_);
         return RunChild(app_.Path() + "fwldr32", args, options);
     }
@@ -307,7 +394,7 @@ TEST_F(UsbRun, BinaryBeyondTheNamedFlashIsRefused)
     for (const off_t size : {off_t(0x18000), (off_t(1) << 32) + 8192}) {
         data_.Write("big.bin", "");
         ASSERT_EQ(truncate(file.c_str(), size), 0);
-        ChildResult r = RunUsb("Z:4\nS:0\nT:1\nA:7\nE:7\nV:1\nL:7000:0000\n", {"N:" + file}, 20000);
+        ChildResult r = RunUsb("Z:4\nS:0\nT:1\nA:7\nE:7\nV:1\nL:7000:0000\n", {"N:" + file}, OddFileOptions());
         EXPECT_FALSE(r.timedOut) << size << r.output.substr(0, 400);
         EXPECT_EQ(r.exitCode, 1) << size;
         EXPECT_TRUE(Has(r, "\nError module CSDOMAST. ERROR: Binary file is greater than parameter \"Memory-Size! \"\n"))
@@ -327,6 +414,66 @@ TEST_F(UsbRun, PatternThatMatchesNoDeviceFails)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Has(r, "\nFehler USB! Device wurde am USB nicht gefunden! USB gesteckt?\nBitte Taste druecken\n"))
         << r.output;
+}
+
+// A download file of N: that is no regular file is not found; one that reaches beyond the
+// 4 GiB that the loader can address is too large for the device. Either is refused before
+// anything is sent.
+struct OddDownload {
+    OddKind kind;
+    bool bin;
+};
+
+class OddDownloadFile : public UsbRun, public ::testing::WithParamInterface<OddDownload> {};
+
+TEST_P(OddDownloadFile, IsRefused)
+{
+    const OddDownload row = GetParam();
+    const std::string file = data_.Path() + (row.bin ? "img.bin" : "fw.hex");
+    PutOddFile(row.kind, file, (uint64_t(1) << 32) + 8192);
+    const ChildResult r =
+        RunUsb(row.bin ? "Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:2000:0000\n" : "Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n",
+               {"N:" + file}, OddFileOptions());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Has(r, row.kind == OddKind::OverLong
+                           ? "\nError module CSDOMAST. ERROR: Binary file is greater than parameter \"Memory-Size! \"\n"
+                           : "\nError module CSndHex. Error: Selected file not found\n"))
+        << r.output;
+    EXPECT_LT(r.peakMemoryKb, kMemoryBoundKb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddDownloadFile,
+                         ::testing::Values(OddDownload{OddKind::Fifo, false},
+                                           OddDownload{OddKind::LinkToDevZero, false},
+                                           OddDownload{OddKind::Folder, false}, OddDownload{OddKind::OverLong, false},
+                                           OddDownload{OddKind::Fifo, true}, OddDownload{OddKind::LinkToDevZero, true},
+                                           OddDownload{OddKind::Folder, true}, OddDownload{OddKind::OverLong, true}),
+                         [](const ::testing::TestParamInfo<OddDownload>& info) {
+                             return (info.param.bin ? "Bin" : "Hex") + KindName(info.param.kind);
+                         });
+
+// A binary file of 2 GiB is a file like any other: a stretch at its end (J:, W:) loads.
+TEST_F(UsbRun, BinaryFileOfTwoGigabytesLoadsAStretchAtItsEnd)
+{
+    const std::vector<uint8_t> image = test::Pattern(4096, 26);
+    const std::string file = data_.Path() + "big.bin";
+    PutOddFile(OddKind::OverLong, file, kTwoGiB);
+    {
+        const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, image.data(), image.size(), static_cast<off_t>(kTwoGiB - image.size())),
+                  static_cast<ssize_t>(image.size()));
+        close(fd);
+    }
+    const ChildResult down =
+        RunUsb("Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:2000:0000\nJ:7FFFF000\nW:1000\n", {"N:" + file}, OddFileOptions());
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+
+    const ChildResult up = RunUsb("Z:7\nV:1\nL:2000:0000\nW:1000\n", {"%", "N:" + data_.Path() + "back.bin"});
+    ASSERT_EQ(up.exitCode, 0) << up.output;
+    const std::string back = data_.Read("back.bin");
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), image);
 }
 
 // The device runs its firmware: the first request makes it restart into the

@@ -1,6 +1,8 @@
 // BIN downloads end to end against the simulated boot loader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "../testsupport/SimFixture.h"
 
 namespace fwltest {
@@ -114,6 +116,24 @@ TEST_P(BinDownload, EmptyOrMissingFileSendsNothing)
     EXPECT_EQ(Bin(dir.File("empty.bin")), static_cast<short>(0x1001));
     EXPECT_EQ(Bin(dir.File("missing.bin")), static_cast<short>(0x1001));
     EXPECT_EQ(server->frames, 0u);
+}
+
+// Blocks are placed with 32-bit linear addresses: an image that would run past them (and wrap
+// round onto its own start) is refused before anything is sent, with the device's own abort for
+// data beyond its memory. What counts is the stretch the run sends.
+TEST_P(BinDownload, ImageBeyondTheAddressSpaceIsRefused)
+{
+    const uint64_t start = 0xFFFFu * 16 + 0xF;  // L:FFFF:000F
+    const std::string file = dir.File("huge.bin");
+    WriteFile(file, {});
+    ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>((uint64_t(1) << 32) - start + 1)), 0);  // sparse: no disk
+    EXPECT_EQ(Bin(file, 0xFFFF, 0xF), static_cast<short>(0x202D));
+    EXPECT_EQ(Bin(file, 0xFFFF, 0xF, 0, 0, 0, 0xFFFFFFFF), static_cast<short>(0x202D));
+    EXPECT_EQ(server->frames, 0u);
+    // The last 16 bytes of the same file fit.
+    EXPECT_EQ(Bin(file, 0xFFFF, 0xF, 0, 0, static_cast<int>((uint64_t(1) << 32) - start - 15), 16), 0);
+    ASSERT_EQ(server->binBlocks.size(), 1u);
+    EXPECT_EQ(server->binBlocks[0].length, 16u);
 }
 
 short g_progressCalls = 0;

@@ -1,6 +1,8 @@
 // HEX downloads end to end against the simulated boot loader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -174,6 +176,21 @@ TEST_P(HexDownload, MissingFileAndNamesOverTheLimit)
     EXPECT_EQ(Hex(dir.File("none")), static_cast<short>(0x1001));
     EXPECT_EQ(Hex(dir.File(std::string(300, 'x'))), static_cast<short>(0x1001));
     EXPECT_EQ(Hex(dir.path().string()), static_cast<short>(0x1001));  // a folder
+    EXPECT_EQ(server->frames, 0u);
+}
+
+// Places in a HEX file are counted in 32 bits: a file of 4 GiB is refused before anything is
+// read or sent, as beyond the memory that can be loaded. One byte less is read, and an over-long
+// record text in it is damaged at once, however far it runs on.
+TEST_P(HexDownload, FileOfFourGigabytesIsRefused)
+{
+    const std::string file = dir.File("huge.hex");
+    WriteText(file, "");
+    ASSERT_EQ(truncate(file.c_str(), off_t(1) << 32), 0);  // sparse: no disk
+    EXPECT_EQ(Hex(file), static_cast<short>(0x202D));
+    ASSERT_EQ(truncate(file.c_str(), (off_t(1) << 32) - 1), 0);
+    EXPECT_EQ(Hex(file), static_cast<short>(0x1004));
+    EXPECT_EQ(C_SndHex::HexErrorLine, 1);
     EXPECT_EQ(server->frames, 0u);
 }
 

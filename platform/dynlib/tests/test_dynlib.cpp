@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
 using namespace qzplatform;
 
 TEST(DynLib, LoadsByAbsolutePathAndFindsOnlyExportedNames)
@@ -27,6 +33,32 @@ TEST(DynLib, RefusesRelativeNamesAndReportsMissingFiles)
     EXPECT_FALSE(lib.Load("/nonexistent/folder/lib.so"));
     EXPECT_FALSE(lib.Error().empty());
     EXPECT_FALSE(lib.IsLoaded());
+}
+
+// A FIFO without a writer or a folder in place of a library is refused without waiting. The
+// load runs in a child that an alarm ends, so that a load that waits fails instead of hanging.
+TEST(DynLib, RefusesWhatIsNoRegularFile)
+{
+    char pattern[] = "/tmp/qz_dynlib_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string fifo = folder + "/fifo.so";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, folder}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            DynLib lib;
+            _exit(!lib.Load(path) && !lib.Error().empty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << path << ": the load waited";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << path;
+    }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(DynLib, ExecutableFolderEndsInSlash)
