@@ -17,7 +17,8 @@ class PageKeys final : public QObject {
 public:
     PageKeys(QTabWidget* tabs, QTabBar* bar) : QObject(tabs), tabs_(tabs), bar_(bar) {}
 
-    // Watches the tab row, and the whole application for the page keys.
+    // Watches the whole application: the page keys on any control of the pages, the arrow keys
+    // and the wheel on the tab row.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && PageKeyEvent(watched, static_cast<QKeyEvent*>(event))) return true;
@@ -104,7 +105,7 @@ void KeepHiddenPagesUnreachable(QTabWidget* tabs)
     if (!tabs) return;
     auto* keys = new PageKeys(tabs, tabs->tabBar());
     // On the application, so that the page keys are seen on every control of the pages, also on
-    // those added later, as they reach it; the filter goes with the page control.
+    // those added later, as they reach it (and the tab row's keys and wheel on the row); the
+    // filter goes with the page control.
     qApp->installEventFilter(keys);
-    tabs->tabBar()->installEventFilter(keys);
 }
