@@ -33,7 +33,9 @@ void CreateForms();
 // Destroys them in reverse order (the application's end; tests).
 void DestroyForms();
 
-// Ends a held jog step when its key is released: installed on the application.
+// Ends a keyboard jog step when its key is released, or as soon as the program can no longer see
+// that release (manual mode's window deactivated, the program inactive, the focus gone from the
+// step button): installed on the application.
 class TAppMessageHook : public QObject {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include "main/StatusDisplay.h"
 #include "main/TStatusBar.h"
 #include "setup/SetupTeachService.h"
+#include "testsupport/PageKeys.h"
 #include "texts/ui/TPanel.h"
 
 namespace {
@@ -827,6 +828,23 @@ TEST_F(SettingsDialog, HiddenPagesCannotBeReachedByKeyboardOrMouse)
     for (int x = 1; x < bar->width(); x += 7) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
         EXPECT_TRUE(shown.contains(tabs->currentIndex())) << x;
+    }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab change the page from every control of the shown pages, the
+// function grid of the tool page among them, for the large model and the small one.
+TEST_F(SettingsDialog, PageKeysChangeThePageFromEveryControl)
+{
+    for (int small : {0, 1}) {
+        SCOPED_TRACE(small ? "small model" : "large model");
+        FamilyFlag10 = small;
+        Activate();
+        program->show();
+        QApplication::setActiveWindow(program.get());
+        const QList<QWidget*> tried = ExpectPageKeysFromEveryControl(program->PGC_Settings);
+        EXPECT_EQ(tried.contains(program->STG_FuncTab), small == 0);
+        EXPECT_GT(tried.size(), 10);
+        program->hide();
     }
 }
 

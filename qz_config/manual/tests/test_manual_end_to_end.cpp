@@ -2,6 +2,7 @@
 // scan and of a stored function, KO and its reset, stepping, the trace log through the real file
 // dialog, and the switch from the settings dialog.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "ManualFixture.h"
+#include "Colors.h"
 #include "RealFileDialogs.h"
 #include "TextEdit.h"
 #include "testsupport/ButtonKeys.h"
@@ -230,6 +232,66 @@ TEST_F(ManualEndToEnd, KeyStepReachesTheDeviceAndItsReleaseStopsIt)
     EXPECT_TRUE(steppingWhileHeld);
     EXPECT_TRUE(stoppedAfterRelease);
     EXPECT_EQ(DeviceDirectCommands(), (std::vector<std::pair<int, int>>{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+}
+
+// Space held on a focused Step + while another program takes the keyboard: its release goes to
+// that program, yet the axis stops as soon as manual mode's window is deactivated and the program
+// is inactive. The device receives one step and one stop, nothing is left queued, the button has
+// its normal colour; the release seen after coming back moves nothing. The same when the focus
+// leaves the button while the key is held.
+TEST_F(ManualEndToEnd, KeyStepStopsWhenAnotherProgramOrFieldTakesTheKeyboard)
+{
+    using Commands = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        std::function<void()> leave, back;
+    };
+    const Case cases[] = {
+        {"another program's window in front",
+         [] {
+             QApplication::setActiveWindow(nullptr);
+             QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+             QApplication::sendEvent(qApp, &inactive);
+         },
+         [] {
+             QApplicationStateChangeEvent active(Qt::ApplicationActive);
+             QApplication::sendEvent(qApp, &active);
+             QApplication::setActiveWindow(Dlg_ManualX);
+             Dlg_ManualX->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+             Dlg_ManualX->BN_StepPos->setFocus();
+         }},
+        {"the focus moved to the step speed", [] { Dlg_ManualX->EB_StepSpeed->setFocus(); }, [] {}},
+    };
+    const auto stepping = [&] { return model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); }); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t sent = DeviceDirectCommands().size();
+        bool steppingWhileHeld = false, stoppedWithoutRelease = false;
+        InManualMode([&] {
+            TDlg_ManualX* d = Dlg_ManualX;
+            d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+            QApplication::setActiveWindow(d);
+            d->BN_StepPos->setFocus();
+            QTest::keyPress(d->BN_StepPos, Qt::Key_Space);
+            steppingWhileHeld = RunUntil(stepping);
+            c.leave();
+            stoppedWithoutRelease = RunUntil([&] { return !stepping(); });
+            EXPECT_EQ(MessageQueue.Count, 0);
+            EXPECT_EQ(StepState, 0);
+            EXPECT_TRUE(d->P_StepPos->isHidden());
+            EXPECT_NE(d->BN_StepPos->property("brushColor").toInt(), clGreen);
+            EXPECT_EQ(d->BN_StepPos->palette().color(QPalette::Button), QPalette().color(QPalette::Button));
+            c.back();
+            QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Space);
+            Rounds(2);
+            EXPECT_FALSE(stepping());
+        });
+        DrainQueue(1);
+        EXPECT_TRUE(steppingWhileHeld);
+        EXPECT_TRUE(stoppedWithoutRelease);
+        const Commands all = DeviceDirectCommands();
+        EXPECT_EQ(Commands(all.begin() + sent, all.end()), (Commands{{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}));
+    }
 }
 
 // Keys that leave manual mode or move the focus on (Escape, Tab, Back-tab) typed on a focused

@@ -173,6 +173,7 @@ TEST_F(Jog, TheMovingColourGoesBackWhenTheStepEnds)
         bool byKey;     // started by a Space press on the button, else by a mouse press
         bool positive;  // on Step +, else on Step -
         std::function<void(TStepButton* started, TStepButton* other)> end;
+        Steps_ after = {};  // queued after the step and its stop
     };
     const Case cases[] = {
         {"Space released", true, true, [](TStepButton* b, TStepButton*) { QTest::keyRelease(b, Qt::Key_Space); }},
@@ -183,11 +184,16 @@ TEST_F(Jog, TheMovingColourGoesBackWhenTheStepEnds)
              Press(b);
              Release(b);
          }},
-        {"a mouse click on the other button", true, false,
+        // The press takes the focus from the button, which ends the key step; the click is then a
+        // mouse step of its own.
+        {"a mouse click on the other button",
+         true,
+         false,
          [](TStepButton*, TStepButton* other) {
              Press(other);
              Release(other);
-         }},
+         },
+         {{MCMD_STEP_POS, 20}, {MCMD_STEP_STOP, 0}}},
         {"manual mode closed", true, true, [this](TStepButton*, TStepButton*) { d->close(); }},
         {"mouse released", false, false, [](TStepButton* b, TStepButton*) { Release(b); }},
         {"manual mode closed during a mouse step", false, true, [this](TStepButton*, TStepButton*) { d->close(); }},
@@ -207,7 +213,9 @@ TEST_F(Jog, TheMovingColourGoesBackWhenTheStepEnds)
         EXPECT_TRUE(ShowsMoving(b));
         c.end(b, other);
         EXPECT_EQ(StepState, 0);
-        EXPECT_EQ(Steps(), (Steps_{{c.positive ? MCMD_STEP_POS : MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}}));
+        Steps_ expected = {{c.positive ? MCMD_STEP_POS : MCMD_STEP_NEG, 20}, {MCMD_STEP_STOP, 0}};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(Steps(), expected);
         EXPECT_TRUE(d->P_StepPos->isHidden());
         EXPECT_TRUE(d->P_StepNeg->isHidden());
         EXPECT_FALSE(ShowsMoving(d->BN_StepPos));
@@ -219,7 +227,78 @@ TEST_F(Jog, TheMovingColourGoesBackWhenTheStepEnds)
         if (mouseDown) Release(b);
         EXPECT_FALSE(ShowsMoving(d->BN_StepPos));
         EXPECT_FALSE(ShowsMoving(d->BN_StepNeg));
-        EXPECT_EQ(MessageQueue.Count, 2);
+        EXPECT_EQ(MessageQueue.Count, int(expected.size()));
+    }
+}
+
+// A key step ends as at its key's release (step stop queued once, the button's colour back) as
+// soon as the program can no longer see that release: manual mode's window deactivated, the
+// program made inactive, another window taking the keyboard, or the focus leaving the button. The
+// key's later release, wherever it lands, queues nothing more. A mouse step goes on through all of
+// these until its mouse release.
+TEST_F(Jog, AStepEndsWhenTheProgramCanNoLongerSeeItsKeyRelease)
+{
+    struct Way {
+        const char* name;
+        std::function<void(TStepButton* started, TStepButton* other)> leave;
+    };
+    const Way ways[] = {
+        {"manual mode's window deactivated",
+         [this](TStepButton*, TStepButton*) {
+             QEvent deactivate(QEvent::WindowDeactivate);
+             QApplication::sendEvent(d, &deactivate);
+         }},
+        {"the program made inactive",
+         [](TStepButton*, TStepButton*) {
+             QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+             QApplication::sendEvent(qApp, &inactive);
+         }},
+        {"another program's window takes the keyboard",
+         [](TStepButton*, TStepButton*) { QApplication::setActiveWindow(nullptr); }},
+        {"the focus moves to another field", [this](TStepButton*, TStepButton*) { d->EB_StepSpeed->setFocus(); }},
+        {"the focus moves to the other step button", [](TStepButton*, TStepButton* other) { other->setFocus(); }},
+    };
+    for (const Way& w : ways) {
+        for (bool byKey : {true, false}) {
+            for (bool positive : {true, false}) {
+                SCOPED_TRACE(std::string(w.name) + (byKey ? ", key step on " : ", mouse step on ") +
+                             (positive ? "Step +" : "Step -"));
+                TStepButton* b = positive ? d->BN_StepPos : d->BN_StepNeg;
+                TStepButton* other = positive ? d->BN_StepNeg : d->BN_StepPos;
+                const int sub = positive ? MCMD_STEP_POS : MCMD_STEP_NEG;
+                MessageQueue = TMessageQueue{};
+                b->setFocus();
+                if (byKey)
+                    QTest::keyPress(b, Qt::Key_Space);
+                else
+                    Press(b);
+                ASSERT_EQ(StepState, byKey ? 2 : 1);
+                w.leave(b, other);
+                if (byKey) {
+                    EXPECT_EQ(Steps(), (Steps_{{sub, 20}, {MCMD_STEP_STOP, 0}}));
+                    EXPECT_EQ(StepState, 0);
+                    EXPECT_TRUE(d->P_StepPos->isHidden());
+                    EXPECT_TRUE(d->P_StepNeg->isHidden());
+                    EXPECT_FALSE(ShowsMoving(b));
+                } else {
+                    EXPECT_EQ(Steps(), (Steps_{{sub, 20}}));
+                    EXPECT_EQ(StepState, 1);
+                    EXPECT_TRUE(ShowsMoving(b));
+                    Release(b);
+                    EXPECT_EQ(Steps(), (Steps_{{sub, 20}, {MCMD_STEP_STOP, 0}}));
+                }
+                EXPECT_FALSE(ShowsMoving(d->BN_StepPos));
+                EXPECT_FALSE(ShowsMoving(d->BN_StepNeg));
+                // The program and its window are back; the key's release, now seen, moves nothing.
+                QApplicationStateChangeEvent active(Qt::ApplicationActive);
+                QApplication::sendEvent(qApp, &active);
+                QApplication::setActiveWindow(d);
+                d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+                if (byKey) QTest::keyRelease(b, Qt::Key_Space);
+                EXPECT_EQ(MessageQueue.Count, 2);
+                EXPECT_EQ(StepState, 0);
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ManualFixture.h"
 #include "TextEdit.h"
 #include "testsupport/ButtonKeys.h"
+#include "testsupport/PageKeys.h"
 #include "texts/Texts.h"
 #include "texts/ui/QtPrompts.h"
 #include "transfer/FunctionCommand.h"
@@ -388,6 +389,11 @@ TEST_F(ManualWindow, HiddenPagesCannotBeReachedByKeyboardOrMouse)
         }
         EXPECT_EQ(visited, w.visited) << w.name;
     }
+    // The same keys typed on whichever control of a shown page has the focus, the grids of the
+    // trace and error-buffer pages among them, change the page too.
+    const QList<QWidget*> tried = ExpectPageKeysFromEveryControl(tabs);
+    for (QWidget* grid : {static_cast<QWidget*>(d->STG_Trc_FuncTab), static_cast<QWidget*>(d->STG_ErrorBuf)})
+        EXPECT_TRUE(tried.contains(grid)) << grid->objectName().toStdString();
     // The arrow keys on the tab row.
     QTabBar* bar = tabs->tabBar();
     tabs->setCurrentIndex(MANUAL_PAGE_SINGLE);
@@ -401,6 +407,23 @@ TEST_F(ManualWindow, HiddenPagesCannotBeReachedByKeyboardOrMouse)
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
         EXPECT_TRUE(shown.contains(tabs->currentIndex())) << x;
     }
+}
+
+// The full model with a function list: Ctrl+Tab and Ctrl+Shift+Tab change the page from every
+// control of its shown pages, the function grids and the error-buffer grid among them.
+TEST_F(ManualWindow, PageKeysChangeThePageFromEveryControl)
+{
+    UseFunction(1);
+    UseCluster(4);
+    RebuildFunctionRows();
+    d->FormActivate();
+    d->show();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(d->PGC_ManualX->isTabVisible(MANUAL_PAGE_DATASET));
+    const QList<QWidget*> tried = ExpectPageKeysFromEveryControl(d->PGC_ManualX);
+    for (QWidget* grid : {static_cast<QWidget*>(d->STG_FuncTab), static_cast<QWidget*>(d->STG_Trc_FuncTab),
+                          static_cast<QWidget*>(d->STG_ErrorBuf)})
+        EXPECT_TRUE(tried.contains(grid)) << grid->objectName().toStdString();
 }
 
 TEST_F(ManualWindow, PageChangeByTheUserSelectsWhatTheMainLoopPolls)
