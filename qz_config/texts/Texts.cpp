@@ -15,10 +15,6 @@ char16_t TextBuffer[256];
 
 namespace {
 
-// Bytes up to the end of the last text field that a lookup can reach (number 32767 of the
-// widest section); a longer file is read only that far.
-constexpr size_t kLongestTextFile = 2 + 2 * (size_t(INT16_MAX) * (255 + 7) + 4) + 2 * 255;
-
 // The language files looked for so far, by path; null for one that could not be read (the
 // files belong to the installation: what is missing stays missing until the files are dropped).
 struct TextFileCache {
@@ -35,9 +31,9 @@ TextFileCache& Cache()
 std::shared_ptr<const std::string> ReadWholeFile(const std::string& path)
 {
     auto content = std::make_shared<std::string>();
-    switch (qzplatform::ReadRegularFile(path, kLongestTextFile, *content)) {
-    case qzplatform::FileRead::Read:
-    case qzplatform::FileRead::TooLong: return content;  // a longer file is read only that far
+    switch (qzplatform::ReadRegularFile(path, kLanguageTextFileMaxBytes, *content)) {
+    case qzplatform::FileRead::Read: return content;
+    case qzplatform::FileRead::TooLong:  // larger than any language file: none of it is taken
     case qzplatform::FileRead::Missing:
     case qzplatform::FileRead::Unreadable: break;
     }

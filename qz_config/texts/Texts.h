@@ -5,6 +5,7 @@
 // found by its record's position. A file is read once and kept in memory, by its path, so a
 // new language folder reads its own files. All lookups return a pointer into the one
 // shared TextBuffer, which the next lookup overwrites: callers copy at once.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ constexpr uint8_t DISK_TXT_WIDTH = 50;
 constexpr uint8_t STAT_TXT_WIDTH = 120;
 constexpr uint8_t ERR_TXT_WIDTH = 80;  // ERR_HOST, ERR_COMM, ERR_QZR
 constexpr uint8_t STAT_QZR_WIDTH = 80;
+
+// The longest language text file that is read: byte-order mark and records 0 to 32767 of the
+// widest section a lookup can name (255 units), every record a number can reach. A longer file
+// is far larger than any language file and is taken as one that cannot be read.
+constexpr size_t kLanguageTextFileMaxBytes = 2 + 2 * (size_t(INT16_MAX) + 1) * (255 + 7);
 
 // Folder of the current language's text files: AppFolder followed by the language
 // folder, ending in "/". Built by ReadKonfigCfg and by the language dialog.

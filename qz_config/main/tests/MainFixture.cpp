@@ -143,18 +143,33 @@ void MainFixture::EndFormsForANewStart()
     ResetProgramState();
 }
 
-bool MainFixture::RunWithTimer(QAction* entry, int ms)
+bool MainFixture::RunWithTimer(QAction* entry, int ticks)
 {
+    // The main loop takes the device as gone after a number of its ticks without an answer, ticks
+    // 120 ms apart in the program. Ticked here faster than that, while the device is online a tick
+    // is made only once the answer it would look for is in, or the device is gone (or after a
+    // bound, for a silent device): a device that answers is never taken as gone because the
+    // machine is busy. Offline, nothing counts down and the ticks only look for its return.
     bool byHand = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        byHand = true;
-        Frm_Message->reject();
+    int ticked = 0;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (ticked == ticks) {
+            byHand = true;
+            Frm_Message->reject();
+            return;
+        }
+        if (LinkState.DeviceOnline && (LinkState.StatusAnswerPending || LinkState.AckPending)) HidWaitForActivity(1000);
+        Tick();
+        ++ticked;
+        // An error answer shows its message with the loop's timer stopped and starts it again:
+        // only this driver ticks.
+        Frm_Main->Timer1.stop();
     });
-    guard.start(ms);
-    Frm_Main->Timer1.start(5);
+    driver.start();
     entry->trigger();
+    driver.stop();
     Frm_Main->Timer1.stop();
     return !byHand;
 }

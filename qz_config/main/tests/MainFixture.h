@@ -52,9 +52,10 @@ protected:
     void EndFormsForANewStart();
     // Ticks through one status request and its answer.
     void StatusRound();
-    // Runs the menu `entry` with the main loop's timer ticking; the wait window is closed by hand
-    // after `ms` at the latest. True when the main loop closed it.
-    bool RunWithTimer(QAction* entry, int ms = 15000);
+    // Runs the menu `entry` with the main loop ticking while its wait window is open, each tick
+    // once the answer it looks for is in; the window is closed by hand after `ticks` ticks at the
+    // latest. True when the main loop closed it.
+    bool RunWithTimer(QAction* entry, int ticks = 3000);
     // Ticks until the message queue is empty and every acknowledge is in, then `rounds` status
     // rounds more (the device's results reach the decoding).
     void DrainQueue(int rounds = 4);

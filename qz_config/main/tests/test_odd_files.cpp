@@ -89,7 +89,7 @@ TEST_F(OddFiles, EachFileReadAtStartIsTakenOnlyAsARegularFileOfBoundedSize)
     struct Row {
         const char* file;            // below the program folder
         std::string usual;           // what an ordinary file holds
-        size_t bound;                // 0: a longer file is cut, not refused
+        size_t bound;                // the longest file that is read
         std::function<void()> read;  // reads the file as the program does and checks the outcome
     };
     const Row rows[] = {
@@ -104,7 +104,7 @@ TEST_F(OddFiles, EachFileReadAtStartIsTakenOnlyAsARegularFileOfBoundedSize)
              EXPECT_EQ(TextFolder, appDir + "/TEXTE_UNI/ENGLISH/");
              EXPECT_TRUE(prompts->shown.empty());
          }},
-        {"TEXTE_UNI/ENGLISH/DISK_TXT.TXT", textFile, 0,
+        {"TEXTE_UNI/ENGLISH/DISK_TXT.TXT", textFile, kLanguageTextFileMaxBytes,
          [&] {
              // A text that cannot be read is the text of a missing record; nothing is shown.
              ForgetTextFiles();
@@ -135,7 +135,6 @@ TEST_F(OddFiles, EachFileReadAtStartIsTakenOnlyAsARegularFileOfBoundedSize)
     // Kind by kind, so that a reader that blocks or spins on one kind has shown the others first.
     for (Odd odd : {Odd::Directory, Odd::OverLong, Odd::LinkToDevZero, Odd::FifoWithoutWriter}) {
         for (const Row& row : rows) {
-            if (odd == Odd::OverLong && row.bound == 0) continue;
             SCOPED_TRACE(std::string(row.file) + " as " + Name(odd));
             const std::string path = appDir + "/" + row.file;
             MakeOdd(path, odd, row.usual, row.bound);
@@ -158,12 +157,14 @@ TEST_F(OddFiles, TheProgramStartsWithAnOddSettingsOrLanguageFile)
         {KonfigFile(), Odd::FifoWithoutWriter},
         {KonfigFile(), Odd::LinkToDevZero},
         {TextFile(), Odd::FifoWithoutWriter},
+        {TextFile(), Odd::OverLong},
     };
     const std::string textFile = ReadAll(TextFile());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " as " + Name(c.odd));
         EndFormsForANewStart();
-        MakeOdd(c.path, c.odd, "", 0);
+        // An over-long language file holds every text of the usual one.
+        MakeOdd(c.path, c.odd, textFile, kLanguageTextFileMaxBytes);
         prompts->Clear();
         bool started = false;
         EXPECT_EQ(RunQzConfig(TestApp(), false, &started), 0);
@@ -176,6 +177,11 @@ TEST_F(OddFiles, TheProgramStartsWithAnOddSettingsOrLanguageFile)
         EXPECT_EQ(LanguageIndex, 0);
         const std::u16string caption = c.path == TextFile() ? std::u16string(TEXT_NOT_FOUND) : DiskText(1, false);
         EXPECT_EQ(Frm_Main->File1->title(), ToQString(caption));
+        if (c.path == TextFile()) {
+            // Every menu shows the mark of a missing text, none is left empty.
+            EXPECT_EQ(Frm_Main->Setup1->title(), ToQString(caption));
+            EXPECT_EQ(Frm_Main->Options1->title(), ToQString(caption));
+        }
         fs::remove_all(c.path);
         if (c.path == TextFile()) WriteAll(c.path, textFile);
         ForgetTextFiles();

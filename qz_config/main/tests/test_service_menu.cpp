@@ -280,7 +280,8 @@ TEST_F(SystemCommandRun, ARefusedResetIsShownAndTheWaitGoesOnUntilClosed)
     f.code = 33;
     model->AddFault(f);
     prompts->Answer(MsgResult::Yes);
-    EXPECT_FALSE(RunWithTimer(Frm_Main->M_Reset, 2500));
+    // Many more ticks than the loop waits for a missing answer: the device stays and answers.
+    EXPECT_FALSE(RunWithTimer(Frm_Main->M_Reset, 60));
     // The device's error was shown; the wait had to be closed by hand.
     ASSERT_EQ(prompts->shown.size(), 2u);
     EXPECT_EQ(prompts->shown[1].kind, MsgKind::Error);

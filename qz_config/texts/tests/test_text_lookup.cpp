@@ -72,6 +72,26 @@ TEST_F(TextLookup, EveryFailureGivesTheNotFoundText)
     EXPECT_EQ(failed, 0);
 }
 
+TEST_F(TextLookup, AFileLongerThanEveryRecordANumberCanNameIsTakenAsUnreadable)
+{
+    // As long as a file can be that holds record 32767 of the widest section whole: it reads to
+    // its last record.
+    std::string bytes = RawFile(80, {u"first|"});
+    bytes.resize(kLanguageTextFileMaxBytes, '\0');
+    const size_t last = 2 + 2 * (size_t(32767) * (255 + 7) + 4);
+    const std::string lastText("l\0a\0s\0t\0|\0", 10);
+    bytes.replace(last, lastText.size(), lastText);
+    WriteBytes(TextFolder + "ERR_HOST.TXT", bytes);
+    EXPECT_EQ(std::u16string(GetSectionText(0, u"ERR_HOST", 80)), u"first");
+    EXPECT_EQ(std::u16string(GetSectionText(32767, u"ERR_HOST", 255)), u"last");
+    // One byte more and it is no language file: none of its texts is used.
+    bytes.push_back('\0');
+    WriteBytes(TextFolder + "ERR_HOST.TXT", bytes);
+    ForgetTextFiles();
+    EXPECT_EQ(std::u16string(GetSectionText(0, u"ERR_HOST", 80)), TEXT_NOT_FOUND);
+    EXPECT_EQ(std::u16string(GetSectionText(32767, u"ERR_HOST", 255)), TEXT_NOT_FOUND);
+}
+
 TEST_F(TextLookup, FileIsKeptOnceReadAndANewLanguageReadsItsOwn)
 {
     const std::string english = TextFolder;
