@@ -18,6 +18,12 @@ struct TLinkState {
     int32_t DeviceAvailable = 0;      // open, online and out of its boot loader
     uint16_t BlinkPhase = 0;
     uint16_t BlinkPeriod = 0;
+    // What the device may still be doing of a jog step: 1 a step went out, 2 a stop went out
+    // after it and no answer has followed the stop yet (so it may not have reached the device).
+    int32_t StepAtDevice = 0;
+    // The link went down while the device may have been stepping: the first command once it
+    // answers again is a step stop.
+    int32_t StepStopOwed = 0;
 };
 extern TLinkState LinkState;
 

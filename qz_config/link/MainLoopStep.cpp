@@ -24,9 +24,38 @@ void DebugLine(const std::string& line)
     if (LinkDebugOutput) LinkDebugOutput(line);
 }
 
+// The direct command: its command byte and payload length, and the sub-commands that start and
+// end a step.
+constexpr uint8_t kDirectCommand = 0x02;
+constexpr uint8_t kDirectCommandLength = 55;
+constexpr uint8_t kStepPositive = 3, kStepNegative = 4, kStepStop = 5, kStop = 7;
+
+// Follows what a command that went out leaves the device doing: a step moves the axis until a
+// stop (the step stop, or the stop of every Stop button) reaches the device. A step sent while
+// the device is silent may reach it later, when nobody holds the button any more.
+void FollowStep(const DeviceMessage& message)
+{
+    if (message[2] != kDirectCommand) return;
+    const uint8_t sub = message[4];
+    if (sub == kStepPositive || sub == kStepNegative) {
+        LinkState.StepAtDevice = 1;
+        if (!LinkState.DeviceOnline) LinkState.StepStopOwed = 1;
+    } else if ((sub == kStepStop || sub == kStop) && LinkState.StepAtDevice != 0) {
+        LinkState.StepAtDevice = 2;
+    }
+}
+
+// The link has gone down: a step the device may still run is owed its stop.
+void OweStepStop()
+{
+    if (LinkState.StepAtDevice != 0) LinkState.StepStopOwed = 1;
+    LinkState.StepAtDevice = 0;
+}
+
 // Forgets every outstanding answer and the queue (the device is gone or silent).
 void ResetLink()
 {
+    OweStepStop();
     MainFlags.BootState = 0;
     LinkState.StatusAnswerPending = 0;
     LinkState.AckPending = 0;
@@ -45,25 +74,44 @@ void DropQueueWhileOffline(TMainLoopOutcome& out)
 }
 
 // A step command (sub-commands 3 to 5) is not acknowledged: it leaves the queue when it is sent.
-bool IsStepCommand(uint8_t sub) { return sub == 3 || sub == 4 || sub == 5; }
+bool IsStepCommand(uint8_t sub) { return sub == kStepPositive || sub == kStepNegative || sub == kStepStop; }
+
+// Sends `message` as a command that the device acknowledges (or, a step command, not).
+bool SendCommand(const TLinkPort& port, const DeviceMessage& message, int32_t queued)
+{
+    int error = 0;
+    if (!port.Send(message.data(), kDeviceMessageSize, &error)) {
+        DebugLine("SENDE FEHLER!!!\n");
+        return false;
+    }
+    DebugLine("S Cmd: " + std::to_string(message[4]) + " MsgCnt: " + std::to_string(queued));
+    FollowStep(message);
+    LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
+    LinkState.AnswerCountdown = kAnswerTicks;
+    LinkState.AckPending = 1;
+    return true;
+}
 
 // Sends the oldest queued command.
 void SendOldestCommand(const TLinkPort& port)
 {
     const DeviceMessage& message = MessageQueue.Slots[MessageQueue.Count - 1];
-    int error = 0;
-    if (!port.Send(message.data(), kDeviceMessageSize, &error)) {
-        DebugLine("SENDE FEHLER!!!\n");
-        return;
-    }
-    DebugLine("S Cmd: " + std::to_string(message[4]) + " MsgCnt: " + std::to_string(MessageQueue.Count));
-    LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
+    if (!SendCommand(port, message, MessageQueue.Count)) return;
     if (LinkState.NoAckSent)
         --MessageQueue.Count;
     else
         NoteOldestSent();
-    LinkState.AnswerCountdown = kAnswerTicks;
-    LinkState.AckPending = 1;
+}
+
+// The stop owed since the link went down during a step, sent ahead of the queue; it stays owed
+// until it has gone out, and is owed again should the link go down before an answer follows it.
+void SendOwedStepStop(const TLinkPort& port)
+{
+    DeviceMessage stop = MakeRequest(kDirectCommand, kDirectCommandLength);
+    stop[4] = kStepStop;
+    if (!SendCommand(port, stop, MessageQueue.Count)) return;
+    LinkState.StepStopOwed = 0;
+    LinkState.StepAtDevice = 2;
 }
 
 void SendStatusRequest(const TLinkPort& port)
@@ -243,7 +291,13 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
         out.Opened = true;
     }
 
-    // One message is in flight at a time: a queued command goes first, then the status request.
+    // One message is in flight at a time: a stop owed to the device goes first, then a queued
+    // command, then the status request.
+    if (!LinkState.StatusAnswerPending && !LinkState.AckPending && LinkState.StepStopOwed && LinkState.DeviceOnline) {
+        SendOwedStepStop(port);
+        out.End = TMainLoopEnd::CommandSent;
+        return out;
+    }
     if (!LinkState.StatusAnswerPending && !LinkState.AckPending && MessageQueue.Count >= 1) {
         SendOldestCommand(port);
         out.End = TMainLoopEnd::CommandSent;
@@ -273,6 +327,9 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
         if (port.Fetch(answer, &AnswerLength, &fetchError)) {
             answered = true;
             alive = true;
+            // The device answered after the stop: the stop has reached it. (Once the link is
+            // down, only the stop owed since then counts.)
+            if (LinkState.StepAtDevice == 2) LinkState.StepAtDevice = 0;
         }
     }
 

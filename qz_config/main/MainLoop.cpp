@@ -186,10 +186,16 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
     LastStatusBar = ActiveStatusBar;
 }
 
-// The windows' side of the device going away: the status display clears, the device's
-// commands are disabled and the loop looks for the device less often.
+// The windows' side of the device going away: a jog step ends, the status display clears, the
+// device's commands are disabled and the loop looks for the device less often.
 void TFrm_Main::ShowOffline()
 {
+    // A jog step ends with the link: the link owes the device its stop once it answers again,
+    // and the release of the button or key that started it moves nothing any more.
+    if (StepState != 0) {
+        StepState = 0;
+        emit StatusHub::Instance().StepStopped();
+    }
     ClearStatusDisplay(ActiveStatusBar);
     SetSetupMenuEnabled(false);
     SetEntryEnabled(FSWUpdate1, false);

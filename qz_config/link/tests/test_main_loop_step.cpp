@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "LinkFixture.h"
@@ -290,6 +291,83 @@ TEST_F(MainLoopStepTest, TheDeviceComingBackIsTheOnlineEdgeAndEndsAResetWait)
     out = Tick(Failure(HID_ERR_NOT_CONNECTED));
     EXPECT_TRUE(out.WentOffline);
     EXPECT_EQ(MainFlags.FactoryResetCountdown, 1);
+}
+
+// A jog step that the link loses track of: when the device may still be stepping as the link
+// goes down, the first command once it answers again is a step stop, ahead of whatever is
+// queued; a stop that an answer followed before the link went down leaves nothing owed.
+TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain)
+{
+    // A tick that sends a command ends there, before it looks for an answer.
+    const auto send = [&](uint8_t sub) {
+        QueueMessage(Command(sub));
+        MainLoopStep(port, input);
+    };
+    // Silent ticks until the link gives up what it waits for.
+    const auto unanswered = [&] {
+        for (int i = 0; i < 10 && (LinkState.AckPending || LinkState.StatusAnswerPending); ++i) Tick(Silence());
+    };
+    const auto down = [&] { ASSERT_TRUE(Tick(Failure(HID_ERR_NOT_CONNECTED)).WentOffline); };
+    const auto back = [&] { ASSERT_TRUE(Tick(Status(DeviceStatusRecord{})).WentOnline); };
+    // The sub-command of the first command sent once the device is back with command 6 queued.
+    const auto firstCommandWhenBack = [&] {
+        back();
+        QueueMessage(Command(6));
+        sent.clear();
+        MainLoopStep(port, input);
+        return sent.empty() ? -1 : int(sent[0][4]);
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> beforeDown, whileDown;
+        int first;
+    } rows[] = {
+        {"a step, and the link goes down", [&] { send(3); }, [] {}, 5},
+        {"a step whose acknowledge came", [&] { send(4), Tick(Ack()); }, [] {}, 5},
+        {"a step and its stop, with no answer after the stop", [&] { send(3), Tick(Ack()), send(5); }, [] {}, 5},
+        {"a step and its stop that the device answered", [&] { send(3), Tick(Ack()), send(5), Tick(Ack()); }, [] {}, 6},
+        {"a step and the Stop button's stop, answered", [&] { send(3), Tick(Ack()), send(7), Tick(Ack()); }, [] {}, 6},
+        {"a step that went out while the link was down", [] {}, [&] { send(3), unanswered(); }, 5},
+        {"a stop that went out while the link was down", [&] { send(3); }, [&] { send(5), unanswered(); }, 5},
+        {"no step at all", [] {}, [] {}, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        polls.clear();
+        Online();
+        row.beforeDown();
+        down();
+        row.whileDown();
+        EXPECT_EQ(firstCommandWhenBack(), row.first);
+        // The stop is owed once: what follows it is the queue's.
+        Tick(Ack());
+        sent.clear();
+        MainLoopStep(port, input);
+        if (row.first == 5) {
+            EXPECT_EQ(sent.empty() ? -1 : int(sent[0][4]), 6);
+        }
+    }
+
+    // The owed stop that could not be sent stays owed; one sent but not answered before the link
+    // goes down again is owed again.
+    ResetLinkState();
+    polls.clear();
+    Online();
+    send(3);
+    down();
+    back();
+    sends = false;
+    MainLoopStep(port, input);
+    EXPECT_EQ(LinkState.StepStopOwed, 1);
+    sends = true;
+    sent.clear();
+    MainLoopStep(port, input);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][4], 5);
+    down();
+    EXPECT_EQ(firstCommandWhenBack(), 5);
 }
 
 TEST_F(MainLoopStepTest, OneClickCloneStartsAfterTheFirstStatusBeforeTheOnlineEdge)

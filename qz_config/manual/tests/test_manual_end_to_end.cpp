@@ -294,6 +294,100 @@ TEST_F(ManualEndToEnd, KeyStepStopsWhenAnotherProgramOrFieldTakesTheKeyboard)
     }
 }
 
+// A step (by key or by mouse) runs when the device falls silent, and its release falls into the
+// gap: while the link still waits for an answer, or once it has taken the device as gone. The
+// device does not come back by itself to a stop: once it answers again, the first command it
+// receives is a step stop, no new step starts, and the axis stands. The button has its normal
+// colour from the moment the link went down.
+TEST_F(ManualEndToEnd, AStepWhoseReleaseFallsIntoALinkGapIsStoppedOnceTheDeviceIsBack)
+{
+    struct Case {
+        const char* name;
+        bool mouse;
+        bool releaseWhenDown;
+    };
+    const Case cases[] = {
+        {"key, released while the link waits", false, false},
+        {"key, released once the link is down", false, true},
+        {"mouse, released while the link waits", true, false},
+        {"mouse, released once the link is down", true, true},
+    };
+    const auto stepping = [&] { return model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); }); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool steppingWhileHeld = false, endedWhenDown = false, stoppedAfterwards = false;
+        std::vector<int> commandsAfterBack;  // sub-commands of the direct commands, in order
+        InManualMode([&] {
+            TDlg_ManualX* d = Dlg_ManualX;
+            d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+            QApplication::setActiveWindow(d);
+            QPushButton* button = d->BN_StepPos;
+            const QPoint at = button->rect().center();
+            if (c.mouse) {
+                QTest::mousePress(button, Qt::LeftButton, {}, at);
+            } else {
+                button->setFocus();
+                QTest::keyPress(button, Qt::Key_Space);
+            }
+            steppingWhileHeld = RunUntil(stepping);
+            const auto release = [&] {
+                if (c.mouse)
+                    QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+                else
+                    QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Space);
+            };
+
+            // Nothing outstanding: the device's last answer is in.
+            DrainQueue(1);
+            ASSERT_EQ(LinkState.StatusAnswerPending + LinkState.AckPending, 0);
+            // The device takes every request from now on and answers none.
+            qzsim::Fault silent;
+            silent.kind = qzsim::FaultKind::NoAnswer;
+            silent.command = 0;
+            silent.count = -1;
+            ClearReceived();
+            model->AddFault(silent);
+            size_t requests = 1;
+            Tick();  // the status request that stays unanswered
+            if (!c.releaseWhenDown) release();
+            for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+            ASSERT_EQ(LinkState.DeviceOnline, 0);
+            endedWhenDown =
+                StepState == 0 && d->BN_StepPos->property("brushColor").toInt() != clGreen && d->P_StepPos->isHidden();
+            if (c.releaseWhenDown) {
+                Tick();  // the link asks again, and this request too stays unanswered
+                ++requests;
+                release();
+                for (int i = 0; i < 12 && LinkState.StatusAnswerPending; ++i) Tick();
+                ASSERT_EQ(LinkState.StatusAnswerPending, 0);
+            }
+            // Every request of the gap has reached the device, so none is answered late.
+            ASSERT_TRUE(WaitReceived(requests));
+
+            ClearReceived();
+            model->ClearFaults();
+            ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
+            // Status rounds, each once every acknowledge is in: the device has taken what went out.
+            for (int i = 0; i < 3; ++i) DrainQueue(1);
+            model->Locked([&](qzsim::DeviceModel& m) {
+                for (const auto& message : m.receivedMessages())
+                    if (message.command() == 0x02) commandsAfterBack.push_back(message.bytes[4]);
+                return 0;
+            });
+            stoppedAfterwards = !stepping();
+            EXPECT_EQ(StepState, 0);
+            EXPECT_EQ(MessageQueue.Count, 0);
+            EXPECT_NE(d->BN_StepPos->property("brushColor").toInt(), clGreen);
+        });
+        EXPECT_TRUE(steppingWhileHeld);
+        EXPECT_TRUE(endedWhenDown);
+        EXPECT_EQ(commandsAfterBack.empty() ? -1 : commandsAfterBack.front(), MCMD_STEP_STOP);
+        for (int sub : commandsAfterBack) EXPECT_NE(sub, MCMD_STEP_POS);
+        EXPECT_TRUE(stoppedAfterwards);
+        DrainQueue(1);
+    }
+}
+
 // Keys that leave manual mode or move the focus on (Escape, Tab, Back-tab) typed on a focused
 // step button start no step: nothing is queued and the device receives nothing, also when the
 // window closes at once. The technician's way first: a mouse jog, then a click into the step
