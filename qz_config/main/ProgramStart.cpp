@@ -209,18 +209,25 @@ bool TAppMessageHook::eventFilter(QObject* watched, QEvent* event)
 
 int RunQzConfig(QApplication& app, bool runLoop, bool* started)
 {
-    if (started) *started = false;
     // The application has taken its own options; what is left after the program name counts.
     QStringList arguments = app.arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
+    return RunQzConfig(app, arguments, runLoop, started);
+}
+
+int RunQzConfig(QApplication& app, const QStringList& arguments, bool runLoop, bool* started)
+{
+    if (started) *started = false;
     TakeCommandLine(arguments);
     QApplication::setApplicationName("QZ Talvo9");
     app.setApplicationDisplayName(QString());
     if (programFolder.empty()) programFolder = QCoreApplication::applicationDirPath().toStdString();
     CreateForms();
     if (Frm_Main->TerminateRequested) {
+        // The program did not run: no caller may take that as success, least of all one that
+        // started one-click clone mode and reads the status as "the device was programmed".
         DestroyForms();
-        return 0;
+        return 1;
     }
     Frm_Main->show();
     if (started) *started = true;

@@ -48,10 +48,13 @@ protected:
 // The entry routine behind main(): returns the process's exit code.
 int QzConfigMain(int argc, char** argv);
 // The program on an existing application: takes its command line, creates the forms and, unless
-// the start was refused (a second instance), runs the event loop when `runLoop` is set.
-// Returns 0, or after a run of one-click clone mode its exit status; `started` tells whether
+// the start was refused (a second instance, an unsafe lock folder), runs the event loop when
+// `runLoop` is set. Returns 1 when the start was refused; else 0, or after a run of one-click
+// clone mode its exit status (0 only when the device was programmed). `started` tells whether
 // the main window was left running.
 int RunQzConfig(QApplication& app, bool runLoop, bool* started = nullptr);
+// The same with the command line given: the arguments after the program name.
+int RunQzConfig(QApplication& app, const QStringList& arguments, bool runLoop, bool* started = nullptr);
 
 // Runs `run` and returns its result; an exception that leaves it is shown in an error box (the
 // forms it left are closed first) and gives exit code 1. Call it while the application stands.

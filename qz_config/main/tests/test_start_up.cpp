@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "InstanceLock.h"
@@ -113,7 +114,7 @@ TEST_F(StartUp, SecondInstanceShowsItsErrorAndDoesNotRun)
     ASSERT_TRUE(running.Acquire(qzplatform::InstanceLockPath("QZ_TALVO_9_HOST")));
     prompts->Clear();
     bool started = true;
-    EXPECT_EQ(RunQzConfig(TestApp(), false, &started), 0);
+    EXPECT_EQ(RunQzConfig(TestApp(), false, &started), 1);
     EXPECT_FALSE(started);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].caption, u"Error");
@@ -130,13 +131,53 @@ TEST_F(StartUp, LockFolderOthersCanWriteIsAClearErrorAndDoesNotRun)
     std::filesystem::permissions(lockDir, std::filesystem::perms(0777));
     prompts->Clear();
     bool started = true;
-    EXPECT_EQ(RunQzConfig(TestApp(), false, &started), 0);
+    EXPECT_EQ(RunQzConfig(TestApp(), false, &started), 1);
     EXPECT_FALSE(started);
     ASSERT_EQ(prompts->shown.size(), 1u);
     EXPECT_EQ(prompts->shown[0].text, FormatText(SectionText(132, u"ERR_HOST", 80),
                                                  {Utf8ToUtf16(lockDir + ": can be written by other users")}));
     EXPECT_EQ(Frm_Main, nullptr);
     std::filesystem::permissions(lockDir, std::filesystem::perms(0700));
+}
+
+// The program started as an unattended caller starts it, with a clone file on its command line
+// and the event loop to run, while another instance runs or the lock folder is unsafe: the start
+// is refused after its box, nothing is programmed, and the exit status says it failed. Without
+// a clone file a refused start fails as well.
+TEST_F(StartUp, ARefusedStartEndsWithAFailureStatusAlsoInOneClickCloneMode)
+{
+    std::filesystem::create_directories(appDir + "/QZ9_Clones");
+    const QString clone = QString::fromStdString(appDir + "/QZ9_Clones/unit.clns");
+    std::ofstream(clone.toStdString()) << "not programmed";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool unsafeFolder;
+    } cases[] = {
+        {"one-click clone mode, another instance runs", {clone}, false},
+        {"one-click clone mode, a lock folder others can write", {clone}, true},
+        {"the normal start, another instance runs", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (Frm_Main) DestroyForms();
+        ReleaseInstanceLock();
+        qzplatform::InstanceLock running;
+        if (c.unsafeFolder)
+            std::filesystem::permissions(lockDir, std::filesystem::perms(0777));
+        else
+            ASSERT_TRUE(running.Acquire(qzplatform::InstanceLockPath("QZ_TALVO_9_HOST")));
+        prompts->Clear();
+        prompts->Answer(MsgResult::Ok);
+        bool started = true;
+        EXPECT_EQ(RunQzConfig(TestApp(), c.arguments, true, &started), 1);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(OneClickCloneMode, c.arguments.isEmpty() ? 0 : 1);
+        ASSERT_EQ(prompts->shown.size(), 1u);
+        EXPECT_EQ(prompts->shown[0].caption, u"Error");
+        EXPECT_EQ(Frm_Main, nullptr);
+        std::filesystem::permissions(lockDir, std::filesystem::perms(0700));
+    }
 }
 
 TEST_F(StartUp, OnlyARealKeyReleaseEndsAStepStartedByKey)
