@@ -196,6 +196,18 @@ void DeviceModel::SetApplicationFrameHandler(BootLoaderHandler handler)
     applicationFrameHandler_ = std::move(handler);
 }
 
+void DeviceModel::SetLinkEndedHandler(std::function<void(DeviceModel&)> handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    linkEndedHandler_ = std::move(handler);
+}
+
+void DeviceModel::LinkEnded()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (linkEndedHandler_) linkEndedHandler_(*this);
+}
+
 void DeviceModel::AddFault(const Fault& fault)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

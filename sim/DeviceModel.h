@@ -205,6 +205,12 @@ public:
     void SetBootLoaderHandler(BootLoaderHandler handler);
     // Takes the reports that are no message while the application runs (loader frames).
     void SetApplicationFrameHandler(BootLoaderHandler handler);
+    // What the device does when no program holds its link any more (the boot loader ends a
+    // transfer under way); runs with the model locked.
+    void SetLinkEndedHandler(std::function<void(DeviceModel&)> handler);
+    // No program holds the device's link any more: the last connection closed, or the device
+    // left the bus. Thread-safe.
+    void LinkEnded();
     void AddFault(const Fault& fault);
     void ClearFaults();
 
@@ -227,6 +233,7 @@ private:
     std::map<uint8_t, CommandHandler> handlers_;
     BootLoaderHandler bootLoaderHandler_;
     BootLoaderHandler applicationFrameHandler_;
+    std::function<void(DeviceModel&)> linkEndedHandler_;
     std::vector<Fault> faults_;
     std::vector<int> faultSeen_;
     std::vector<SimMessage> received_;

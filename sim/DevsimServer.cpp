@@ -177,6 +177,7 @@ void DevsimServer::Run()
             std::swap(unplug, unplugRequest_);
             std::swap(replug, replugRequest_);
         }
+        const bool held = !clients_.empty();
         if (unplug) {
             plugged_ = false;
             scheduled_.clear();
@@ -231,28 +232,6 @@ void DevsimServer::Run()
             uint64_t v;
             [[maybe_unused]] ssize_t n = ::read(wake_, &v, sizeof v);
         }
-        // Connections: the hello packet, or at once closed while the device is unplugged.
-        if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                if (!plugged_) {
-                    ::close(fd);
-                } else {
-                    qzplatform::HidInterfaceInfo info;
-                    model_.Locked([&](DeviceModel& m) {
-                        info.usagePage = 0xFF00;
-                        info.usage = 1;
-                        info.inputReportLength = m.profile().inputReportLength;
-                        info.outputReportLength = m.profile().outputReportLength;
-                        info.productString = m.profile().productString;
-                        return 0;
-                    });
-                    const auto hello = qzplatform::EncodeDevsimHello(info);
-                    ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
-                    clients_.push_back(Client{fd, true});
-                }
-            }
-        }
         // Output reports.
         std::vector<int> gone;
         LinkAction action;
@@ -290,6 +269,31 @@ void DevsimServer::Run()
             if (action.replugAfter.count() > 0) {
                 replugPending_ = true;
                 replugAt_ = Clock::now() + action.replugAfter;
+            }
+        }
+        // The link ends when no program holds the device any more; a connection that came
+        // meanwhile is taken only after that, so that it never finds what an earlier one left.
+        if (held && clients_.empty()) model_.LinkEnded();
+        // New connections: the hello packet, or at once closed while the device is unplugged.
+        if (fds[0].revents & POLLIN) {
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                if (!plugged_) {
+                    ::close(fd);
+                } else {
+                    qzplatform::HidInterfaceInfo info;
+                    model_.Locked([&](DeviceModel& m) {
+                        info.usagePage = 0xFF00;
+                        info.usage = 1;
+                        info.inputReportLength = m.profile().inputReportLength;
+                        info.outputReportLength = m.profile().outputReportLength;
+                        info.productString = m.profile().productString;
+                        return 0;
+                    });
+                    const auto hello = qzplatform::EncodeDevsimHello(info);
+                    ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+                    clients_.push_back(Client{fd, true});
+                }
             }
         }
         std::lock_guard<std::mutex> lock(mutex_);

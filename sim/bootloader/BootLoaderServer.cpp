@@ -86,10 +86,21 @@ BootLoaderServer::Frames BootLoaderServer::Answer(uint8_t cmd, uint16_t index, u
 
 BootLoaderServer::Frames BootLoaderServer::AbortFrame(uint16_t index, uint8_t sub, uint8_t reason)
 {
-    transfer_ = Transfer::None;
-    domain_.clear();
+    // An abort ends the loader's sequence, whichever of its objects the abort answers.
+    EndDomain();
     return Answer(0x80, index, sub, 0x08000000u | reason);
 }
+
+void BootLoaderServer::EndDomain()
+{
+    transfer_ = Transfer::None;
+    domain_.clear();
+    // The slot names the megabyte of one transfer: the loader writes it only when it is nonzero,
+    // so the next transfer, which may name none, must find none.
+    slot_ = 0;
+}
+
+void BootLoaderServer::LinkLost() { EndDomain(); }
 
 MemorySpace& BootLoaderServer::Space(uint8_t sub, bool zorb)
 {
@@ -138,20 +149,27 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
     const uint8_t sub = initiate ? f[3] : sub_;
 
     if (specifier == 4) {  // abort from the PC: drop the transfer
-        transfer_ = Transfer::None;
-        domain_.clear();
+        EndDomain();
         return {};
     }
     if (FaultStrikes(index)) {
         switch (fault_.kind) {
-        case BootFault::Silence: silent_ = true; return {};
+        case BootFault::Silence:
+            silent_ = true;
+            EndDomain();
+            return {};
         case BootFault::Unplug:
             silent_ = true;
             leave_ = Leave::Unplug;
+            EndDomain();
             return {};
         case BootFault::Abort: return AbortFrame(index, sub, fault_.reason);
         case BootFault::RefuseStatus:
-            if (specifier == 1) return Answer(0x60, index, sub, fault_.status);
+            if (specifier == 1) {
+                // A refused object ends the loader's sequence as an abort does.
+                EndDomain();
+                return Answer(0x60, index, sub, fault_.status);
+            }
             faultDone_ = false;  // waits for an initiate download
             --faultCount_;
             break;
@@ -170,7 +188,9 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
         if (applicationRunning_) {
             // The application takes the request, restarts into the boot loader and says so. The
             // value of an expedited request (the download parameters) is handed to the boot
-            // loader, since the loader goes on with the next object after the restart.
+            // loader, since the loader goes on with the next object after the restart; nothing
+            // else of an earlier transfer is left in the restarted boot loader.
+            EndDomain();
             if (f[0] & 0x02) {
                 const size_t size = (f[0] & 0x01) ? 4 - ((f[0] >> 2) & 3) : 4;
                 WriteValue(index, sub, f + 4, size);
@@ -179,7 +199,8 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
             leave_ = Leave::Restart;
             return Answer(0x60, index, sub, kApplicationStartMarker);
         }
-        transfer_ = Transfer::None;
+        // A transfer still under way is given up for this one.
+        if (transfer_ != Transfer::None) EndDomain();
         if (f[0] & 0x02) {  // expedited
             size_t size = (f[0] & 0x01) ? 4 - ((f[0] >> 2) & 3) : 4;
             if (uint8_t reason = WriteValue(index, sub, f + 4, size)) return AbortFrame(index, sub, reason);
@@ -206,14 +227,14 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
         toggle_ ^= 1;
         if (f[0] & 0x01) {
             if (uint8_t reason = FinishDomain()) return AbortFrame(index, sub, reason);
-            transfer_ = Transfer::None;
+            EndDomain();
         }
         std::vector<uint8_t> answer(8, 0);
         answer[0] = static_cast<uint8_t>(0x20 | t << 4);
         return {answer};
     }
     case 2: {  // initiate upload
-        transfer_ = Transfer::None;
+        if (transfer_ != Transfer::None) EndDomain();
         if (index != 0x30F9) {
             uint32_t value;
             switch (index) {
@@ -230,12 +251,12 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
         if (uint64_t(start & 0xFFFFFFFFu) + length_ > options_.memorySize)
             return AbortFrame(index, sub, kReasonMemorySize);
         domain_ = (zorb ? zorb5 : flash).Read(start, length_);
-        slot_ = 0;
         Record({index, sub, {}});
         if (domain_.size() <= 4) {
             uint8_t n = static_cast<uint8_t>(4 - domain_.size());
             uint32_t word = 0;
             for (size_t i = 0; i < domain_.size(); ++i) word |= uint32_t(domain_[i]) << (8 * i);
+            EndDomain();
             if (!(uploadParams_[0] & 0x40)) StartApplication();
             return Answer(static_cast<uint8_t>(0x43 | n << 2), index, sub, word);
         }
@@ -266,7 +287,7 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
         std::memcpy(answer.data() + 1, domain_.data() + uploadPosition_, count);
         uploadPosition_ += count;
         if (last) {
-            transfer_ = Transfer::None;
+            EndDomain();
             if (!(uploadParams_[0] & 0x40)) StartApplication();
         }
         return {answer};
@@ -330,7 +351,6 @@ uint8_t BootLoaderServer::FinishDomain()
     if (BeyondFlash(binSub_, binParams_[0], start, length_)) return kReasonMemorySize;
     Space(binSub_, binParams_[0] & 0x08).Write(start, domain_.data(), domain_.size());
     qzsim::AppendBounded(binBlocks, BinBlock{start, length_, binParams_[0]}, kRecordLimit);
-    slot_ = 0;
     if (onStored) {
         if (uint8_t reason = onStored({false, binSub_ == 1 && !(binParams_[0] & 0x08), start, length_})) return reason;
     }
@@ -377,7 +397,6 @@ uint8_t BootLoaderServer::ApplyHexDomain(const std::vector<uint8_t>& d)
         ++hexRecords;
         pos += 5 + count;
     }
-    slot_ = 0;
     if (end && onStored) {
         if (uint8_t reason = onStored({true, hexSub_ == 1 && !(hexParams_[0] & 0x08), 0, 0})) return reason;
     }

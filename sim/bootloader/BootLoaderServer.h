@@ -95,6 +95,9 @@ public:
 
     // Whether a segmented transfer is under way: every frame until its end belongs to it.
     bool TransferOpen() const { return transfer_ != Transfer::None; }
+    // The link to the PC is gone: the device left the bus or restarted, or no program holds it
+    // any more. A transfer under way ends with it.
+    void LinkLost();
 
     // What the device behind the boot loader does with a stored download. A nonzero result
     // aborts the download with that reason; the device may restart (StartApplication).
@@ -126,6 +129,10 @@ private:
     using Frames = std::vector<std::vector<uint8_t>>;
     Frames Answer(uint8_t cmd, uint16_t index, uint8_t sub, uint32_t word);
     Frames AbortFrame(uint16_t index, uint8_t sub, uint8_t reason);
+    // A transfer ends: stored, refused, aborted by either side, given up for another, or its
+    // link gone. What belonged to it (the domain, the megabyte slot) goes with it; the values
+    // that every transfer writes anew stay.
+    void EndDomain();
     uint8_t WriteValue(uint16_t index, uint8_t sub, const uint8_t* data, size_t size);
     uint8_t FinishDomain();
     uint8_t ApplyHexDomain(const std::vector<uint8_t>& data);
@@ -150,7 +157,7 @@ private:
     uint8_t binParams_[4] = {};
     uint8_t binSub_ = 0;
     uint8_t uploadParams_[4] = {0x01, 0, 0, 0};
-    uint16_t slot_ = 0;
+    uint16_t slot_ = 0;  // of the next transfer only: EndDomain clears it
     uint32_t length_ = 0;
     uint32_t address_ = 0;
     // The flash of the newest flash download's parameters (when the options name flashes).

@@ -35,6 +35,7 @@ void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServe
             case BootLoaderServer::Leave::None: break;
             }
         });
+        m.SetLinkEndedHandler([server](qzsim::DeviceModel&) { server->LinkLost(); });
         return 0;
     });
 }

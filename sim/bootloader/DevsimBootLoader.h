@@ -20,7 +20,7 @@ struct DevsimBootOptions {
 };
 
 // Gives the model this boot loader (the model keeps it alive); it answers while the model is in
-// boot-loader mode.
+// boot-loader mode. A transfer under way ends when no program holds the device any more.
 void AttachBootLoader(qzsim::DeviceModel& model, std::shared_ptr<BootLoaderServer> server,
                       const DevsimBootOptions& options = {});
 // Attaches the boot loader and puts the model into boot-loader mode.

@@ -72,6 +72,7 @@ std::shared_ptr<FirmwareDevice> FirmwareDevice::Install(DeviceModel& model, cons
             device->server_->SetApplicationRunning(true);
             device->Serve(dm, r, n, reply);
         });
+        m.SetLinkEndedHandler([device](DeviceModel&) { device->server_->LinkLost(); });
         // System commands restart the device through its boot loader.
         if (auto* system = m.Extension<SystemService>())
             system->SetRestart([raw](DeviceModel& dm) { return raw->Restart(dm); });
@@ -141,8 +142,10 @@ void FirmwareDevice::Serve(DeviceModel& m, const uint8_t* report, size_t size, R
 
 LinkAction FirmwareDevice::Leave(DeviceModel& m, bool toApplication)
 {
-    // RAM does not survive a restart; the application runs only from a valid firmware.
+    // RAM does not survive a restart, nor does a transfer of the boot loader; the application
+    // runs only from a valid firmware.
     server_->ram.Erase();
+    server_->LinkLost();
     ++restarts_;
     const bool app = toApplication && FirmwareValid();
     server_->SetApplicationRunning(app);

@@ -105,3 +105,58 @@ TEST(DevsimServer, LateAnswersComeAfterTheirDelayAndUnplugFaultsReplug)
     auto again = qzplatform::OpenHidDevice("devsim:" + server.path(), qzplatform::HidAccess::ReadWrite, &err);
     EXPECT_TRUE(again);
 }
+
+#include "BootLoaderServer.h"
+#include "DevsimBootLoader.h"
+
+namespace {
+
+// One frame of the download protocol to the boot loader behind the socket, and the frame that
+// answers it (empty when none comes).
+std::vector<uint8_t> AskBootLoader(qzplatform::HidDevice& dev, const std::vector<uint8_t>& frame)
+{
+    std::vector<uint8_t> report(65, 0);
+    report[1] = uint8_t(frame.size());
+    std::copy(frame.begin(), frame.end(), report.begin() + 2);
+    int err = 0;
+    if (dev.Write(report.data(), report.size(), &err) != int(report.size())) return {};
+    uint8_t in[65];
+    size_t got = 0;
+    if (dev.Read(in, sizeof in, 5000, &got, &err) != qzplatform::HidReadResult::Report || got < 2 || in[1] + 2u > got)
+        return {};
+    return std::vector<uint8_t>(in + 2, in + 2 + in[1]);
+}
+
+}  // namespace
+
+// A program that goes away in the middle of a transfer (here after it named megabyte slot 1)
+// leaves nothing of it to the next program: once no program holds the device, the transfer has
+// ended. The next upload names no slot, as the loader does for slot 0, and reads the first
+// megabyte.
+TEST(DevsimServer, BootLoaderTransferEndsWhenNoProgramHoldsTheDevice)
+{
+    DeviceModel model;
+    auto boot = std::make_shared<BootLoaderServer>();
+    const std::vector<uint8_t> held = {0x11, 0x22, 0x33, 0x44};
+    boot->flash.Write(0x1000, held.data(), held.size());
+    InstallBootLoader(model, boot);
+    DevsimServer server(model, DevsimServer::DefaultSocketPath());
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string path = "devsim:" + server.path();
+    int err = 0;
+    {
+        auto gone = qzplatform::OpenHidDevice(path, qzplatform::HidAccess::ReadWrite, &err);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(AskBootLoader(*gone, {0x2B, 0xFB, 0x30, 0, 1, 0, 0, 0}),
+                  (std::vector<uint8_t>{0x60, 0xFB, 0x30, 0, 0, 0, 0, 0}));
+    }
+    auto next = qzplatform::OpenHidDevice(path, qzplatform::HidAccess::ReadWrite, &err);
+    ASSERT_TRUE(next);
+    AskBootLoader(*next, {0x23, 0xF8, 0x30, 0, 0x41, 0, 0, 0});  // stays in the boot loader
+    AskBootLoader(*next, {0x23, 0xF5, 0x30, 0, 4, 0, 0, 0});
+    AskBootLoader(*next, {0x23, 0xF6, 0x30, 0, 0, 0, 0x00, 0x01});  // 0100:0000
+    EXPECT_EQ(AskBootLoader(*next, {0x40, 0xF9, 0x30, 0, 0, 0, 0, 0}),
+              (std::vector<uint8_t>{0x43, 0xF9, 0x30, 0, 0x11, 0x22, 0x33, 0x44}));
+    server.Stop();
+}

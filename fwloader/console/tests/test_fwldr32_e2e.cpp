@@ -405,6 +405,82 @@ TEST_F(UsbRun, BinaryBeyondTheNamedFlashIsRefused)
     }
 }
 
+// A transfer that the device ends without taking it, refused or aborted, leaves nothing for the
+// runs after it: above all not the megabyte slot that it named. The loader writes the slot only
+// when it is nonzero, so a stale slot would send the next transfer, which names none, into that
+// megabyte. Each case runs on a device of its own (with the boot-loader fault it names): its
+// runs in turn, one of them ended by the device, then an upload compared byte for byte.
+TEST_F(UsbRun, TransferThatTheDeviceEndsLeavesNoSlotForTheNext)
+{
+    // From F000:0000 the last of 65,537 bytes lies in the second megabyte, beyond the 1 MiB
+    // flash of T:2: the loader names slot 1 for it, and the device refuses that block.
+    const std::vector<uint8_t> beyond = test::Pattern(0x10001, 51);
+    const std::vector<uint8_t> image = test::Pattern(0x1000, 52);
+    data_.Write("beyond.bin", std::string(beyond.begin(), beyond.end()));
+    data_.Write("img.bin", std::string(image.begin(), image.end()));
+    // Extended linear address 0x10000: 1000:0000.
+    data_.Write("img.hex", test::HexRecord(4, 0, {0x00, 0x01}) + test::IntelHex(image));
+    const std::string binAtF000 = "Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:F000:0000\n";
+    const std::string binAt1000 = "Z:4\nS:0\nT:2\nA:0\nE:7\nV:1\nL:1000:0000\n";
+    const std::string hexAt1000 = "Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n";
+    // Into RAM with slot 0x40, as a logic section goes.
+    const std::string ramInSlot40 = "Z:6\nF:40\nV:1\nL:1000:5000\n";
+    const std::vector<uint8_t> firstOfBeyond(beyond.begin(), beyond.begin() + 0x2000);
+
+    struct Step {
+        std::string script;
+        std::string file;
+        int exitCode;
+    };
+    const struct Case {
+        const char* what;
+        const char* fault;  // --boot-fault of the device, empty for none
+        std::vector<Step> steps;
+        std::string upload;
+        std::vector<uint8_t> want;
+    } cases[] = {
+        {"refused beyond the flash, then an upload",
+         "",
+         {{binAtF000, "beyond.bin", 1}},
+         "Z:7\nV:1\nL:F000:0000\nW:2000\n",
+         firstOfBeyond},
+        {"refused beyond the flash, then a download",
+         "",
+         {{binAtF000, "beyond.bin", 1}, {binAtF000, "img.bin", 0}},
+         "Z:7\nV:1\nL:F000:0000\nW:1000\n",
+         image},
+        {"aborted by the device, then an upload",
+         "abort,index=0x30F7",
+         {{hexAt1000, "img.hex", 0}, {ramInSlot40, "img.bin", 1}},
+         "Z:7\nV:1\nL:1000:0000\nW:1000\n",
+         image},
+        {"aborted by the device, then a download",
+         "abort,index=0x30F7",
+         {{ramInSlot40, "img.bin", 1}, {binAt1000, "img.bin", 0}},
+         "Z:7\nV:1\nL:1000:0000\nW:1000\n",
+         image},
+    };
+    int device = 0;
+    for (const Case& c : cases) {
+        devsim_.reset();
+        std::vector<std::string> args = {"--boot-loader", "--socket",
+                                         data_.Path() + "dev" + std::to_string(++device) + ".sock"};
+        if (*c.fault) args.insert(args.end(), {"--boot-fault", c.fault});
+        devsim_ = std::make_unique<test::BackgroundChild>(QZ_DEVSIM_PATH, args);
+        const std::string line = devsim_->ReadLine(20000);
+        ASSERT_EQ(line.rfind("QZ_DEVSIM=", 0), 0u) << c.what << line;
+        socket_ = line.substr(10);
+        for (const Step& step : c.steps) {
+            const ChildResult r = RunUsb(step.script, {"%", "N:" + data_.Path() + step.file});
+            EXPECT_EQ(r.exitCode, step.exitCode) << c.what << ": " << step.file << r.output;
+        }
+        const ChildResult r = RunUsb(c.upload, {"%", "N:" + data_.Path() + "back.bin"});
+        ASSERT_EQ(r.exitCode, 0) << c.what << r.output;
+        const std::string back = data_.Read("back.bin");
+        EXPECT_TRUE(std::vector<uint8_t>(back.begin(), back.end()) == c.want) << c.what;
+    }
+}
+
 TEST_F(UsbRun, PatternThatMatchesNoDeviceFails)
 {
     data_.Write("job.DAT", "O:Other!Device\nZ:1\n");

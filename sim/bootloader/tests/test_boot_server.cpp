@@ -242,6 +242,57 @@ TEST(BootServer, RefusesDataBeyondTheFlashNamed)
     EXPECT_EQ(Ask(s, F({0x11, ':', 1, 0, 0, 0, 0x12})), "80 F1 30 00 0D 00 00 08");
 }
 
+// However a transfer ends, the megabyte slot that it named goes with it: the next block names
+// none (the loader writes the slot only when it is nonzero) and belongs in the first megabyte.
+// Each case names slot 1 for a transfer of 16 bytes at 0x1000 in that megabyte, which the loader
+// leaves off at the first answer other than a plain acknowledgement, ends the transfer its own
+// way (those that a loader run cannot bring about), and sends the next block to 0x2000.
+TEST(BootServer, EveryEndOfATransferDropsItsSlot)
+{
+    const Bytes params = F({0x40, 0x02, 1, 0});  // stay; 1 MiB of flash; no sector erased
+    const Bytes download[] = {
+        F({0x23, 0xF4, 0x30, 0, 0x40, 0x02, 1, 0}), F({0x23, 0xFB, 0x30, 0, 1, 0, 0, 0}),
+        F({0x23, 0xF5, 0x30, 0, 16, 0, 0, 0}),      F({0x23, 0xF6, 0x30, 0, 0, 0, 0x00, 0x01}),
+        F({0x20, 0xF7, 0x30, 0, 0, 0, 0, 0}),
+    };
+    const Bytes upload[] = {
+        F({0x23, 0xF8, 0x30, 0, 0x41, 0, 0, 0}), F({0x2B, 0xFB, 0x30, 0, 1, 0, 0, 0}),
+        F({0x23, 0xF5, 0x30, 0, 16, 0, 0, 0}),   F({0x23, 0xF6, 0x30, 0, 0, 0, 0x00, 0x01}),
+        F({0x40, 0xF9, 0x30, 0, 0, 0, 0, 0}),
+    };
+    struct Case {
+        const char* what;
+        bool upload;
+        qzsim::BootFaultPlan fault;
+        Bytes end;              // the frame that ends the transfer, if any
+        bool linkLost = false;  // or the link goes
+    } cases[] = {
+        {"aborted by the loader", false, {}, F({0x80, 0xF7, 0x30, 0, 0, 0, 4, 5})},
+        {"toggle not alternated", false, {}, F({0x10, 1, 2})},
+        {"segment longer than a block", false, {}, Bytes(64, 0)},
+        {"fewer bytes than announced", false, {}, F({0x01, 1, 2, 3})},
+        {"given up for the next block", false, {}, {}},
+        {"link lost", false, {}, {}, true},
+        {"length refused by its status", false, {BootFault::RefuseStatus, 0x30F5, 0, 0, 0x55}, {}},
+        {"upload read to its end", true, {}, F({0x60, 0, 0, 0, 0, 0, 0, 0})},
+        {"upload aborted by the loader", true, {}, F({0x80, 0xF9, 0x30, 0, 0, 0, 4, 5})},
+    };
+    const Bytes data = F({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    for (const Case& c : cases) {
+        BootLoaderServer s(FlashByType());
+        s.SetFault(c.fault);
+        for (const Bytes& frame : c.upload ? upload : download) {
+            const std::string answer = Ask(s, frame);
+            if (answer.substr(0, 2) != "60" || answer.substr(12) != "00 00 00 00") break;
+        }
+        if (!c.end.empty()) Ask(s, c.end);
+        if (c.linkLost) s.LinkLost();
+        EXPECT_EQ(SendBlock(s, 0, params, 0x2000, data), "20 00 00 00 00 00 00 00") << c.what;
+        EXPECT_EQ(s.binBlocks.empty() ? 0 : s.binBlocks.back().address, 0x2000u) << c.what;
+        EXPECT_EQ(s.flash.Read(0x2000, data.size()), data) << c.what;
+    }
+}
+
 TEST(BootServer, InjectedFaults)
 {
     {
