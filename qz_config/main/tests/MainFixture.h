@@ -68,6 +68,16 @@ protected:
             return 0;
         });
     }
+    // The device takes every request with the command byte `command` (0: every request) from now
+    // on and answers none, until its faults are cleared.
+    void FallSilent(uint8_t command = 0)
+    {
+        qzsim::Fault silent;
+        silent.kind = qzsim::FaultKind::NoAnswer;
+        silent.command = command;
+        silent.count = -1;
+        model->AddFault(silent);
+    }
     // Command bytes of the requests the device received, in order, since the last ClearReceived.
     std::vector<uint8_t> ReceivedCommands();
     void ClearReceived();

@@ -331,12 +331,8 @@ protected:
     // answers again (the fault cleared only after the unanswered request has reached it).
     void DeviceAway(const std::function<void()>& whileAway = nullptr)
     {
-        qzsim::Fault silent;
-        silent.kind = qzsim::FaultKind::NoAnswer;
-        silent.command = 0x21;
-        silent.count = -1;
         ClearReceived();
-        model->AddFault(silent);
+        FallSilent(0x21);
         for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
         ASSERT_EQ(LinkState.DeviceOnline, 0);
         ASSERT_TRUE(WaitReceived(1));

@@ -341,12 +341,8 @@ TEST_F(ManualEndToEnd, AStepWhoseReleaseFallsIntoALinkGapIsStoppedOnceTheDeviceI
             DrainQueue(1);
             ASSERT_EQ(LinkState.StatusAnswerPending + LinkState.AckPending, 0);
             // The device takes every request from now on and answers none.
-            qzsim::Fault silent;
-            silent.kind = qzsim::FaultKind::NoAnswer;
-            silent.command = 0;
-            silent.count = -1;
             ClearReceived();
-            model->AddFault(silent);
+            FallSilent();
             size_t requests = 1;
             Tick();  // the status request that stays unanswered
             if (!c.releaseWhenDown) release();
