@@ -156,7 +156,22 @@ bool HexRecordReader::Next(char* text, size_t* length)
     }
     text[n] = 0;
     *length = n;
-    if (fits && !eof_) SkipBlanks();
+    if (!eof_) {
+        if (fits) {
+            SkipBlanks();
+        } else {
+            // The reader stopped inside the text. Where the text ends right here, its end is
+            // taken now, as after any other text: the next call then starts on a new text or
+            // the end is reported, and every call takes input.
+            const int c = getc_unlocked(file_);
+            if (c == EOF) {
+                eof_ = true;
+            } else {
+                ungetc(c, file_);
+                if (IsBlank(c)) SkipBlanks();
+            }
+        }
+    }
     return fits;
 }
 

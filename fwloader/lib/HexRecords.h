@@ -58,7 +58,9 @@ public:
     // True when the file has ended or the position has reached limit.
     bool AtEnd(uint64_t limit) const { return eof_ || position_ >= limit; }
     // Reads the next record text; false when it is longer than kHexMaxRecordText: reading then
-    // stops one character past that length, and the next call goes on inside the same text.
+    // stops one character past that length, and the next call goes on inside the same text
+    // unless it ended there. After Attach and after every call the reader stands on the first
+    // character of a text or AtEnd holds, so every call takes input.
     // text must hold kHexMaxRecordText + 1 bytes.
     bool Next(char* text, size_t* length);
     int Line() const { return tokenLine_; }

@@ -1,6 +1,7 @@
 // Checking and converting Intel HEX record texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +87,67 @@ TEST(HexRecords, AcceptsTheLongestRecord)
     std::string piece = Piece(text.c_str(), &check);
     EXPECT_EQ(check, fwl::HexCheck::Ok);
     EXPECT_EQ(piece.size(), 260u * 3 - 1);
+}
+
+// A file with the given content, read from its start.
+struct TextFile {
+    explicit TextFile(const std::string& content) : file(std::tmpfile())
+    {
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::rewind(file);
+    }
+    ~TextFile() { std::fclose(file); }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    std::FILE* file;
+};
+
+// After Attach and after every Next the reader stands on the first character of a record text
+// or reports the end: every call takes at least one character, also after a text longer than
+// any record that ends exactly where the reader stopped in it.
+TEST(HexRecordReader, EveryTextTakesInputUpToTheEnd)
+{
+    const std::string longest(fwl::kHexMaxRecordText, '0');
+    struct Text {
+        bool fits;
+        std::string text;
+        uint64_t line;
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<Text> texts;
+    } cases[] = {
+        {"two records", " :00000001FF\r\n\n\t:00000001FF \n", {{true, ":00000001FF", 1}, {true, ":00000001FF", 3}}},
+        {"only blanks", "\n \n", {}},
+        {"one too long at the end", ":" + longest, {{false, ":" + longest.substr(1), 1}}},
+        {"one too long, then blanks", ":" + longest + " \n\n", {{false, ":" + longest.substr(1), 1}}},
+        {"one too long, then a record",
+         ":" + longest + "\n:00000001FF",
+         {{false, ":" + longest.substr(1), 1}, {true, ":00000001FF", 2}}},
+        {"two too long", ":" + longest + "0", {{false, ":" + longest.substr(1), 1}, {true, "0", 1}}},
+    };
+    for (const Case& tc : cases) {
+        TextFile f(tc.content);
+        fwl::HexRecordReader reader;
+        reader.Attach(f.file, 0, 1);
+        std::vector<Text> texts;
+        while (!reader.AtEnd(UINT64_MAX) && texts.size() <= tc.texts.size()) {
+            const uint64_t before = reader.Position();
+            char text[fwl::kHexMaxRecordText + 1];
+            size_t length = 0;
+            const bool fits = reader.Next(text, &length);
+            EXPECT_GT(reader.Position(), before) << tc.what;
+            texts.push_back({fits, std::string(text, length), static_cast<uint64_t>(reader.Line())});
+        }
+        ASSERT_EQ(texts.size(), tc.texts.size()) << tc.what;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].fits, tc.texts[i].fits) << tc.what << " " << i;
+            EXPECT_EQ(texts[i].text, tc.texts[i].text) << tc.what << " " << i;
+            EXPECT_EQ(texts[i].line, tc.texts[i].line) << tc.what << " " << i;
+        }
+        EXPECT_TRUE(reader.AtEnd(UINT64_MAX)) << tc.what;
+    }
 }
 
 }  // namespace
