@@ -103,7 +103,7 @@ bool HexOverlapCheck::Add(const uint8_t* piece)
     return true;
 }
 
-void HexRecordReader::Attach(FILE* file, uint64_t startPosition, int startLine)
+void HexRecordReader::Attach(FILE* file, uint64_t startPosition, uint64_t startLine)
 {
     file_ = file;
     position_ = startPosition;
@@ -173,6 +173,35 @@ bool HexRecordReader::Next(char* text, size_t* length)
         }
     }
     return fits;
+}
+
+std::optional<uint64_t> CheckHexRecords(FILE* file, uint64_t startPosition, uint64_t startLine, uint64_t limit,
+                                        bool wholeFile)
+{
+    HexRecordReader reader;
+    reader.Attach(file, startPosition, startLine);
+    char text[kHexMaxRecordText + 1];
+    uint8_t piece[kHexMaxPiece];
+    HexOverlapCheck overlap;
+    bool anyRecord = false;
+    bool sawEnd = false;
+    while (!reader.AtEnd(limit)) {
+        size_t length = 0;
+        uint16_t pieceLength = 0;
+        bool endRecord = false;
+        const bool fits = reader.Next(text, &length);
+        if (!fits || ConvertHexRecord(text, length, piece, &pieceLength, &endRecord) != HexCheck::Ok ||
+            !overlap.Add(piece))
+            return reader.Line();
+        anyRecord = true;
+        if (endRecord) {
+            sawEnd = true;
+            break;
+        }
+    }
+    // A whole file must end with its end-of-file record: without it the file was cut short.
+    if (!anyRecord || (wholeFile && !sawEnd)) return reader.CurrentLine();
+    return std::nullopt;
 }
 
 }  // namespace fwl
