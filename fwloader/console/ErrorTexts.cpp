@@ -28,6 +28,14 @@ std::string FormatInt(const char* format, int value)
     return buf;
 }
 
+// A text of the download library with its one 64-bit conversion (PRIu64).
+std::string FormatLine(const char* format, uint64_t value)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, value);
+    return buf;
+}
+
 const NumberText* Find(const NumberText* table, std::size_t n, int number)
 {
     for (std::size_t i = 0; i < n; ++i) {
@@ -151,7 +159,7 @@ const NumberText kApplication[] = {
 
 }  // namespace
 
-std::string ErrorText(uint16_t code, bool english, int hexErrorLine)
+std::string ErrorText(uint16_t code, bool english, uint64_t hexErrorLine)
 {
     const int cls = code >> 12;
     const int number = code & 0x0FFF;
@@ -173,7 +181,7 @@ std::string ErrorText(uint16_t code, bool english, int hexErrorLine)
         }
         // Codes that the download library added, with their own texts.
         for (const DownloadErrorText& added : kDownloadErrorTexts) {
-            if (added.code == code) return text + FormatInt(english ? added.english : added.german, hexErrorLine);
+            if (added.code == code) return text + FormatLine(english ? added.english : added.german, hexErrorLine);
         }
         // A number the download module does not produce: the heading and the
         // plain code, so that the line is complete.
@@ -209,7 +217,7 @@ std::string ErrorText(uint16_t code, bool english, int hexErrorLine)
     }
 }
 
-std::string ErrorReportText(uint16_t code, bool english, int hexErrorLine)
+std::string ErrorReportText(uint16_t code, bool english, uint64_t hexErrorLine)
 {
     // Appended piece by piece: a text put in front of a returned string (operator+) makes GCC 12
     // warn of an overlapping copy that cannot happen.

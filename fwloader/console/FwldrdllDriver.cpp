@@ -76,6 +76,6 @@ uint16_t FwldrdllDriver::BinUpload(const BinUploadArgs& a, PlainCallback progres
                                                        a.zorb5, a.rParam, 1));
 }
 
-int FwldrdllDriver::HexErrorLine() const { return C_SndHex::HexErrorLine; }
+uint64_t FwldrdllDriver::HexErrorLine() const { return C_SndHex::HexErrorLine; }
 
 }  // namespace fwldr

@@ -21,7 +21,7 @@ public:
     uint16_t HexDownload(const HexDownloadArgs& args, PlainCallback progress) override;
     uint16_t BinDownload(const BinDownloadArgs& args, PlainCallback progress) override;
     uint16_t BinUpload(const BinUploadArgs& args, PlainCallback progress) override;
-    int HexErrorLine() const override;
+    uint64_t HexErrorLine() const override;
 };
 
 }  // namespace fwldr

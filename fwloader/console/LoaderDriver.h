@@ -72,8 +72,9 @@ public:
     virtual uint16_t BinDownload(const BinDownloadArgs& args, PlainCallback progress) = 0;
     virtual uint16_t BinUpload(const BinUploadArgs& args, PlainCallback progress) = 0;
 
-    // Line of the first damaged record after a HEX file was refused (0 = none).
-    virtual int HexErrorLine() const { return 0; }
+    // Line of the first damaged record after a HEX file was refused (0 = none; lines count from
+    // 1 in 64 bits and never come back to 0).
+    virtual uint64_t HexErrorLine() const { return 0; }
 };
 
 }  // namespace fwldr

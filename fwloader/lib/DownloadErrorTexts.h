@@ -1,8 +1,10 @@
 // Texts of the download-class codes that the library added for the console loader's error
 // reporter (class heading "Error module CSndHex. " / "Fehler Modul CSndHex. ").
-// %d takes C_SndHex::HexErrorLine, the line of the first damaged record.
+// The line's conversion (PRIu64) takes C_SndHex::HexErrorLine, the line of the first damaged
+// record, a 64-bit count.
 #pragma once
 
+#include <cinttypes>
 #include <cstdint>
 
 struct DownloadErrorText {
@@ -12,6 +14,6 @@ struct DownloadErrorText {
 };
 
 inline constexpr DownloadErrorText kDownloadErrorTexts[] = {
-    {0x1004, "Error: HEX file damaged in line %d! Nothing was sent to the module.\n",
-     "Fehler: HEX-Datei in Zeile %d beschaedigt! Es wurde nichts zum Modul gesendet.\n"},
+    {0x1004, "Error: HEX file damaged in line %" PRIu64 "! Nothing was sent to the module.\n",
+     "Fehler: HEX-Datei in Zeile %" PRIu64 " beschaedigt! Es wurde nichts zum Modul gesendet.\n"},
 };

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 
 #include "FwlCore.h"
 #include "Fwldrdll.h"
@@ -6,38 +7,10 @@
 
 namespace {
 
-// Checks every record that the run will send, from the current position up to the limit.
-// Returns 0, or the line of the first damaged record.
-int CheckHexFile(SndHexRun& r, uint64_t start, int startLine, bool wholeFile)
+// The line (from 1) in which the byte at offset lies.
+uint64_t LineAt(FILE* file, uint64_t offset)
 {
-    uint8_t piece[fwl::kHexMaxPiece];
-    r.hexReader.Attach(r.file, start, startLine);
-    int records = 0;
-    bool sawEnd = false;
-    fwl::HexOverlapCheck overlap;
-    while (!r.hexReader.AtEnd(fwl::HexReadLimit)) {
-        size_t length = 0;
-        uint16_t pieceLength = 0;
-        bool endRecord = false;
-        bool fits = r.hexReader.Next(r.recordText, &length);
-        if (!fits ||
-            fwl::ConvertHexRecord(r.recordText, length, piece, &pieceLength, &endRecord) != fwl::HexCheck::Ok ||
-            !overlap.Add(piece))
-            return r.hexReader.Line();
-        ++records;
-        if (endRecord) {
-            sawEnd = true;
-            break;
-        }
-    }
-    // A whole file must end with its end-of-file record: without it the file was cut short.
-    if (records == 0 || (wholeFile && !sawEnd)) return r.hexReader.CurrentLine();
-    return 0;
-}
-
-int LineAt(FILE* file, uint64_t offset)
-{
-    int line = 1;
+    uint64_t line = 1;
     for (uint64_t i = 0; i < offset; ++i) {
         int c = getc_unlocked(file);
         if (c == EOF) break;
@@ -90,7 +63,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                 return static_cast<short>(fwl::kErrBeyondMemory);
             }
             uint64_t startPosition = 0;
-            int startLine = 1;
+            uint64_t startLine = 1;
             if (fileOffset != -1) {
                 startPosition = static_cast<uint32_t>(fileOffset);
                 startLine = LineAt(r.file, startPosition);
@@ -100,8 +73,9 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
                 fwl::HexReadLimit = 0xFFFFFFFFu;
             }
             // The whole file is checked before anything is sent.
-            if (int line = CheckHexFile(r, startPosition, startLine, fileOffset == -1); line != 0) {
-                HexErrorLine = line;
+            if (const std::optional<uint64_t> damaged =
+                    fwl::CheckHexRecords(r.file, startPosition, startLine, fwl::HexReadLimit, fileOffset == -1)) {
+                HexErrorLine = *damaged;
                 r.CloseFile();
                 r.kind = SndHexRun::kNone;
                 r.step = 0;

@@ -103,7 +103,7 @@ bool HexOverlapCheck::Add(const uint8_t* piece)
     return true;
 }
 
-void HexRecordReader::Attach(FILE* file, uint64_t startPosition, int startLine)
+void HexRecordReader::Attach(FILE* file, uint64_t startPosition, uint64_t startLine)
 {
     file_ = file;
     position_ = startPosition;
@@ -156,8 +156,52 @@ bool HexRecordReader::Next(char* text, size_t* length)
     }
     text[n] = 0;
     *length = n;
-    if (fits && !eof_) SkipBlanks();
+    if (!eof_) {
+        if (fits) {
+            SkipBlanks();
+        } else {
+            // The reader stopped inside the text. Where the text ends right here, its end is
+            // taken now, as after any other text: the next call then starts on a new text or
+            // the end is reported, and every call takes input.
+            const int c = getc_unlocked(file_);
+            if (c == EOF) {
+                eof_ = true;
+            } else {
+                ungetc(c, file_);
+                if (IsBlank(c)) SkipBlanks();
+            }
+        }
+    }
     return fits;
+}
+
+std::optional<uint64_t> CheckHexRecords(FILE* file, uint64_t startPosition, uint64_t startLine, uint64_t limit,
+                                        bool wholeFile)
+{
+    HexRecordReader reader;
+    reader.Attach(file, startPosition, startLine);
+    char text[kHexMaxRecordText + 1];
+    uint8_t piece[kHexMaxPiece];
+    HexOverlapCheck overlap;
+    bool anyRecord = false;
+    bool sawEnd = false;
+    while (!reader.AtEnd(limit)) {
+        size_t length = 0;
+        uint16_t pieceLength = 0;
+        bool endRecord = false;
+        const bool fits = reader.Next(text, &length);
+        if (!fits || ConvertHexRecord(text, length, piece, &pieceLength, &endRecord) != HexCheck::Ok ||
+            !overlap.Add(piece))
+            return reader.Line();
+        anyRecord = true;
+        if (endRecord) {
+            sawEnd = true;
+            break;
+        }
+    }
+    // A whole file must end with its end-of-file record: without it the file was cut short.
+    if (!anyRecord || (wholeFile && !sawEnd)) return reader.CurrentLine();
+    return std::nullopt;
 }
 
 }  // namespace fwl

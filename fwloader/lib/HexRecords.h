@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace fwl {
@@ -51,27 +52,38 @@ private:
 };
 
 // Reads record texts (runs of non-blank characters) from a file, keeping the byte position
-// and the line number of the text last read.
+// and the line number of the text last read. Lines are counted in 64 bits: a file that the
+// loader reads (under 4 GiB) has up to 2^32 lines, and the count never wraps.
 class HexRecordReader {
 public:
-    void Attach(FILE* file, uint64_t startPosition, int startLine);
+    void Attach(FILE* file, uint64_t startPosition, uint64_t startLine);
     // True when the file has ended or the position has reached limit.
     bool AtEnd(uint64_t limit) const { return eof_ || position_ >= limit; }
     // Reads the next record text; false when it is longer than kHexMaxRecordText: reading then
-    // stops one character past that length, and the next call goes on inside the same text.
+    // stops one character past that length, and the next call goes on inside the same text
+    // unless it ended there. After Attach and after every call the reader stands on the first
+    // character of a text or AtEnd holds, so every call takes input.
     // text must hold kHexMaxRecordText + 1 bytes.
     bool Next(char* text, size_t* length);
-    int Line() const { return tokenLine_; }
-    int CurrentLine() const { return line_; }
+    uint64_t Line() const { return tokenLine_; }
+    uint64_t CurrentLine() const { return line_; }
     uint64_t Position() const { return position_; }
 
 private:
     void SkipBlanks();
     FILE* file_ = nullptr;
     uint64_t position_ = 0;
-    int line_ = 1;
-    int tokenLine_ = 1;
+    uint64_t line_ = 1;
+    uint64_t tokenLine_ = 1;
     bool eof_ = false;
 };
+
+// Checks every record that a HEX download will send, from startPosition (which lies in line
+// startLine) up to the position limit: each record whole, and no byte given two values. A stretch
+// without any record is damaged at its end, and so is a whole file (wholeFile) that does not end
+// with its end-of-file record. Returns the line of the first damaged record, nothing when every
+// record is sound. Reads the file from its current position.
+std::optional<uint64_t> CheckHexRecords(FILE* file, uint64_t startPosition, uint64_t startLine, uint64_t limit,
+                                        bool wholeFile);
 
 }  // namespace fwl

@@ -13,7 +13,7 @@
 #include "UsbNamePattern.h"
 
 T_DRV_INIT C_SndHex::DrvInitializedF = DRV_NONE;
-int C_SndHex::HexErrorLine = 0;
+uint64_t C_SndHex::HexErrorLine = 0;
 
 // ---- C_VT_Xld ----
 

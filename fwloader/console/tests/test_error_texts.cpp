@@ -77,12 +77,19 @@ INSTANTIATE_TEST_SUITE_P(Codes, ErrorTextTable, ::testing::ValuesIn(kTextCases),
     return std::string(name);
 });
 
+// The line is a 64-bit count: a file under 4 GiB has up to 2^32 lines, and the line is printed
+// whole, never negative.
 TEST(ErrorReport, DamagedHexFileNamesItsLine)
 {
     EXPECT_EQ(ErrorText(0x1004, true, 17),
               "Error module CSndHex. Error: HEX file damaged in line 17! Nothing was sent to the module.\n");
     EXPECT_EQ(ErrorText(0x1004, false, 3),
               "Fehler Modul CSndHex. Fehler: HEX-Datei in Zeile 3 beschaedigt! Es wurde nichts zum Modul gesendet.\n");
+    EXPECT_EQ(ErrorText(0x1004, true, uint64_t(2200000001)),
+              "Error module CSndHex. Error: HEX file damaged in line 2200000001! Nothing was sent to the module.\n");
+    EXPECT_EQ(ErrorReportText(0x1004, false, uint64_t(1) << 32),
+              "\nFehler Modul CSndHex. Fehler: HEX-Datei in Zeile 4294967296 beschaedigt! Es wurde nichts zum Modul "
+              "gesendet.\nBitte Taste druecken\n");
 }
 
 TEST(ErrorReport, LineEndTextAndKeyPrompt)

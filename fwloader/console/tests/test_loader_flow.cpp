@@ -18,6 +18,7 @@ public:
     std::vector<std::string> calls;
     uint16_t openResult = 0;
     uint16_t transferResult = 0;
+    uint64_t hexErrorLine = 0;
     int createdProtocol = -1;
     HexDownloadArgs hex;
     BinDownloadArgs bin;
@@ -74,6 +75,8 @@ public:
         if (feed) feed(cb);
         return transferResult;
     }
+
+    uint64_t HexErrorLine() const override { return hexErrorLine; }
 
     bool Called(const std::string& prefix) const
     {
@@ -352,6 +355,20 @@ TEST(LoaderFlow, TransferErrorIsReportedAndWaitsForAKey)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.Has("\nError module CSndHex. Error: Selected file not found\nPlease press any key!\n"));
     EXPECT_EQ(r.driver.calls.back(), "CloseUsb");
+}
+
+// The library's line of a damaged HEX file reaches the report whole, past 2^32.
+TEST(LoaderFlow, DamagedHexFileReportsTheLibrarysLine)
+{
+    LoaderRun r;
+    const std::string script = r.Script("job", "Z:1\nV:0\nS:0\nT:0\nA:0\nE:0\nN:x.hex\n");
+    r.driver.transferResult = 0x1004;
+    r.driver.hexErrorLine = (uint64_t(1) << 32) + 1;
+    r.Run({"H:E", "=", script}, "k");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.Has("\nError module CSndHex. Error: HEX file damaged in line 4294967297! Nothing was sent to the "
+                      "module.\nPlease press any key!\n"))
+        << r.output;
 }
 
 TEST(LoaderFlow, DriverThatDoesNotOpenEndsTheRun)

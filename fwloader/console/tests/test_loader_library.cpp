@@ -153,6 +153,22 @@ TEST_F(LoaderWithLibrary, DamagedHexFileNamesTheLineAndSendsNothing)
     WithBoot([&](qzsim::BootLoaderServer& b) { EXPECT_EQ(b.ram.BytesWritten(), 0u); });
 }
 
+// A file without any record (here only line ends) is damaged at its end: refused before anything
+// is sent, so the flash that the job names is not erased.
+TEST_F(LoaderWithLibrary, HexFileWithoutARecordIsRefusedBeforeAnythingIsSent)
+{
+    const std::vector<uint8_t> earlier = Pattern(0x100, 6);
+    WithBoot([&](qzsim::BootLoaderServer& b) { b.flash.Write(0, earlier.data(), earlier.size()); });
+    dir_.Write("blank.hex", "\n\r\n\n");
+    EXPECT_EQ(Run("Z:1\nS:0\nT:2\nA:0\nE:7\nV:1\n", {"N:" + dir_.Path() + "blank.hex"}), 1);
+    EXPECT_TRUE(Has("\nError module CSndHex. Error: HEX file damaged in line 4! Nothing was sent to the module.\n"))
+        << output_;
+    WithBoot([&](qzsim::BootLoaderServer& b) {
+        EXPECT_EQ(b.frames, 0u);
+        EXPECT_EQ(b.flash.Read(0, earlier.size()), earlier);
+    });
+}
+
 TEST_F(LoaderWithLibrary, DeviceAbortIsReported)
 {
     qzsim::BootFaultPlan plan;

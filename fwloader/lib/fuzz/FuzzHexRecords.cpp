@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "HexRecords.h"
 
@@ -30,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.Attach(file, 0, 1);
     char text[fwl::kHexMaxRecordText + 1];
     uint8_t piece[fwl::kHexMaxPiece];
-    int lastLine = 1;
+    uint64_t lastLine = 1;
     uint64_t lastPosition = reader.Position();
     fwl::HexOverlapCheck overlap;
+    // The first damaged record before the first end-of-file record, as the check before a
+    // download must find it.
+    std::optional<uint64_t> firstDamaged;
+    bool checked = false;
     while (!reader.AtEnd(UINT64_MAX)) {
         size_t length = 0;
         const bool fits = reader.Next(text, &length);
@@ -41,20 +46,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lastPosition = reader.Position();
         Require(length <= fwl::kHexMaxRecordText && text[length] == 0);
         for (size_t i = 0; i < length; ++i) Require(!IsBlank(text[i]));
-        Require(reader.Line() >= lastLine && static_cast<size_t>(reader.CurrentLine()) <= lineEnds + 1);
+        Require(reader.Line() >= lastLine && reader.CurrentLine() <= lineEnds + 1);
         lastLine = reader.Line();
-        if (!fits) continue;
+        const auto damaged = [&] {
+            if (!checked) firstDamaged = reader.Line();
+            checked = true;
+        };
+        if (!fits) {
+            damaged();
+            continue;
+        }
 
         uint16_t pieceLength = 0;
         bool endOfFile = false;
-        if (fwl::ConvertHexRecord(text, length, piece, &pieceLength, &endOfFile) != fwl::HexCheck::Ok) continue;
+        if (fwl::ConvertHexRecord(text, length, piece, &pieceLength, &endOfFile) != fwl::HexCheck::Ok) {
+            damaged();
+            continue;
+        }
         // A converted record: its header, its count and the length of its text agree.
         Require(piece[0] == ':' && pieceLength == piece[1] + 5u && pieceLength <= fwl::kHexMaxPiece);
         Require(length == 11u + 2u * piece[1]);
         Require(endOfFile == (piece[4] == 1));
         // The same record twice never disagrees with itself.
-        if (overlap.Add(piece)) Require(overlap.Add(piece));
+        if (overlap.Add(piece)) {
+            Require(overlap.Add(piece));
+        } else {
+            damaged();
+        }
+        if (endOfFile) checked = true;
     }
+
+    // The check before a download names a line of the file, the first damaged one where the
+    // reading above found it.
+    std::rewind(file);
+    const std::optional<uint64_t> line = fwl::CheckHexRecords(file, 0, 1, UINT64_MAX, true);
+    Require(!line || (*line >= 1 && *line <= lineEnds + 1));
+    if (firstDamaged) Require(line == firstDamaged);
     std::fclose(file);
     return 0;
 }

@@ -81,12 +81,13 @@ TEST_P(HexDownload, DamagedFileIsRefusedBeforeAnythingIsSent)
 {
     struct Case {
         const char* text;
-        int line;
+        uint64_t line;
     } cases[] = {
         {":0400100012345678D8\n:0400140012345678D8\n:00000001FF\n", 2},  // checksum
         {":0400100012345678D8\n\n\n:04001400123456\n:00000001FF\n", 4},  // count larger than data
         {":0400100012345678D8\n:0400140012345678D4\n", 3},               // no end record
         {"", 1},                                                         // empty
+        {"\n\n\r\n \t\n", 5},                                            // blanks only, no record
         {":0400100012345678D8 garbage\n:00000001FF\n", 1},               // no colon
         // A byte given twice with different values: the later record would win unseen.
         {":0400100012345678D8\n:0400100012345679D7\n:00000001FF\n", 2},    // same place
@@ -123,7 +124,7 @@ TEST_P(HexDownload, OverlapOfTwoProducedFilesIsRefusedUnlessTheDataAgree)
     WriteFile(first, image);
     WriteFile(second, RandomBytes(64, 12));
     // Two files joined into one: the first's end record dropped, the second's records after it.
-    auto joined = [&](const std::vector<std::string>& secondArgs, int* firstDataLine) {
+    auto joined = [&](const std::vector<std::string>& secondArgs, uint64_t* firstDataLine) {
         const std::string a = dir.File("a.hex"), b = dir.File("b.hex");
         EXPECT_EQ(RunProgram({"srec_cat", first, "-binary", "-offset", "0x18000", "-o", a, "-intel"}), 0);
         std::vector<std::string> argv = {"srec_cat"};
@@ -131,7 +132,7 @@ TEST_P(HexDownload, OverlapOfTwoProducedFilesIsRefusedUnlessTheDataAgree)
         argv.insert(argv.end(), {"-o", b, "-intel"});
         EXPECT_EQ(RunProgram(argv), 0);
         std::string text, line;
-        int lines = 0;
+        uint64_t lines = 0;
         std::ifstream in(a);
         while (std::getline(in, line))
             if (line.rfind(":00000001", 0) != 0) text += line + "\n", ++lines;
@@ -145,7 +146,7 @@ TEST_P(HexDownload, OverlapOfTwoProducedFilesIsRefusedUnlessTheDataAgree)
         WriteText(dir.File("joined.hex"), text);
     };
 
-    int line = 0;
+    uint64_t line = 0;
     joined({second, "-binary", "-offset", "0x18008"}, &line);
     ASSERT_GT(line, 0);
     EXPECT_EQ(Hex(dir.File("joined.hex")), static_cast<short>(0x1004));
@@ -190,7 +191,7 @@ TEST_P(HexDownload, FileOfFourGigabytesIsRefused)
     EXPECT_EQ(Hex(file), static_cast<short>(0x202D));
     ASSERT_EQ(truncate(file.c_str(), (off_t(1) << 32) - 1), 0);
     EXPECT_EQ(Hex(file), static_cast<short>(0x1004));
-    EXPECT_EQ(C_SndHex::HexErrorLine, 1);
+    EXPECT_EQ(C_SndHex::HexErrorLine, 1u);
     EXPECT_EQ(server->frames, 0u);
 }
 

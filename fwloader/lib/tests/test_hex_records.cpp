@@ -1,7 +1,9 @@
 // Checking and converting Intel HEX record texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,136 @@ TEST(HexRecords, AcceptsTheLongestRecord)
     std::string piece = Piece(text.c_str(), &check);
     EXPECT_EQ(check, fwl::HexCheck::Ok);
     EXPECT_EQ(piece.size(), 260u * 3 - 1);
+}
+
+// A file with the given content, read from its start.
+struct TextFile {
+    explicit TextFile(const std::string& content) : file(std::tmpfile())
+    {
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::rewind(file);
+    }
+    ~TextFile() { std::fclose(file); }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    std::FILE* file;
+};
+
+struct Text {
+    bool fits;
+    std::string text;
+    uint64_t line;
+    bool operator==(const Text&) const = default;
+};
+
+void PrintTo(const Text& t, std::ostream* os) { *os << (t.fits ? "" : "(too long) ") << t.text << " @" << t.line; }
+
+// Every text that the reader finds in content, counting from startLine; at most limit texts.
+// endLine is the reader's line at the end, tookInput false when a call took no character.
+struct ReadResult {
+    std::vector<Text> texts;
+    uint64_t endLine = 0;
+    bool tookInput = true;
+};
+
+ReadResult ReadAll(const std::string& content, uint64_t startLine, size_t limit = 16)
+{
+    TextFile f(content);
+    fwl::HexRecordReader reader;
+    reader.Attach(f.file, 0, startLine);
+    ReadResult r;
+    while (!reader.AtEnd(UINT64_MAX) && r.texts.size() < limit) {
+        const uint64_t before = reader.Position();
+        char text[fwl::kHexMaxRecordText + 1];
+        size_t length = 0;
+        const bool fits = reader.Next(text, &length);
+        if (reader.Position() <= before) r.tookInput = false;
+        r.texts.push_back({fits, std::string(text, length), reader.Line()});
+    }
+    if (!reader.AtEnd(UINT64_MAX)) r.tookInput = false;
+    r.endLine = reader.CurrentLine();
+    return r;
+}
+
+// After Attach and after every Next the reader stands on the first character of a record text
+// or reports the end: every call takes at least one character, also after a text longer than
+// any record that ends exactly where the reader stopped in it.
+TEST(HexRecordReader, EveryTextTakesInputUpToTheEnd)
+{
+    const std::string longest(fwl::kHexMaxRecordText, '0');
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<Text> texts;
+    } cases[] = {
+        {"two records", " :00000001FF\r\n\n\t:00000001FF \n", {{true, ":00000001FF", 1}, {true, ":00000001FF", 3}}},
+        {"only blanks", "\n \n", {}},
+        {"one too long at the end", ":" + longest, {{false, ":" + longest.substr(1), 1}}},
+        {"one too long, then blanks", ":" + longest + " \n\n", {{false, ":" + longest.substr(1), 1}}},
+        {"one too long, then a record",
+         ":" + longest + "\n:00000001FF",
+         {{false, ":" + longest.substr(1), 1}, {true, ":00000001FF", 2}}},
+        {"two too long", ":" + longest + "0", {{false, ":" + longest.substr(1), 1}, {true, "0", 1}}},
+    };
+    for (const Case& tc : cases) {
+        const ReadResult r = ReadAll(tc.content, 1, tc.texts.size() + 1);
+        EXPECT_TRUE(r.tookInput) << tc.what;
+        EXPECT_EQ(r.texts, tc.texts) << tc.what;
+    }
+}
+
+// A file under 4 GiB holds up to 2^32 lines: the count goes on past 2^31 and 2^32 (the reader
+// starts near there, as it does inside a file that long).
+TEST(HexRecordReader, CountsLinesPastThirtyTwoBits)
+{
+    struct Case {
+        uint64_t startLine;
+        std::string content;
+        std::vector<Text> texts;
+        uint64_t endLine;
+    } cases[] = {
+        {0xFFFFFFFF, "\n", {}, 0x100000000},
+        {0xFFFFFFFF, "\n\n\n", {}, 0x100000002},
+        {0x7FFFFFFF, "\n:00000001FF\n", {{true, ":00000001FF", 0x80000000}}, 0x80000001},
+        {0xFFFFFFFE,
+         ":00000001FF\n\n:00000001FF",
+         {{true, ":00000001FF", 0xFFFFFFFE}, {true, ":00000001FF", 0x100000000}},
+         0x100000000},
+    };
+    for (const Case& tc : cases) {
+        const ReadResult r = ReadAll(tc.content, tc.startLine);
+        EXPECT_EQ(r.texts, tc.texts) << tc.startLine;
+        EXPECT_EQ(r.endLine, tc.endLine) << tc.startLine;
+    }
+}
+
+// The check before a download names the line of the first damaged record, also past 2^31 and
+// 2^32, and tells a sound file apart from one damaged in any line: a file of 2^32 - 1 empty lines
+// is damaged in line 2^32. A stretch without any record is damaged.
+TEST(HexRecords, CheckNamesTheDamagedLineInAFileOfAnyLength)
+{
+    constexpr uint64_t k32 = uint64_t(1) << 32;
+    const std::string record = ":0400100012345678D8\n", end = ":00000001FF\n";
+    struct Case {
+        const char* what;
+        uint64_t startLine;
+        std::string content;
+        std::optional<uint64_t> damaged;
+    } cases[] = {
+        {"empty", 1, "", 1},
+        {"only line ends, the last one ends line 2^32 - 1", k32 - 1, "\n", k32},
+        {"only blanks", k32 - 2, "\n \r\n\t", k32},
+        {"no end record", k32 - 1, record + "\n" + record, k32 + 2},
+        {"checksum in line 2^31", (k32 >> 1) - 1, record + ":0400140012345678D5\n" + end, k32 >> 1},
+        {"checksum in line 2^32", k32 - 1, record + ":0400140012345678D5\n" + end, k32},
+        {"same byte, other value", k32 - 3, record + "\n\n:0400100012345679D7\n" + end, k32},
+        {"sound, ending in line 2^32", k32 - 1, record + end, std::nullopt},
+        {"sound, ending in line 2^32 + 1", k32 - 1, record + "\n" + end, std::nullopt},
+    };
+    for (const Case& tc : cases) {
+        TextFile f(tc.content);
+        EXPECT_EQ(fwl::CheckHexRecords(f.file, 0, tc.startLine, UINT64_MAX, true), tc.damaged) << tc.what;
+    }
 }
 
 }  // namespace
