@@ -207,6 +207,10 @@ void TakeStatusAnswer(const TLinkPort& port, const TMainLoopInput& input, const 
     StatusShownOnce = 1;
     // The boot loader answers with an empty status record.
     if (length == 0 && MainFlags.BootState == 0) {
+        // The device has restarted into its boot loader: no step runs any more, and a stop owed
+        // to the application would go unanswered.
+        LinkState.StepAtDevice = 0;
+        LinkState.StepStopOwed = 0;
         LinkState.DeviceAvailable = 0;
         port.ReadVersion(0);
         MainFlags.BootState = 1;

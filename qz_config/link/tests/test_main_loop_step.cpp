@@ -308,7 +308,9 @@ TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain
         for (int i = 0; i < 10 && (LinkState.AckPending || LinkState.StatusAnswerPending); ++i) Tick(Silence());
     };
     const auto down = [&] { ASSERT_TRUE(Tick(Failure(HID_ERR_NOT_CONNECTED)).WentOffline); };
-    const auto back = [&] { ASSERT_TRUE(Tick(Status(DeviceStatusRecord{})).WentOnline); };
+    // The device answers again: its application, or its boot loader (an empty status record).
+    size_t statusLength = DeviceStatusRecord::kSize;
+    const auto back = [&] { ASSERT_TRUE(Tick(Status(DeviceStatusRecord{}, statusLength)).WentOnline); };
     // The sub-command of the first command sent once the device is back with command 6 queued.
     const auto firstCommandWhenBack = [&] {
         back();
@@ -330,12 +332,17 @@ TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain
         {"a step that went out while the link was down", [] {}, [&] { send(3), unanswered(); }, 5},
         {"a stop that went out while the link was down", [&] { send(3); }, [&] { send(5), unanswered(); }, 5},
         {"no step at all", [] {}, [] {}, 6},
+        // A device that comes back in its boot loader has restarted: no step runs, and the boot
+        // loader would answer no command.
+        {"a step, and the device comes back in its boot loader", [&] { send(3); },
+         [&] { statusLength = 0; }, 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ResetLinkState();
         ResetMainLoopData();
         polls.clear();
+        statusLength = DeviceStatusRecord::kSize;
         Online();
         row.beforeDown();
         down();
@@ -354,6 +361,7 @@ TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain
     // goes down again is owed again.
     ResetLinkState();
     polls.clear();
+    statusLength = DeviceStatusRecord::kSize;
     Online();
     send(3);
     down();
