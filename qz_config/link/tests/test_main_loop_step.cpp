@@ -334,8 +334,7 @@ TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain
         {"no step at all", [] {}, [] {}, 6},
         // A device that comes back in its boot loader has restarted: no step runs, and the boot
         // loader would answer no command.
-        {"a step, and the device comes back in its boot loader", [&] { send(3); },
-         [&] { statusLength = 0; }, 6},
+        {"a step, and the device comes back in its boot loader", [&] { send(3); }, [&] { statusLength = 0; }, 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
