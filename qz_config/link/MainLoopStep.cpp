@@ -297,17 +297,19 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
 
     // One message is in flight at a time: a stop owed to the device goes first, then a queued
     // command, then the status request.
-    if (!LinkState.StatusAnswerPending && !LinkState.AckPending && LinkState.StepStopOwed && LinkState.DeviceOnline) {
-        SendOwedStepStop(port);
-        out.End = TMainLoopEnd::CommandSent;
-        return out;
+    if (!LinkState.StatusAnswerPending && !LinkState.AckPending) {
+        if (LinkState.StepStopOwed && LinkState.DeviceOnline) {
+            SendOwedStepStop(port);
+            out.End = TMainLoopEnd::CommandSent;
+            return out;
+        }
+        if (MessageQueue.Count >= 1) {
+            SendOldestCommand(port);
+            out.End = TMainLoopEnd::CommandSent;
+            return out;
+        }
+        SendStatusRequest(port);
     }
-    if (!LinkState.StatusAnswerPending && !LinkState.AckPending && MessageQueue.Count >= 1) {
-        SendOldestCommand(port);
-        out.End = TMainLoopEnd::CommandSent;
-        return out;
-    }
-    if (!LinkState.StatusAnswerPending && MessageQueue.Count == 0 && !LinkState.AckPending) SendStatusRequest(port);
 
     // Fetch the answer; ten silent ticks, or a lost device, take the link down.
     uint8_t answer[64] = {};

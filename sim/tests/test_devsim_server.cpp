@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "BootLoaderServer.h"
+#include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "HidPlatform.h"
 
@@ -105,9 +107,6 @@ TEST(DevsimServer, LateAnswersComeAfterTheirDelayAndUnplugFaultsReplug)
     auto again = qzplatform::OpenHidDevice("devsim:" + server.path(), qzplatform::HidAccess::ReadWrite, &err);
     EXPECT_TRUE(again);
 }
-
-#include "BootLoaderServer.h"
-#include "DevsimBootLoader.h"
 
 namespace {
 
