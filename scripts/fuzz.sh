@@ -12,12 +12,14 @@
 #   texts     language text files and Konfig.Cfg
 #   logic     the logic container of the firmware update
 #   profinet  the PROFINET module image
+#   mainloop  the main loop's link through runs of user presses, device faults, gaps and other
+#             devices, its rules checked after every tick
 # New inputs land in build-fuzz/corpus-<target> (the stored corpus stays unchanged); a crash is
 # written to build-fuzz/ as crash-<hash>: copy it into the target's corpus folder to keep it.
 # The test build replays every stored corpus (tests *_fuzz_corpus_replay).
 set -euo pipefail
 usage() {
-  echo "usage: $0 <config|hex|loader|clone|answers|scanner|texts|logic|profinet> <seconds> [libFuzzer arguments]" >&2
+  echo "usage: $0 <config|hex|loader|clone|answers|scanner|texts|logic|profinet|mainloop> <seconds> [libFuzzer arguments]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -36,6 +38,7 @@ case "$target" in
   texts)    corpus="$root/qz_config/texts/fuzz/corpus";            max_len=16384 ;;
   logic)    corpus="$root/qz_config/update/fuzz/corpus-logic";     max_len=4096 ;;
   profinet) corpus="$root/qz_config/update/fuzz/corpus-profinet";  max_len=4096 ;;
+  mainloop) corpus="$root/qz_config/link/fuzz/corpus-mainloop";    max_len=8192 ;;
   *) usage ;;
 esac
 "$root/scripts/install-deps.sh"

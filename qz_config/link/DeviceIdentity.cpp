@@ -167,6 +167,15 @@ int ReadDeviceIdentity(ErrorInfo* error)
     return 1;
 }
 
+std::string DeviceIdentityKey()
+{
+    std::string key = std::to_string(DeviceArticleCode) + "/" + std::to_string(DeviceHwCode);
+    for (const std::string* text :
+         {&ControlUnitIdNumbers[0], &ControlUnitIdNumbers[1], &ScannerIdNumbers[0], &ScannerIdNumbers[1]})
+        key += "/" + *text;
+    return key;
+}
+
 std::u16string FormatVersion(const DeviceVersionRecord& r)
 {
     char text[64];

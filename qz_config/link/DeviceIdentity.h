@@ -40,6 +40,9 @@ extern int DeviceIdentified;
 extern int ResultToggleSupported;  // firmware 1.15.13 or later: trace data in the status record
 
 int ReadDeviceIdentity(ErrorInfo* error);
+// The device as the last identity read made it out (article, hardware, identification numbers
+// of control unit and scanner): two devices with different keys are different devices.
+std::string DeviceIdentityKey();
 int ReadDeviceFamily(ErrorInfo* error);
 int GetDeviceFamilyCode(int* code);
 std::u16string FormatVersion(const DeviceVersionRecord& record);

@@ -6,6 +6,8 @@
 #include "link/C_thrrcv.h"
 #include "link/HidTransport.h"
 #include "link/MainLoopState.h"
+#include "link/MainLoopStep.h"
+#include "link/MessageQueue.h"
 
 uint32_t TimeoutSlots[kTimeoutSlotCount] = {};
 uint16_t AnswerLength = 0;
@@ -49,27 +51,54 @@ int TimeoutExpired(uint16_t slot)
 
 int WaitPendingStatusAnswer()
 {
-    if (LinkState.StatusAnswerPending == 0) return 1;
+    if (LinkState.StatusAnswerPending == 0 && LinkState.AckPending == 0) return 1;
     ArmTimeout(0, 10000);
     uint8_t answer[kDeviceMessageSize];
     bool expired = false;
     for (;;) {
-        bool statusAnswer = false;
         int error = 0;
         if (UsbPoll(&error) && error == 0) {
             std::memset(answer, 0, sizeof answer);
-            if (UsbFetch(answer, &AnswerLength, &error)) statusAnswer = (answer[2] & 0x0F) == 0x1;
+            if (UsbFetch(answer, &AnswerLength, &error)) {
+                const uint8_t type = answer[2] & 0x0F;
+                if (type == 0x1) {
+                    LinkState.StatusAnswerPending = 0;
+                } else if (type == 0x2 && LinkState.AckPending) {
+                    // The acknowledge of the main loop's command, taken as the loop would; an
+                    // error answer is kept for the loop to show.
+                    if (answer[2] & kAnswerErrorBit) {
+                        std::memcpy(LinkState.SettledError, answer, sizeof LinkState.SettledError);
+                        LinkState.SettledErrorWaiting = 1;
+                    }
+                    TakeAcknowledge();
+                }
+            }
         }
         expired = TimeoutExpired(0) != 0;
-        if (statusAnswer || expired) break;
+        if ((LinkState.StatusAnswerPending == 0 && LinkState.AckPending == 0) || expired) break;
         HidWaitForActivity(kTransactionWaitSliceMs);
     }
-    LinkState.StatusAnswerPending = 0;
+    if (expired) {
+        // No answer in time: nothing is in flight any more. A command without its acknowledge is
+        // not sent again, as when the loop itself gives up on it.
+        LinkState.StatusAnswerPending = 0;
+        if (LinkState.AckPending && !LinkState.NoAckSent) RemoveAcknowledgedEntry();
+        LinkState.AckPending = 0;
+    }
     return expired ? 0 : 1;
 }
 
 int SendRequestTimed(DeviceMessage request, uint8_t* answer, uint16_t milliseconds, ErrorInfo* error)
 {
+    // What the main loop has in flight is settled first, so that its answer is not taken for
+    // this request's.
+    if (!WaitPendingStatusAnswer()) {
+        error->code = 11;
+        error->kind = KIND_ERROR;
+        error->section = ERR_COMM;
+        error->mode = 0;
+        return 0;
+    }
     if (!UsbSend(request.data(), kDeviceMessageSize, &error->code)) {
         error->kind = KIND_ERROR;
         error->section = ERR_COMM;

@@ -42,13 +42,16 @@ void SetTickSource(std::function<uint32_t()> source);
 // Byte count of the last fetched answer.
 extern uint16_t AnswerLength;
 
-// Settles a status answer that the main loop may still have outstanding (10 s).
+// Settles what the main loop may still have in flight, a status answer or the acknowledge of a
+// queued command (taken as the loop would take it), within 10 s; other answers are dropped.
+// 0 when the time ran out (nothing counts as in flight afterwards).
 int WaitPendingStatusAnswer();
 
 // ERR_COMM code of an error answer that carries error code 0.
 constexpr int32_t kErrDeviceErrorWithoutCode = 12;
 
-// One transaction: send, then poll until the matching answer or the deadline.
+// One transaction: settle what the main loop has in flight, send, then poll until the answer or
+// the deadline.
 int SendRequestTimed(DeviceMessage request, uint8_t* answer, uint16_t milliseconds, ErrorInfo* error);
 int SendRequest(DeviceMessage request, uint8_t* answer, ErrorInfo* error);
 

@@ -17,6 +17,7 @@ THidWriteState HidWriteState = WriteIdle;
 std::atomic<int> HidReconnectPauseMs{1000};
 std::atomic<uint64_t> HidReportsFetched{0};
 std::atomic<uint64_t> HidReportsReceived{0};
+std::atomic<uint32_t> HidLossCount{0};
 
 namespace {
 
@@ -363,6 +364,7 @@ void SetReceiveStatus(int status, int detail, int osError)
 // After a loss: report it, close, and look for the device once per pause until it is back.
 void Recover(int osError, const std::atomic<bool>& stop)
 {
+    ++HidLossCount;
     SetReceiveStatus(HID_ERR_NOT_CONNECTED, 0, osError);
     HidConnected = 0;
     HidClose();

@@ -91,6 +91,11 @@ void HidWaitForActivity(int milliseconds);
 // Pause between reconnect attempts after a loss (1000 ms; tests shorten it).
 extern std::atomic<int> HidReconnectPauseMs;
 
+// Losses of the device the receive thread has met (each counted before it is reported). A
+// reconnection clears the report, and a transaction may take it: the main loop compares the
+// count so that it learns of every loss.
+extern std::atomic<uint32_t> HidLossCount;
+
 // Counters for tests and benchmarks.
 extern std::atomic<uint64_t> HidReportsFetched;
 extern std::atomic<uint64_t> HidReportsReceived;

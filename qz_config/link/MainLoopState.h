@@ -4,6 +4,8 @@
 // hooks when it is created; without them the link runs alone (tests, tools).
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "link/DeviceStatusRecord.h"
 
@@ -19,11 +21,19 @@ struct TLinkState {
     uint16_t BlinkPhase = 0;
     uint16_t BlinkPeriod = 0;
     // What the device may still be doing of a jog step: 1 a step went out, 2 a stop went out
-    // after it and no answer has followed the stop yet (so it may not have reached the device).
+    // after it and its acknowledge has not come yet (so it may not have reached the device).
     int32_t StepAtDevice = 0;
-    // The link went down while the device may have been stepping: the first command once it
-    // answers again is a step stop.
-    int32_t StepStopOwed = 0;
+    // The transport's count of device losses that the main loop has taken in.
+    uint32_t LossesSeen = 0;
+    // The device the last step went to, as the program identified it at its online edge.
+    std::string StepDeviceIdentity;
+    // The devices (by identity) that the link lost while they may have been stepping: the first
+    // command to each, once it answers again, is a step stop. Another device gets none.
+    std::vector<std::string> StepStopsOwed;
+    // An error answer to a queued command that a transaction took in while it settled what the
+    // main loop had in flight; the next tick shows it (the answer's first seven bytes).
+    int32_t SettledErrorWaiting = 0;
+    uint8_t SettledError[7] = {};
 };
 extern TLinkState LinkState;
 

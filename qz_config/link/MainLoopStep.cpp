@@ -30,26 +30,76 @@ constexpr uint8_t kDirectCommand = 0x02;
 constexpr uint8_t kDirectCommandLength = 55;
 constexpr uint8_t kStepPositive = 3, kStepNegative = 4, kStepStop = 5, kStop = 7;
 
+// Who answers now, as the port identified the device at its online edge.
+std::string IdentityOf(const TLinkPort& port) { return port.DeviceIdentity ? port.DeviceIdentity() : std::string(); }
+
+bool StopOwedTo(const std::string& identity)
+{
+    const auto& owed = LinkState.StepStopsOwed;
+    return std::find(owed.begin(), owed.end(), identity) != owed.end();
+}
+
+// The link has gone down, or the device has restarted: a step it may still run is owed its stop.
+void OweStepStop()
+{
+    if (LinkState.StepAtDevice != 0 && !StopOwedTo(LinkState.StepDeviceIdentity))
+        LinkState.StepStopsOwed.push_back(LinkState.StepDeviceIdentity);
+    LinkState.StepAtDevice = 0;
+}
+
 // Follows what a command that went out leaves the device doing: a step moves the axis until a
 // stop (the step stop, or the stop of every Stop button) reaches the device. A step sent while
 // the device is silent may reach it later, when nobody holds the button any more.
-void FollowStep(const DeviceMessage& message)
+void FollowStep(const TLinkPort& port, const DeviceMessage& message)
 {
     if (message[2] != kDirectCommand) return;
     const uint8_t sub = message[4];
     if (sub == kStepPositive || sub == kStepNegative) {
         LinkState.StepAtDevice = 1;
-        if (!LinkState.DeviceOnline) LinkState.StepStopOwed = 1;
+        LinkState.StepDeviceIdentity = IdentityOf(port);
+        if (!LinkState.DeviceOnline) OweStepStop();
     } else if ((sub == kStepStop || sub == kStop) && LinkState.StepAtDevice != 0) {
         LinkState.StepAtDevice = 2;
     }
 }
 
-// The link has gone down: a step the device may still run is owed its stop.
-void OweStepStop()
+// The owed stop goes out only to the device that was stepping, and only once it runs its
+// application again (its boot loader answers no command).
+bool StepStopDue(const TLinkPort& port)
 {
-    if (LinkState.StepAtDevice != 0) LinkState.StepStopOwed = 1;
-    LinkState.StepAtDevice = 0;
+    return !LinkState.StepStopsOwed.empty() && LinkState.DeviceOnline && !MainFlags.BootState &&
+           StopOwedTo(IdentityOf(port));
+}
+
+// Commands that move the scanner: a start (Go Pos, Go Back, a single scan among them), a teach,
+// the steps and the setup scan.
+bool IsMotionCommand(const DeviceMessage& message)
+{
+    if (message[2] != kDirectCommand) return false;
+    switch (message[4]) {
+    case 1:
+    case 2:
+    case kStepPositive:
+    case kStepNegative:
+    case 8: return true;
+    default: return false;
+    }
+}
+
+// While the device shows offline, a motion command that a window queued is dropped unsent: a
+// device that kept it would move long after the button was let go. So it is while the device
+// runs its boot loader: that answers no command, and which device it is stays unknown until its
+// application answers.
+void DropMotionWhileOffline(TMainLoopOutcome& out)
+{
+    if (LinkState.DeviceOnline && !MainFlags.BootState) return;
+    int kept = 0;
+    for (int k = 0; k < MessageQueue.Count; ++k)
+        if (!IsMotionCommand(MessageQueue.Slots[k])) MessageQueue.Slots[kept++] = MessageQueue.Slots[k];
+    if (kept == MessageQueue.Count) return;
+    MessageQueue.Count = kept;
+    MessageQueue.SentAwaitingAck = 0;
+    out.QueueDropped = true;
 }
 
 // Forgets every outstanding answer and the queue (the device is gone or silent).
@@ -76,16 +126,16 @@ void DropQueueWhileOffline(TMainLoopOutcome& out)
 // A step command (sub-commands 3 to 5) is not acknowledged: it leaves the queue when it is sent.
 bool IsStepCommand(uint8_t sub) { return sub == kStepPositive || sub == kStepNegative || sub == kStepStop; }
 
-// Sends `message` as a command that the device acknowledges (or, a step command, not).
-bool SendCommand(const TLinkPort& port, const DeviceMessage& message, int32_t queued)
+// Sends `message` as a command that the device acknowledges (or, a step command, not). A send
+// that fails leaves its error in *error.
+bool SendCommand(const TLinkPort& port, const DeviceMessage& message, int32_t queued, int* error)
 {
-    int error = 0;
-    if (!port.Send(message.data(), kDeviceMessageSize, &error)) {
+    if (!port.Send(message.data(), kDeviceMessageSize, error)) {
         DebugLine("SENDE FEHLER!!!\n");
         return false;
     }
     DebugLine("S Cmd: " + std::to_string(message[4]) + " MsgCnt: " + std::to_string(queued));
-    FollowStep(message);
+    FollowStep(port, message);
     LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
     LinkState.AnswerCountdown = kAnswerTicks;
     LinkState.AckPending = 1;
@@ -93,37 +143,56 @@ bool SendCommand(const TLinkPort& port, const DeviceMessage& message, int32_t qu
 }
 
 // Sends the oldest queued command.
-void SendOldestCommand(const TLinkPort& port)
+bool SendOldestCommand(const TLinkPort& port, int* error)
 {
     const DeviceMessage& message = MessageQueue.Slots[MessageQueue.Count - 1];
-    if (!SendCommand(port, message, MessageQueue.Count)) return;
+    if (!SendCommand(port, message, MessageQueue.Count, error)) return false;
     if (LinkState.NoAckSent)
         --MessageQueue.Count;
     else
         NoteOldestSent();
+    return true;
 }
 
-// The stop owed since the link went down during a step, sent ahead of the queue; it stays owed
-// until it has gone out, and is owed again should the link go down before an answer follows it.
-void SendOwedStepStop(const TLinkPort& port)
+// The stop owed to the device that answers since the link lost it during a step, sent ahead of
+// the queue; it stays owed until it has gone out, and is owed again should the link go down
+// before its acknowledge.
+bool SendOwedStepStop(const TLinkPort& port, int* error)
 {
     DeviceMessage stop = MakeRequest(kDirectCommand, kDirectCommandLength);
     stop[4] = kStepStop;
-    if (!SendCommand(port, stop, MessageQueue.Count)) return;
-    LinkState.StepStopOwed = 0;
+    if (!SendCommand(port, stop, MessageQueue.Count, error)) return false;
+    const std::string identity = IdentityOf(port);
+    auto& owed = LinkState.StepStopsOwed;
+    owed.erase(std::remove(owed.begin(), owed.end(), identity), owed.end());
+    LinkState.StepDeviceIdentity = identity;
     LinkState.StepAtDevice = 2;
+    return true;
 }
 
-void SendStatusRequest(const TLinkPort& port)
+bool SendStatusRequest(const TLinkPort& port, int* error)
 {
     const DeviceMessage request = MakeRequest(0x21, 0);
-    int error = 0;
-    if (port.Send(request.data(), kDeviceMessageSize, &error)) {
+    if (port.Send(request.data(), kDeviceMessageSize, error)) {
         LinkState.AnswerCountdown = kAnswerTicks;
         LinkState.StatusAnswerPending = 1;
-    } else {
-        LinkState.StatusAnswerPending = 0;
+        return true;
     }
+    LinkState.StatusAnswerPending = 0;
+    return false;
+}
+
+// An error answer ([4] code, [5] text section, [6] parameter unless [3] is 2), ready for ShowError.
+void TakeErrorAnswer(const uint8_t* answer, TMainLoopOutcome& out)
+{
+    ErrorParamIndex = -1;
+    ErrorEntryNumber = -1;
+    out.Error.code = answer[4];
+    out.Error.kind = KIND_ERROR;
+    out.Error.section = answer[5];
+    out.Error.mode = 1;
+    out.Error.parameter = answer[3] == 2 ? 0 : answer[6];
+    out.End = TMainLoopEnd::ErrorAnswer;
 }
 
 // Manual mode's fieldbus pages read their block every few status answers in place of the
@@ -207,10 +276,10 @@ void TakeStatusAnswer(const TLinkPort& port, const TMainLoopInput& input, const 
     StatusShownOnce = 1;
     // The boot loader answers with an empty status record.
     if (length == 0 && MainFlags.BootState == 0) {
-        // The device has restarted into its boot loader: no step runs any more, and a stop owed
-        // to the application would go unanswered.
-        LinkState.StepAtDevice = 0;
-        LinkState.StepStopOwed = 0;
+        // The device has restarted into its boot loader, which answers no command: a stop for a
+        // step it may have run waits for its application (a stop to a restarted device is
+        // harmless).
+        OweStepStop();
         LinkState.DeviceAvailable = 0;
         port.ReadVersion(0);
         MainFlags.BootState = 1;
@@ -244,12 +313,34 @@ void TakeStatusAnswer(const TLinkPort& port, const TMainLoopInput& input, const 
 const TLinkPort& DeviceLinkPort()
 {
     static const TLinkPort port{
-        [](int* error) { return UsbOpen(1, error); },
+        [](int* error) {
+            LinkState.LossesSeen = HidLossCount.load();
+            return UsbOpen(1, error);
+        },
         [] {
             if (ReceiveThread) ReceiveThread->Resume();
         },
-        [](const uint8_t* message, uint16_t length, int* error) { return UsbSend(message, length, error); },
-        [](int* error) { return UsbPoll(error); },
+        [](const uint8_t* message, uint16_t length, int* error) {
+            // Nothing goes out to whatever device is there now before the loop has taken in a
+            // loss: it may be another device, or one that restarted.
+            const uint32_t losses = HidLossCount.load();
+            if (losses != LinkState.LossesSeen) {
+                LinkState.LossesSeen = losses;
+                *error = HID_ERR_NOT_CONNECTED;
+                return 0;
+            }
+            return UsbSend(message, length, error);
+        },
+        [](int* error) {
+            // A loss that the transport recovered from before the loop looked (or that a
+            // transaction took) is still a loss: the device may have restarted or been replaced.
+            const int polled = UsbPoll(error);
+            const uint32_t losses = HidLossCount.load();
+            if (losses == LinkState.LossesSeen) return polled;
+            LinkState.LossesSeen = losses;
+            *error = HID_ERR_NOT_CONNECTED;
+            return 1;
+        },
         [](uint8_t* message, uint16_t* length, int* error) { return UsbFetch(message, length, error); },
         [](int online) { ReadDeviceVersion(online); },
         [](uint8_t block[18]) {
@@ -260,8 +351,18 @@ const TLinkPort& DeviceLinkPort()
             ErrorInfo quiet{};
             return ReadFieldbusStatus(block, &quiet);
         },
+        [] { return DeviceIdentityKey(); },
     };
     return port;
+}
+
+void TakeAcknowledge()
+{
+    LinkState.AckPending = 0;
+    // Only the entry it answers: a queue replaced meanwhile keeps its new commands.
+    if (!LinkState.NoAckSent) RemoveAcknowledgedEntry();
+    // The stop that followed a step has reached the device.
+    if (LinkState.StepAtDevice == 2) LinkState.StepAtDevice = 0;
 }
 
 void LinkGoOffline(const TLinkPort& port)
@@ -295,20 +396,35 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
         out.Opened = true;
     }
 
+    // An error answer that a transaction took in for the loop is shown first.
+    if (LinkState.SettledErrorWaiting) {
+        LinkState.SettledErrorWaiting = 0;
+        TakeErrorAnswer(LinkState.SettledError, out);
+        return out;
+    }
+
     // One message is in flight at a time: a stop owed to the device goes first, then a queued
-    // command, then the status request.
+    // command, then the status request. A send that fails does not end the tick: the answer
+    // side may know that the device is gone, and a device that takes nothing is gone as surely
+    // as one that answers nothing.
+    bool lost = false;
     if (!LinkState.StatusAnswerPending && !LinkState.AckPending) {
-        if (LinkState.StepStopOwed && LinkState.DeviceOnline) {
-            SendOwedStepStop(port);
-            out.End = TMainLoopEnd::CommandSent;
-            return out;
+        DropMotionWhileOffline(out);
+        int sendError = 0;
+        bool sent = false;
+        if (StepStopDue(port) || MessageQueue.Count >= 1) {
+            sent = StepStopDue(port) ? SendOwedStepStop(port, &sendError) : SendOldestCommand(port, &sendError);
+            if (sent) {
+                out.End = TMainLoopEnd::CommandSent;
+                return out;
+            }
+        } else {
+            sent = SendStatusRequest(port, &sendError);
         }
-        if (MessageQueue.Count >= 1) {
-            SendOldestCommand(port);
-            out.End = TMainLoopEnd::CommandSent;
-            return out;
-        }
-        SendStatusRequest(port);
+        if (!sent && sendError == HID_ERR_NOT_CONNECTED)
+            lost = true;
+        else if (!sent && LinkState.AnswerCountdown == 0)
+            LinkState.AnswerCountdown = kAnswerTicks;  // counts down as a tick without an answer
     }
 
     // Fetch the answer; ten silent ticks, or a lost device, take the link down.
@@ -316,31 +432,39 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
     bool answered = false;
     bool alive = LinkState.DeviceOnline != 0;
     int error = 0;
-    if (!port.Poll(&error)) {
-        if (LinkState.AnswerCountdown == 1) {
-            alive = false;
-            ResetLink();
-        }
-        if (LinkState.AnswerCountdown) --LinkState.AnswerCountdown;
-    } else if (error == HID_ERR_NOT_CONNECTED) {
+    if (lost) {
+        // What the receive side holds is of the device that is gone: taken, and dropped.
+        if (port.Poll(&error) && error == 0) port.Fetch(answer, &AnswerLength, &error);
         alive = false;
         ResetLink();
-    } else if (error != 0) {
-        out.PollError = error;
     } else {
-        int fetchError = 0;
-        // A report that cannot be fetched (wrong size, bad length byte) is not dispatched.
-        if (port.Fetch(answer, &AnswerLength, &fetchError)) {
-            answered = true;
-            alive = true;
-            // The device answered after the stop: the stop has reached it. (Once the link is
-            // down, only the stop owed since then counts.)
-            if (LinkState.StepAtDevice == 2) LinkState.StepAtDevice = 0;
+        const bool polled = port.Poll(&error) != 0;
+        if (polled && error == HID_ERR_NOT_CONNECTED) {
+            alive = false;
+            ResetLink();
+        } else {
+            int fetchError = 0;
+            if (polled && error != 0)
+                out.PollError = error;
+            else if (polled && port.Fetch(answer, &AnswerLength, &fetchError))
+                answered = true;  // (a report that cannot be fetched is not dispatched)
+            // A tick without an answer, a receive error or a report that cannot be taken among
+            // them, counts toward the device's loss.
+            if (answered) {
+                alive = true;
+            } else {
+                if (LinkState.AnswerCountdown == 1) {
+                    alive = false;
+                    ResetLink();
+                }
+                if (LinkState.AnswerCountdown) --LinkState.AnswerCountdown;
+            }
         }
     }
 
     // The answer type settles what is outstanding: a status answer the status request, an
     // acknowledge the command (a step command left the queue already when it was sent).
+    // Only the acknowledge settles a step stop: a late answer of another type proves nothing.
     const uint8_t type = answer[2] & 0x0F;
     if (answered) {
         if (type == 1) {
@@ -349,10 +473,8 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
                 out.End = TMainLoopEnd::PeriodicRead;
                 return out;
             }
-        } else if (type == 2) {
-            LinkState.AckPending = 0;
-            // Only the entry it answers: a queue replaced meanwhile keeps its new commands.
-            if (!LinkState.NoAckSent) RemoveAcknowledgedEntry();
+        } else if (type == 2 && LinkState.AckPending) {
+            TakeAcknowledge();
         }
     }
 
@@ -397,14 +519,7 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
         return out;
     }
     if (type == 2) {
-        ErrorParamIndex = -1;
-        ErrorEntryNumber = -1;
-        out.Error.code = answer[4];
-        out.Error.kind = KIND_ERROR;
-        out.Error.section = answer[5];
-        out.Error.mode = 1;
-        out.Error.parameter = answer[3] == 2 ? 0 : answer[6];
-        out.End = TMainLoopEnd::ErrorAnswer;
+        TakeErrorAnswer(answer, out);
         return out;
     }
 

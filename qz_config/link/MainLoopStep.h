@@ -8,6 +8,7 @@
 // returns what the windows have to show; the main window applies that outcome.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "link/DeviceStatusRecord.h"
 #include "texts/ErrorInfo.h"
@@ -23,6 +24,9 @@ struct TLinkPort {
     std::function<void(int online)> ReadVersion;                               // identity and version check (0: forget)
     std::function<int(uint8_t block[18])> ReadProfibusBlock;                   // 1 when read
     std::function<int(uint8_t block[58])> ReadFieldbusStatus;
+    // Who the device is, as the last identity read made it out (a step stop owed goes only to
+    // the device that was stepping). Unset: every device counts as the same.
+    std::function<std::string()> DeviceIdentity;
 };
 const TLinkPort& DeviceLinkPort();
 
@@ -77,3 +81,8 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
 
 // Marks the device offline: clears the link's flags and forgets the device's version.
 void LinkGoOffline(const TLinkPort& port);
+
+// The acknowledge (or error answer) of the command that the main loop sent and waits for: the
+// wait ends, the command leaves the queue (a step left it when it was sent), and a step stop has
+// reached the device. For the main loop and for a transaction that settles what is in flight.
+void TakeAcknowledge();

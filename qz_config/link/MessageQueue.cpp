@@ -1,5 +1,6 @@
 #include "link/MessageQueue.h"
 
+#include <algorithm>
 #include <cstdio>
 
 TMessageQueue MessageQueue;
@@ -34,14 +35,27 @@ void QueueMessage(const DeviceMessage& message)
 
 void ReplaceQueuedMessages(const DeviceMessage* messages, int k)
 {
-    MessageQueue.SentAwaitingAck = 0;
-    if (k < 1) {
-        MessageQueue.Count = 0;
-        return;
+    // A queued step stop survives the replacement and goes out first: the step before it may
+    // have reached the device, and nothing else would end it. Queued step starts are dropped.
+    bool stopQueued = false;
+    DeviceMessage stop;
+    for (int i = 0; i < MessageQueue.Count && !stopQueued; ++i) {
+        if (MessageQueue.Slots[i][4] == kStepStop) {
+            stop = MessageQueue.Slots[i];
+            stopQueued = true;
+        }
     }
-    if (k > kMessageQueueSlots) k = kMessageQueueSlots;
+    MessageQueue.SentAwaitingAck = 0;
+    MessageQueue.Count = 0;
+    if (stopQueued) {
+        MessageQueue.Slots[0] = stop;
+        MessageQueue.Count = 1;
+    }
+    // The new messages behind it, messages[0] to be sent first (the oldest slot, Count - 1).
+    k = std::clamp(k, 0, kMessageQueueSlots - MessageQueue.Count);
+    for (int i = MessageQueue.Count - 1; i >= 0; --i) MessageQueue.Slots[i + k] = MessageQueue.Slots[i];
     for (int i = 0; i < k; ++i) MessageQueue.Slots[k - 1 - i] = messages[i];
-    MessageQueue.Count = k;
+    MessageQueue.Count += k;
 }
 
 void NoteOldestSent() { MessageQueue.SentAwaitingAck = MessageQueue.Count > 0 ? 1 : 0; }

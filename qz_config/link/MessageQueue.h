@@ -23,7 +23,7 @@ void QueueMessage(const DeviceMessage& message);
 
 // Replaces whatever is pending by k messages (1 to 4), messages[0] being sent first. An entry
 // already sent and still waiting for its acknowledge goes too: the acknowledge leaves the new
-// messages queued.
+// messages queued. A queued step stop stays, ahead of the new messages (then at most three).
 void ReplaceQueuedMessages(const DeviceMessage* messages, int k);
 
 // The main loop sent the oldest entry and waits for its acknowledge.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "LinkFixture.h"
@@ -53,6 +54,8 @@ class MainLoopStepTest : public ::testing::Test {
 protected:
     bool opens = true;
     bool sends = true;
+    int sendError = HID_ERR_WRITE_TIMEOUT;  // what a send that fails reports
+    std::string identity = "device A";      // who answers, as identified at the online edge
     std::deque<Poll> polls;
     std::vector<DeviceMessage> sent;
     std::vector<int> versionReads;
@@ -69,8 +72,11 @@ protected:
             return opens ? 1 : 0;
         };
         port.StartReceiving = [this] { ++receiverStarts; };
-        port.Send = [this](const uint8_t* message, uint16_t, int*) {
-            if (!sends) return 0;
+        port.Send = [this](const uint8_t* message, uint16_t, int* error) {
+            if (!sends) {
+                *error = sendError;
+                return 0;
+            }
             DeviceMessage m;
             std::memcpy(m.data(), message, kDeviceMessageSize);
             sent.push_back(m);
@@ -95,6 +101,7 @@ protected:
             return 1;
         };
         port.ReadVersion = [this](int online) { versionReads.push_back(online); };
+        port.DeviceIdentity = [this] { return identity; };
         port.ReadProfibusBlock = [this](uint8_t block[18]) {
             ++profibusReads;
             block[0] = uint8_t(profibusReads);
@@ -162,7 +169,7 @@ TEST_F(MainLoopStepTest, QueueAndAcknowledgeRules)
         {"a command waits for its acknowledge", {6, 7}, 0, 0, 0, true, Silence(), 6, 2, 1, 0, TMainLoopEnd::CommandSent},
         {"a step command leaves the queue when sent", {3}, 0, 0, 0, true, Silence(), 3, 0, 1, 1,
          TMainLoopEnd::CommandSent},
-        {"a failed send keeps the command", {6}, 0, 0, 0, false, Silence(), -1, 1, 0, 0, TMainLoopEnd::CommandSent},
+        {"a failed send keeps the command", {6}, 0, 0, 0, false, Silence(), -1, 1, 0, 0, TMainLoopEnd::NoAnswer},
         {"the status answer goes first", {6}, 1, 0, 0, true, Silence(), -1, 1, 0, 0, TMainLoopEnd::NoAnswer},
         {"nothing queued: the status request", {}, 0, 0, 0, true, Silence(), 0, 0, 0, 0, TMainLoopEnd::NoAnswer},
         {"the acknowledge takes the command off", {6, 7}, 0, 1, 0, true, Ack(), -1, 1, 0, 0,
@@ -329,7 +336,8 @@ TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain
         {"a step and its stop, with no answer after the stop", [&] { send(3), Tick(Ack()), send(5); }, [] {}, 5},
         {"a step and its stop that the device answered", [&] { send(3), Tick(Ack()), send(5), Tick(Ack()); }, [] {}, 6},
         {"a step and the Stop button's stop, answered", [&] { send(3), Tick(Ack()), send(7), Tick(Ack()); }, [] {}, 6},
-        {"a step that went out while the link was down", [] {}, [&] { send(3), unanswered(); }, 5},
+        // A motion command is not sent while the device shows offline: nothing reached it.
+        {"a step pressed while the link was down", [] {}, [&] { send(3), unanswered(); }, 6},
         {"a stop that went out while the link was down", [&] { send(3); }, [&] { send(5), unanswered(); }, 5},
         {"no step at all", [] {}, [] {}, 6},
         // A device that comes back in its boot loader has restarted: no step runs, and the boot
@@ -367,7 +375,7 @@ TEST_F(MainLoopStepTest, AStepTheLinkLostIsStoppedFirstWhenTheDeviceAnswersAgain
     back();
     sends = false;
     MainLoopStep(port, input);
-    EXPECT_EQ(LinkState.StepStopOwed, 1);
+    EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
     sends = true;
     sent.clear();
     MainLoopStep(port, input);
@@ -554,6 +562,194 @@ TEST_F(MainLoopStepTest, TraceLogCapturesAFinishedRunInManualModeOnly)
     EXPECT_EQ(TraceEntryReady, 1);
     EXPECT_EQ(TraceEntry.FunctionNumber, 9);
     EXPECT_EQ(TraceEntry.StateBits, 0x10);
+}
+
+// A send that fails is no reason to stop looking at the device: the tick goes on to poll (what the
+// receive side holds is taken), a device that is gone is taken as gone at once, and sends that
+// keep failing take the link down within the ticks a silent device gets. The queue goes with the
+// link; a stop still owed stays.
+TEST_F(MainLoopStepTest, ASendThatFailsCountsTowardTheDevicesLoss)
+{
+    enum What { QueuedCommand, OwedStop, StatusRequest };
+    struct Row {
+        const char* what;
+        What sending;
+        int sendError;
+        Poll firstPoll;
+        int ticksToOffline;
+    } rows[] = {
+        {"a queued command, the device gone", QueuedCommand, HID_ERR_NOT_CONNECTED, Silence(), 1},
+        {"a queued command, the receive side reports the loss", QueuedCommand, HID_ERR_WRITE_TIMEOUT,
+         Failure(HID_ERR_NOT_CONNECTED), 1},
+        {"a queued command whose write never completes", QueuedCommand, HID_ERR_WRITE_TIMEOUT, Silence(), 10},
+        {"the owed stop, the device gone", OwedStop, HID_ERR_NOT_CONNECTED, Silence(), 1},
+        {"the owed stop, the receive side reports the loss", OwedStop, HID_ERR_WRITE_TIMEOUT,
+         Failure(HID_ERR_NOT_CONNECTED), 1},
+        {"the owed stop whose write never completes", OwedStop, HID_ERR_WRITE_TIMEOUT, Silence(), 10},
+        {"the status request, the device gone", StatusRequest, HID_ERR_NOT_CONNECTED, Silence(), 1},
+        {"the status request whose write never completes", StatusRequest, HID_ERR_WRITE_TIMEOUT, Silence(), 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        polls.clear();
+        sent.clear();
+        Online();  // just opened: no answer countdown runs yet
+        if (row.sending == OwedStop) {
+            LinkState.StepStopsOwed = {identity};
+        }
+        sends = false;
+        sendError = row.sendError;
+        int ticks = 0;
+        bool offline = false;
+        for (Poll p = row.firstPoll; ticks < 12 && !offline; p = Silence()) {
+            // The user goes on queueing while the device seems to be there.
+            if (row.sending == QueuedCommand && MessageQueue.Count == 0) QueueMessage(Command(6));
+            offline = Tick(p).WentOffline;
+            ++ticks;
+        }
+        EXPECT_TRUE(offline);
+        EXPECT_EQ(ticks, row.ticksToOffline);
+        EXPECT_TRUE(polls.empty());  // what the receive side held was taken every tick
+        EXPECT_EQ(LinkState.DeviceOnline, 0);
+        EXPECT_EQ(MessageQueue.Count, 0);
+        EXPECT_EQ(LinkState.StepStopsOwed.size(), row.sending == OwedStop ? 1u : 0u);
+        EXPECT_TRUE(sent.empty());
+        sends = true;
+    }
+}
+
+// The stop owed since a step was cut off by a gap belongs to the device that was stepping, as the
+// program identified it at its online edge: another device that answers gets none and the debt
+// stays, a device in its boot loader gets none (it answers no command) and the debt stays for the
+// application, and only the acknowledge of the stop itself settles it; a late answer to a request
+// of before the gap proves nothing.
+TEST_F(MainLoopStepTest, TheOwedStopGoesToTheSteppingDeviceAndOnlyItsAcknowledgeSettlesIt)
+{
+    const auto send = [&](uint8_t sub) {
+        QueueMessage(Command(sub));
+        MainLoopStep(port, input);
+    };
+    const auto down = [&] {
+        polls.clear();
+        ASSERT_TRUE(Tick(Failure(HID_ERR_NOT_CONNECTED)).WentOffline);
+    };
+    const auto back = [&](const char* who, size_t length = DeviceStatusRecord::kSize) {
+        identity = who;
+        ASSERT_TRUE(Tick(Status(DeviceStatusRecord{}, length)).WentOnline);
+    };
+    // The sub-commands of the direct commands sent in `ticks` ticks with command 6 queued, each
+    // tick answered as `answer` says.
+    const auto commandsSent = [&](int ticks, const std::function<Poll()>& answer) {
+        QueueMessage(Command(6));
+        sent.clear();
+        for (int i = 0; i < ticks; ++i) Tick(answer());
+        std::vector<int> subs;
+        for (const DeviceMessage& m : sent)
+            if (m[2] == 0x02) subs.push_back(m[4]);
+        polls.clear();
+        return subs;
+    };
+    const auto acks = [] { return Ack(); };
+
+    // Another device answers: it gets no stop, the debt stays until the stepping one is back.
+    Online();
+    send(3);
+    down();
+    back("device B");
+    EXPECT_EQ(commandsSent(3, acks), std::vector<int>{6});
+    EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
+    down();
+    back("device A");
+    EXPECT_EQ(commandsSent(3, acks), (std::vector<int>{5, 6}));
+    EXPECT_TRUE(LinkState.StepStopsOwed.empty());
+    EXPECT_EQ(LinkState.StepAtDevice, 0);
+
+    // The stepping device back in its boot loader: no stop while it runs there, the stop first
+    // once its application answers.
+    ResetLinkState();
+    ResetMainLoopData();
+    identity = "device A";
+    Online();
+    send(4);
+    down();
+    back("device A", 0);
+    ASSERT_EQ(MainFlags.BootState, 1);
+    sent.clear();
+    for (int i = 0; i < 3; ++i) Tick(Status(DeviceStatusRecord{}, 0));
+    for (const DeviceMessage& m : sent) EXPECT_NE(m[2], 0x02);
+    EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
+    Tick(Status(DeviceStatusRecord{}));
+    ASSERT_EQ(MainFlags.BootState, 0);
+    EXPECT_EQ(commandsSent(3, acks), (std::vector<int>{5, 6}));
+
+    // Late answers to requests of before the gap, status answers or an acknowledge that came
+    // before the stop went out, settle nothing: the stop that is lost is owed again.
+    struct Late {
+        const char* what;
+        Poll late;
+    } lates[] = {{"late status answers", Status(DeviceStatusRecord{})}, {"late block answers", Answer(0x0A, {1})}};
+    for (const Late& l : lates) {
+        SCOPED_TRACE(l.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        identity = "device A";
+        Online();
+        send(3);
+        down();
+        back("device A");
+        sent.clear();
+        MainLoopStep(port, input);  // the owed stop goes out
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0][4], 5);
+        Tick(l.late);
+        Tick(l.late);
+        down();
+        back("device A");
+        sent.clear();
+        MainLoopStep(port, input);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0][4], 5);
+    }
+}
+
+// While the device shows offline, a motion command (a step, a start such as Go Pos, a teach, a
+// setup scan) that a window queued is dropped, never sent: a device that kept it would move long
+// after the button was let go. So it is while the device runs its boot loader (which answers no
+// command, and whose identity is unknown). Other commands still go out once, and the owed stop
+// waits for the device.
+TEST_F(MainLoopStepTest, MotionCommandsQueuedWhileOfflineAreNeverSent)
+{
+    struct Row {
+        uint8_t sub;
+        bool sent;
+    } rows[] = {{1, false}, {2, false}, {3, false}, {4, false}, {8, false}, {5, true}, {6, true}, {7, true}};
+    for (bool bootLoader : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(int(row.sub));
+            SCOPED_TRACE(bootLoader ? "boot loader" : "offline");
+            ResetLinkState();
+            ResetMainLoopData();
+            polls.clear();
+            Online();
+            if (bootLoader)
+                ASSERT_EQ(Tick(Status(DeviceStatusRecord{}, 0)).BootChange, 1);
+            else
+                ASSERT_TRUE(Tick(Failure(HID_ERR_NOT_CONNECTED)).WentOffline);
+            sent.clear();
+            QueueMessage(Command(row.sub));
+            const TMainLoopOutcome out = Tick(Silence());
+            EXPECT_EQ(!sent.empty() && sent[0][2] == 0x02, row.sent);
+            if (!row.sent) {
+                ASSERT_FALSE(sent.empty());
+                EXPECT_EQ(sent[0][2], 0x21);  // the search for the device goes on
+                EXPECT_TRUE(out.QueueDropped);
+                EXPECT_EQ(MessageQueue.Count, 0);
+            }
+            EXPECT_EQ(LinkState.StepAtDevice, 0);
+            EXPECT_TRUE(LinkState.StepStopsOwed.empty());
+        }
 }
 
 }  // namespace

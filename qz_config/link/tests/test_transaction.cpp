@@ -5,6 +5,7 @@
 #include "link/DeviceCommands.h"
 #include "link/HidTransport.h"
 #include "link/MainLoopState.h"
+#include "link/MessageQueue.h"
 
 using qzsim::FaultKind;
 
@@ -186,6 +187,78 @@ TEST_F(TransactionTest, WaitPendingStatusAnswerSettlesTheStatusFirst)
     step = 1000;
     EXPECT_EQ(WaitPendingStatusAnswer(), 0);
     EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+}
+
+// A transaction that starts while the acknowledge of the main loop's last command is still to
+// come settles it first, as the loop would (the command leaves the queue, a step stop counts as
+// arrived, an error answer waits for the loop to show it), and then takes its own answer. An
+// acknowledge that never comes ends the wait after 10 s with the time-out, nothing in flight.
+TEST_F(TransactionTest, ATransactionSettlesAnOutstandingAcknowledgeFirst)
+{
+    struct Case {
+        const char* name;
+        uint8_t sub;
+        bool refused;
+    } cases[] = {{"a KO reset", 6, false}, {"a step stop after a step", 5, false}, {"a refused start", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            qzsim::Fault f = MakeFault(FaultKind::ErrorAnswer, 0x02);
+            f.code = 21;
+            f.section = ERR_QZR;
+            f.parameter = 4;
+            AddFault(f);
+        }
+        // The main loop's tick: the command went out and waits for its acknowledge.
+        DeviceMessage command = MakeRequest(0x02, 55);
+        command[4] = c.sub;
+        MessageQueue = TMessageQueue{};
+        QueueMessage(command);
+        int error = 0;
+        ASSERT_EQ(UsbSend(command.data(), 63, &error), 1);
+        LinkState.AckPending = 1;
+        LinkState.NoAckSent = c.sub == 5 ? 1 : 0;
+        LinkState.StepAtDevice = c.sub == 5 ? 2 : 0;
+        if (c.sub == 5)
+            MessageQueue.Count = 0;  // a step command left the queue when it went out
+        else
+            NoteOldestSent();
+
+        ErrorInfo e{};
+        uint8_t answer[63] = {};
+        EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 1);
+        EXPECT_EQ(e.code, 0);
+        EXPECT_EQ(answer[2], 0x23);
+        EXPECT_EQ(LinkState.AckPending, 0);
+        EXPECT_EQ(MessageQueue.Count, 0);
+        EXPECT_EQ(LinkState.StepAtDevice, 0);
+        EXPECT_EQ(LinkState.SettledErrorWaiting, c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(LinkState.SettledError[4], 21);
+            EXPECT_EQ(LinkState.SettledError[6], 4);
+        }
+        LinkState.SettledErrorWaiting = 0;
+    }
+
+    // Never acknowledged: the time-out, and the command is not sent again.
+    AddFault(MakeFault(FaultKind::NoAnswer, 0x02));
+    DeviceMessage command = MakeRequest(0x02, 55);
+    command[4] = 7;
+    MessageQueue = TMessageQueue{};
+    QueueMessage(command);
+    NoteOldestSent();
+    int error = 0;
+    ASSERT_EQ(UsbSend(command.data(), 63, &error), 1);
+    LinkState.AckPending = 1;
+    step = 1000;
+    ErrorInfo e{};
+    uint8_t answer[63] = {};
+    EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), 0);
+    EXPECT_EQ(e.code, 11);
+    EXPECT_EQ(e.section, ERR_COMM);
+    EXPECT_EQ(LinkState.AckPending, 0);
+    EXPECT_EQ(MessageQueue.Count, 0);
+    step = 0;
 }
 
 TEST(Deadlines, ExpireAfterTheArmedTimeAlsoAcrossTheWrap)

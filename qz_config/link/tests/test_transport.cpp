@@ -4,6 +4,8 @@
 
 #include "LinkFixture.h"
 #include "link/HidTransport.h"
+#include "link/MainLoopState.h"
+#include "link/MainLoopStep.h"
 
 using namespace std::chrono_literals;
 
@@ -262,4 +264,35 @@ TEST_F(HidTransportTest, AReportWaitingAtTheLossIsFetchedUnlessAPollDropsItFirst
     EXPECT_EQ(error, HID_ERR_NOT_CONNECTED);
     EXPECT_EQ(HidFetch(msg, &length, &error), 0);
     EXPECT_EQ(error, HID_ERR_NO_REPORT);
+}
+
+// A loss that the receive thread has recovered from before the main loop looked, or that a
+// transaction took in, still reaches the main loop once: the device may have restarted or been
+// replaced meanwhile, and the loop must go through its offline and online edges (the stop owed
+// to a stepping device, the identity read anew).
+TEST_F(HidTransportTest, TheMainLoopLearnsOfALossTheTransportHasRecoveredFrom)
+{
+    LinkState.LossesSeen = HidLossCount.load();
+    const TLinkPort& port = DeviceLinkPort();
+    struct Case {
+        const char* name;
+        bool transactionTakesIt;
+    } cases[] = {{"reconnected before the loop looked", false}, {"a transaction took the loss", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->Unplug();
+        ASSERT_TRUE(Eventually([] { return HidConnected.load() == 0; }));
+        int error = 0;
+        if (c.transactionTakesIt) {
+            ASSERT_TRUE(Eventually([&] { return HidPoll(&error) == 1; }));
+            ASSERT_EQ(error, HID_ERR_NOT_CONNECTED);
+        }
+        server->Replug();
+        HidReconnectNow();
+        ASSERT_TRUE(Eventually([] { return HidConnected.load() == 1; }));
+        EXPECT_EQ(port.Poll(&error), 1);
+        EXPECT_EQ(error, HID_ERR_NOT_CONNECTED);
+        EXPECT_EQ(port.Poll(&error), 0);  // once
+        EXPECT_EQ(error, 0);
+    }
 }

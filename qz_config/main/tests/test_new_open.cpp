@@ -10,6 +10,7 @@
 #include "editors/UDlg_Program.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
+#include "link/MessageQueue.h"
 #include "main/MainState.h"
 #include "main/PrgFrm_Main.h"
 #include "editors/UDlg_Program.h"
@@ -226,6 +227,44 @@ TEST_F(OpenConfiguration, FromTheDeviceOnlyWhileItIsAvailable)
     EXPECT_EQ(AutoDetectText, "RS-30 Standard*");
     // No question for a configuration read from the device.
     EXPECT_TRUE(prompts->shown.empty());
+}
+
+// File > Open from the device, chosen while the acknowledge of a command that the main loop has
+// just sent is still to come (a KO reset, a Go Pos, or the stop owed to a device that is back
+// after a step was cut off): the transfer settles that acknowledge first and reads the
+// configuration from its own answers.
+TEST_F(OpenConfiguration, FromTheDeviceRightAfterACommandWentOut)
+{
+    GoOnline();
+    DrainQueue(1);
+    struct Case {
+        const char* name;
+        uint8_t sub;  // 0: the owed step stop
+    } cases[] = {{"a KO reset", 6}, {"a Go Pos", 1}, {"the owed step stop", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sub != 0) {
+            DeviceMessage m = MakeRequest(0x02, 55);
+            m[4] = c.sub;
+            ReplaceQueuedMessages(&m, 1);
+        } else {
+            LinkState.StepStopsOwed = {DeviceIdentityKey()};
+        }
+        ASSERT_EQ(LinkState.StatusAnswerPending, 0);
+        Tick();  // the command goes out
+        ASSERT_EQ(LinkState.AckPending, 1);
+        WindowMode = 2;
+        QTimer::singleShot(0, [] { Dlg_SrcAuswahl->BN_QZ_Talvo->click(); });
+        EXPECT_EQ(SelectAndLoadConfiguration(0), 1);
+        EXPECT_EQ(CurrentDataPath.SourceKind, SOURCE_DEVICE);
+        EXPECT_TRUE(prompts->shown.empty());  // no error
+        prompts->shown.clear();
+        EXPECT_EQ(LinkState.AckPending, 0);
+        EXPECT_EQ(MessageQueue.Count, 0);
+        EXPECT_TRUE(LinkState.StepStopsOwed.empty());
+        EXPECT_EQ(LinkState.StepAtDevice, 0);
+        DrainQueue(1);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include "ManualFixture.h"
+#include "LinkFixture.h"
+#include "link/HidTransport.h"
 #include "Colors.h"
 #include "RealFileDialogs.h"
 #include "TextEdit.h"
@@ -381,6 +384,126 @@ TEST_F(ManualEndToEnd, AStepWhoseReleaseFallsIntoALinkGapIsStoppedOnceTheDeviceI
         for (int sub : commandsAfterBack) EXPECT_NE(sub, MCMD_STEP_POS);
         EXPECT_TRUE(stoppedAfterwards);
         DrainQueue(1);
+    }
+}
+
+// Go Pos clicked while Space holds a step on the focused Step +: the focus change ends the
+// keyboard step, and its stop goes out before the Go Pos. At the wire: step, stop, Go Pos; the
+// axis does not step on.
+TEST_F(ManualEndToEnd, GoPosDuringAKeyboardStepKeepsTheStepsStop)
+{
+    const auto stepping = [&] { return model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); }); };
+    const size_t before = DeviceDirectCommands().size();
+    bool steppedOn = true;
+    InManualMode([&] {
+        TDlg_ManualX* d = Dlg_ManualX;
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        d->BN_StepPos->setFocus();
+        QTest::keyPress(d->BN_StepPos, Qt::Key_Space);
+        ASSERT_TRUE(RunUntil(stepping));
+        QTest::mouseClick(d->BN_GoPos, Qt::LeftButton);
+        DrainQueue(2);
+        steppedOn = stepping();
+        if (QWidget* focused = QApplication::focusWidget()) QTest::keyRelease(focused, Qt::Key_Space);
+        DrainQueue(1);
+    });
+    const auto all = DeviceDirectCommands();
+    std::vector<int> subs;
+    for (size_t i = before; i < all.size(); ++i) subs.push_back(all[i].first);
+    EXPECT_EQ(subs, (std::vector<int>{MCMD_STEP_POS, MCMD_STEP_STOP, MCMD_START}));
+    EXPECT_FALSE(steppedOn);
+}
+
+// While the program shows the device offline, the motion buttons send nothing: a step pressed
+// and let go and a Go Pos clicked during the gap never reach the device, which here keeps and
+// carries out every request but answers none until long after, and the axis stands where it
+// stood.
+TEST_F(ManualEndToEnd, MotionButtonsPressedWhileOfflineSendNothing)
+{
+    int32_t angleBefore = 0, angleAfter = 0;
+    std::vector<int> sentWhileOffline;
+    InManualMode([&] {
+        TDlg_ManualX* d = Dlg_ManualX;
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        DrainQueue(1);
+        angleBefore = model->Locked([](qzsim::DeviceModel& m) { return m.status().currentAngle; });
+        qzsim::Fault late;
+        late.kind = qzsim::FaultKind::Late;
+        late.count = -1;
+        late.delay = std::chrono::hours(1);
+        model->AddFault(late);
+        for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+        ASSERT_EQ(LinkState.DeviceOnline, 0);
+        for (int i = 0; i < 12 && LinkState.StatusAnswerPending; ++i) Tick();
+        ClearReceived();
+        const uint8_t sequence = HidSequence;
+        const QPoint at = d->BN_StepPos->rect().center();
+        QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, at);
+        Tick();
+        QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, at);
+        Tick();
+        for (int i = 0; i < 12 && LinkState.StatusAnswerPending; ++i) Tick();
+        QTest::mouseClick(d->BN_GoPos, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i) Tick();
+        // Every request of the gap has reached the device.
+        ASSERT_TRUE(WaitReceived(uint8_t(HidSequence - sequence)));
+        model->Locked([&](qzsim::DeviceModel& m) {
+            for (const auto& message : m.receivedMessages())
+                if (message.command() == 0x02) sentWhileOffline.push_back(message.bytes[4]);
+            return 0;
+        });
+        model->ClearFaults();
+        ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
+        DrainQueue(3);
+        angleAfter = model->Locked([](qzsim::DeviceModel& m) { return m.status().currentAngle; });
+    });
+    for (int sub : sentWhileOffline) {
+        EXPECT_NE(sub, MCMD_STEP_POS);
+        EXPECT_NE(sub, MCMD_START);
+    }
+    EXPECT_EQ(angleAfter, angleBefore);
+}
+
+// The device leaves the bus while the program shows it online, and a command is queued before
+// the main loop has noticed: the send fails, and the loop takes the device as gone within its
+// usual ticks, with the queue dropped, instead of showing the last values as online. The Go Pos
+// never reaches the device when it is back; a stop still owed goes out first then.
+TEST_F(ManualEndToEnd, ACommandThatCannotBeSentTakesTheDeviceOffline)
+{
+    for (bool owedStop : {false, true}) {
+        SCOPED_TRACE(owedStop ? "the owed step stop" : "a Go Pos");
+        bool wentOffline = false, queueDropped = false;
+        std::vector<int> commandsAfterBack;
+        const size_t before = DeviceDirectCommands().size();
+        InManualMode([&] {
+            TDlg_ManualX* d = Dlg_ManualX;
+            d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+            QApplication::setActiveWindow(d);
+            DrainQueue(1);
+            ASSERT_EQ(LinkState.StatusAnswerPending + LinkState.AckPending, 0);
+            server->Unplug();
+            ASSERT_TRUE(LinkFixture::Eventually([] { return HidConnected.load() == 0; }, 10000));
+            if (owedStop) {
+                // A step that a gap cut off, owed its stop by the device now answering again.
+                LinkState.StepStopsOwed = {DeviceIdentityKey()};
+            }
+            QTest::mouseClick(d->BN_GoPos, Qt::LeftButton);
+            for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+            wentOffline = LinkState.DeviceOnline == 0;
+            Tick();
+            queueDropped = MessageQueue.Count == 0;
+            server->Replug();
+            ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
+            DrainQueue(2);
+        });
+        const auto all = DeviceDirectCommands();
+        for (size_t i = before; i < all.size(); ++i) commandsAfterBack.push_back(all[i].first);
+        EXPECT_TRUE(wentOffline);
+        EXPECT_TRUE(queueDropped);
+        EXPECT_EQ(commandsAfterBack, owedStop ? std::vector<int>{MCMD_STEP_STOP} : std::vector<int>{});
+        EXPECT_TRUE(LinkState.StepStopsOwed.empty());
     }
 }
 
