@@ -21,9 +21,16 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             if (!ButtonPressKey(key->key())) return false;
             if (event->type() == QEvent::KeyPress) {
+                // The key that pressed the button, held down, repeats: the press stands until
+                // the key is let go, and nothing more happens.
+                if (key->isAutoRepeat() && pressed_ && key->key() == pressedKey_ && PlainKey(key->modifiers())) {
+                    key->accept();
+                    return true;
+                }
                 // Only a first, plain press may press the button (Enter clicks at once, Space
                 // on its release).
                 pressed_ = !key->isAutoRepeat() && PlainKey(key->modifiers());
+                pressedKey_ = key->key();
                 if (pressed_) return false;
             } else if (key->isAutoRepeat()) {
                 return true;
@@ -49,6 +56,7 @@ public:
 private:
     QPushButton* button_;
     bool pressed_ = false;  // a plain, first press of a button key is down
+    int pressedKey_ = 0;    // that key
 };
 
 }  // namespace
