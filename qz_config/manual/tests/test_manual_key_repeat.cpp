@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ManualFixture.h"
+#include "TextEdit.h"
 #include "main/PrgFrm_Main.h"
 #include "manual/UDlg_ManualX.h"
 #include "run/RunService.h"
@@ -159,6 +160,36 @@ TEST_F(ManualKeyRepeat, SpaceHeldOnGoPosSendsItOnce)
     const Commands all = DeviceDirectCommands();
     ASSERT_EQ(all.size(), before + 1);
     EXPECT_EQ(all.back().first, MCMD_START);  // the go-to is a single scan in its own mode
+}
+
+// An accelerator held down (Alt+A of "St&art") presses its button once, also when the desktop
+// leaves the key's repeats unmarked.
+TEST_F(ManualKeyRepeat, AnAcceleratorHeldWithUnmarkedRepeatsPressesItsButtonOnce)
+{
+    int clicks = 0;
+    InManualMode([&] {
+        TDlg_ManualX* d = Dlg_ManualX;
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        QObject::connect(d->BN_S_Start, &QPushButton::clicked, d, [&clicks] { ++clicks; });
+        d->EB_TS_Angle->setFocus();
+        QWindow* w = d->windowHandle();
+        // The accelerator's click comes a moment after its key.
+        const auto clickDone = [&] { return !d->BN_S_Start->isDown(); };
+        quint64 t = 50000;
+        PlatformPress(w, Qt::Key_Alt, t);
+        PlatformPress(w, Qt::Key_A, t += 50, Qt::AltModifier);
+        EXPECT_TRUE(RunEventsUntil([&] { return clicks > 0 && clickDone(); }));
+        t += 250;
+        for (int k = 0; k < 6; ++k, t += 33) {
+            PlatformUnmarkedRepeat(w, Qt::Key_A, t, Qt::AltModifier);
+            EXPECT_TRUE(RunEventsUntil(clickDone));
+        }
+        PlatformRelease(w, Qt::Key_A, t, Qt::AltModifier);
+        PlatformRelease(w, Qt::Key_Alt, t + 30, Qt::AltModifier);
+        EXPECT_TRUE(RunEventsUntil(clickDone));
+    });
+    EXPECT_EQ(clicks, 1);
 }
 
 // The same hold on a setup wizard's Teach, a button of another window that moves the scanner:

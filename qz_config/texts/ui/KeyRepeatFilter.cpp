@@ -18,6 +18,13 @@ public:
     void MarkAsRepeat() { m_autoRepeat = 1; }
 };
 
+namespace {
+// Set when a key press is offered to the shortcuts, until the next key event reaches a window.
+bool shortcutPressIsRepeat = false;
+}  // namespace
+
+bool ShortcutPressIsRepeat() { return shortcutPressIsRepeat; }
+
 KeyRepeatFilter::KeyRepeatFilter(QObject* parent) : QObject(parent)
 {
     grace_.setSingleShot(true);
@@ -90,12 +97,22 @@ bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event)
 
 bool KeyRepeatFilter::WindowKeyEvent(QObject* window, QKeyEvent* key)
 {
+    shortcutPressIsRepeat = false;
     switch (key->type()) {
-    case QEvent::ShortcutOverride:
+    case QEvent::ShortcutOverride: {
         // The platform offers a press to the shortcuts before it delivers it: when this is the
         // held release's own press, the repeat has come.
-        if (held_) Release(IsRepeatOf({held_->key(), held_->nativeScanCode(), held_->timestamp()}, key));
+        bool repeat = key->isAutoRepeat();
+        if (held_) {
+            const bool ownPress = IsRepeatOf({held_->key(), held_->nativeScanCode(), held_->timestamp()}, key);
+            Release(ownPress);
+            repeat = repeat || ownPress;
+        } else if (lastRelease_ && IsRepeatOf(*lastRelease_, key)) {
+            repeat = true;
+        }
+        shortcutPressIsRepeat = repeat;
         return false;
+    }
     case QEvent::KeyPress: {
         if (held_) Release(IsRepeatOf({held_->key(), held_->nativeScanCode(), held_->timestamp()}, key));
         const bool repeat = !key->isAutoRepeat() && lastRelease_ && IsRepeatOf(*lastRelease_, key);

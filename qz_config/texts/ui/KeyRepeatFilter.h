@@ -25,6 +25,11 @@
 class QKeyEvent;
 class HeldKeyEvent;
 
+// Whether the key press being offered to the shortcuts now is the repeat of a held key, marked by
+// the platform or found so by the filter: an accelerator that acts once per key press ignores it
+// (the platform's shortcut handling sees only the platform's mark).
+bool ShortcutPressIsRepeat();
+
 class KeyRepeatFilter final : public QObject {
 public:
     // How long an unmarked release waits for its repeat press, in milliseconds.

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QShortcutEvent>
 
+#include "texts/ui/KeyRepeatFilter.h"
+
 namespace {
 
 class MotionKeys final : public QObject {
@@ -45,8 +47,13 @@ public:
             return true;
         }
         case QEvent::Shortcut:
-            // The accelerator clicks once per key press: holding it down repeats nothing.
+            // The accelerator clicks once per key press: holding it down repeats nothing, also
+            // where the desktop left the repeats unmarked.
             button_->setShortcutAutoRepeat(static_cast<QShortcutEvent*>(event)->shortcutId(), false);
+            if (ShortcutPressIsRepeat()) {
+                event->accept();
+                return true;
+            }
             return false;
         case QEvent::FocusOut: pressed_ = false; return false;
         default: return false;
