@@ -38,6 +38,7 @@
 #include "setup/UDlg_Setup_1Tool_M2.h"
 #include "setup/UDlg_Setup_3Tool.h"
 #include "texts/DatenPfad.h"
+#include "texts/ui/KeyRepeatFilter.h"
 #include "texts/ui/QtPrompts.h"
 #include "texts/ui/UDlg_StatusBox.h"
 #include "transfer/ProgressWindow.h"
@@ -46,6 +47,7 @@
 namespace {
 std::string programFolder;
 TAppMessageHook* keyHook = nullptr;
+KeyRepeatFilter* keyRepeats = nullptr;
 QtPrompts qtPrompts;
 }  // namespace
 
@@ -132,10 +134,23 @@ void CreateForms()
         keyHook = new TAppMessageHook(qApp);
         qApp->installEventFilter(keyHook);
     }
+    // Installed last, so that it sees the keys first: the key hook and every control get a held
+    // key's repeats marked as such, also those that the desktop left unmarked.
+    if (!keyRepeats) {
+        keyRepeats = new KeyRepeatFilter(qApp);
+        qApp->installEventFilter(keyRepeats);
+    }
 }
 
 void DestroyForms()
 {
+    if (keyRepeats) {
+        // A release still held back goes on while the key hook is there to see it.
+        keyRepeats->GraceTimeOver();
+        qApp->removeEventFilter(keyRepeats);
+        delete keyRepeats;
+        keyRepeats = nullptr;
+    }
     if (keyHook) {
         qApp->removeEventFilter(keyHook);
         delete keyHook;

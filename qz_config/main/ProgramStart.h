@@ -28,7 +28,8 @@ extern QStringList FormCreationOrder;
 
 // Stores the command line (arguments after the program name, as the application left them).
 void TakeCommandLine(const QStringList& arguments);
-// Creates the forms in their order (the main window first) and installs the key hook.
+// Creates the forms in their order (the main window first) and installs the key hook and the
+// filter that marks the repeats of a held key.
 void CreateForms();
 // Destroys them in reverse order (the application's end; tests).
 void DestroyForms();

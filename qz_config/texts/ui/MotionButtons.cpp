@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QShortcutEvent>
 
+#include "texts/ui/KeyRepeatFilter.h"
+
 namespace {
 
 class MotionKeys final : public QObject {
@@ -21,9 +23,16 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             if (!ButtonPressKey(key->key())) return false;
             if (event->type() == QEvent::KeyPress) {
+                // The key that pressed the button, held down, repeats: the press stands until
+                // the key is let go, and nothing more happens.
+                if (key->isAutoRepeat() && pressed_ && key->key() == pressedKey_ && PlainKey(key->modifiers())) {
+                    key->accept();
+                    return true;
+                }
                 // Only a first, plain press may press the button (Enter clicks at once, Space
                 // on its release).
                 pressed_ = !key->isAutoRepeat() && PlainKey(key->modifiers());
+                pressedKey_ = key->key();
                 if (pressed_) return false;
             } else if (key->isAutoRepeat()) {
                 return true;
@@ -38,8 +47,13 @@ public:
             return true;
         }
         case QEvent::Shortcut:
-            // The accelerator clicks once per key press: holding it down repeats nothing.
+            // The accelerator clicks once per key press: holding it down repeats nothing, also
+            // where the desktop left the repeats unmarked.
             button_->setShortcutAutoRepeat(static_cast<QShortcutEvent*>(event)->shortcutId(), false);
+            if (ShortcutPressIsRepeat()) {
+                event->accept();
+                return true;
+            }
             return false;
         case QEvent::FocusOut: pressed_ = false; return false;
         default: return false;
@@ -49,6 +63,7 @@ public:
 private:
     QPushButton* button_;
     bool pressed_ = false;  // a plain, first press of a button key is down
+    int pressedKey_ = 0;    // that key
 };
 
 }  // namespace
