@@ -134,6 +134,23 @@ TEST_F(SerialRun, RunAfterAKilledRunLoads)
     device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x8000, image.size()), image); });
 }
 
+// Started with its standard output closed (`>&-`), the loader opens it on /dev/null first:
+// otherwise the serial port becomes descriptor 1, and what the loader prints goes out on the line
+// to the device between its frames.
+TEST_F(SerialRun, DownloadWithStandardOutputClosedSendsOnlyFrames)
+{
+    Serve(false);
+    const std::vector<uint8_t> image = Pattern(600, 15);
+    dir_.Write("fw.hex", fwltest::HexText(image, 0x4000));
+    ChildOptions options;
+    options.input = "";  // the input stays open (at its end)
+    options.closed = {STDOUT_FILENO};
+    const ChildResult r = Run("D:4\nC:1\nZ:3\nV:1\n", {"N:" + dir_.Path() + "fw.hex"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(pty_->BadFramesSeen(), 0u);
+    device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x4000, image.size()), image); });
+}
+
 TEST_F(SerialRun, MissingPortIsReported)
 {
     Serve(false);
