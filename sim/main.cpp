@@ -17,6 +17,7 @@
 #include "DevsimServer.h"
 #include "FaultOptions.h"
 #include "FirmwareOptions.h"
+#include "StandardDescriptors.h"
 #include "diag/DiagnosticService.h"
 #include "run/RunService.h"
 #include "scanner/ScannerSetService.h"
@@ -73,6 +74,9 @@ void Usage()
 
 int main(int argc, char** argv)
 {
+    // Started with standard descriptors closed, its sockets and its pty would take those numbers,
+    // and what it prints would go into them (into the serial line, to the program on the other end).
+    if (!qzplatform::OpenClosedStandardDescriptors()) return 1;
     std::string socketPath, profileName = "standard", product;
     bool productGiven = false;
     std::vector<qzsim::Fault> faults;

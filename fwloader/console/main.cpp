@@ -2,6 +2,7 @@
 // on success, 1 after an error.
 #include "FwldrdllDriver.h"
 #include "Loader.h"
+#include "StandardDescriptors.h"
 
 #include <climits>
 #include <cstdio>
@@ -28,6 +29,9 @@ std::string ProgramFolder()
 
 int main(int argc, char** argv)
 {
+    // Started with standard descriptors closed, the loader's first socket to the device would
+    // take number 0 and be read as the console, or 1 and get what the loader prints.
+    if (!qzplatform::OpenClosedStandardDescriptors()) return 1;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     static fwldr::FwldrdllDriver driver;

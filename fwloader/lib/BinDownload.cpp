@@ -19,16 +19,6 @@ uint64_t ImageLength(uint64_t size, int fileOffset, unsigned long byteCount)
     return from >= size ? 0 : std::min<uint64_t>(size - from, static_cast<uint32_t>(byteCount));
 }
 
-// True when no further byte can be read from the stream.
-bool AtFileEnd(FILE* file)
-{
-    long position = std::ftell(file);
-    int c = std::fgetc(file);
-    if (c == EOF) return true;
-    std::fseek(file, position, SEEK_SET);
-    return false;
-}
-
 }  // namespace
 
 short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short node, const char* file,
@@ -64,10 +54,10 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             return static_cast<short>(fwl::kErrBeyondMemory);
         }
         r.useWindow = fileOffset != -1;
-        if (r.useWindow) {
-            std::fseek(r.file, static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);
-            r.remaining = static_cast<uint32_t>(byteCount);
-        }
+        if (r.useWindow) std::fseek(r.file, static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);
+        // The image is as long as the file was now: a file that ends earlier while it is read was
+        // cut short and fails the run, one that grows is read no further.
+        r.remaining = ImageLength(size, fileOffset, byteCount);
         r.wholeChunk = mParam != 0 || ram != 0 || r.useWindow;
         r.mode = 1;
         r.kind = SndHexRun::kBin;
@@ -109,15 +99,17 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
             }
             r.blockStart = 0xFFFF;
             size_t want = kChunkSize;
-            if (r.useWindow && r.remaining < want) want = r.remaining;
+            if (r.remaining < want) want = static_cast<size_t>(r.remaining);
             size_t got = want ? std::fread(r.chunk, 1, want, r.file) : 0;
-            r.readCount = static_cast<uint32_t>(got);
-            if (r.useWindow) {
-                r.remaining -= r.readCount;
-                r.endOfFile = r.remaining == 0 || AtFileEnd(r.file);
-            } else {
-                r.endOfFile = got < kChunkSize || AtFileEnd(r.file);
+            if (got < want) {
+                // The file ended (or could not be read) before the length it had at the start:
+                // what is left of it is no image to finish the run with.
+                error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
+                break;
             }
+            r.readCount = static_cast<uint32_t>(got);
+            r.remaining -= r.readCount;
+            r.endOfFile = r.remaining == 0;
             if (r.wholeChunk) {
                 if (r.endOfFile) r.lastBlock = true;
                 r.blockStart = 0;

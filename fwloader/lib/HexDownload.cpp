@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -83,6 +84,8 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             }
             std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
             r.hexReader.Attach(r.file, startPosition, startLine);
+            r.hexWholeFile = fileOffset == -1;
+            r.hexDataEnd = std::min<uint64_t>(size, fwl::HexReadLimit);
             error = r.StartRequest(this, rParam, 3);
             break;
         }
@@ -118,7 +121,7 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        error = r.StopOnFault(r.hexDamaged, SNDHEX_ERR_HEX_DAMAGED, error);
+        error = r.StopOnFault(r.hexDamaged, SNDHEX_ERR_HEX_DAMAGED_SENDING, error);
         error = r.EndPass(error, true, blocking);
     } while (blocking && error == 0 && r.step <= 8);
 

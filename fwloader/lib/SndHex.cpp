@@ -122,6 +122,15 @@ short C_SndHex::CallBack(unsigned char* data, unsigned short* len, int* last, un
         *last = 0;
         int endOfData = 0;
         if (r.hexReader.AtEnd(fwl::HexReadLimit)) {
+            // The data end before the end-of-file record of a whole file, or before the end of
+            // the stretch that was checked: the file was cut short after the check. Sending
+            // what is left as the end would leave the device with part of the image.
+            if (r.hexWholeFile || r.hexReader.Position() < r.hexDataEnd) {
+                r.hexDamaged = true;
+                C_SndHex::HexErrorLine = r.hexReader.CurrentLine();
+                *len = 0;
+                break;
+            }
             endOfData = 1;  // the record converted last is sent again as the last piece
         } else {
             size_t length = 0;

@@ -19,6 +19,7 @@ enum : uint16_t {
     SNDHEX_ERR_FILE_OPEN = 0x1002,
     SNDHEX_ERR_TIMEOUT = 0x1003,
     SNDHEX_ERR_HEX_DAMAGED = 0x1004,
+    SNDHEX_ERR_HEX_DAMAGED_SENDING = 0x1005,  // the HEX file changed or ended early while it was sent
     SNDHEX_ERR_STEP = 0xFFFF,
 };
 
@@ -79,15 +80,19 @@ struct SndHexRun {
     uint32_t lastCount = 0;
     short statusError = 0;  // an error that StatusBusy took from the client for the sequence
 
-    // HEX download.
+    // HEX download. The data checked before sending end at hexDataEnd (a place in the file); a
+    // whole file (hexWholeFile) ends with its end-of-file record.
     fwl::HexRecordReader hexReader;
     bool hexDamaged = false;
+    bool hexWholeFile = true;
+    uint64_t hexDataEnd = 0;
     char recordText[fwl::kHexMaxRecordText + 1] = {};
 
     // BIN download.
     bool firstBlock = false, lastBlock = false, chunkConsumed = false, endOfFile = false, wholeChunk = false;
     bool useWindow = false;
-    uint32_t remaining = 0;
+    uint64_t remaining = 0;  // bytes of the image not yet read, as the file's length at the start gave
+
     uint32_t readCount = 0;
     uint16_t scanIndex = 0;
     uint16_t runCount = 0;

@@ -7,10 +7,13 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qzplatform {
@@ -41,6 +44,27 @@ speed_t SpeedOf(uint32_t baud)
 
 // A tty without modem lines or line counters answers these.
 bool NotSupported(int err) { return err == ENOTTY || err == EINVAL; }
+
+// The slave side of a pseudo-terminal.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m == PTY_SLAVE_MAJOR || (m >= UNIX98_PTY_SLAVE_MAJOR && m < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT);
+}
+
+// The parity settings, which a pseudo-terminal drops.
+constexpr tcflag_t kParityFlags = PARENB | PARODD | CMSPAR;
+
+// Whether the terminal holds every setting asked for, apart from the parity.
+bool HoldsApartFromParity(const struct termios& now, const struct termios& asked)
+{
+    return now.c_iflag == asked.c_iflag && now.c_oflag == asked.c_oflag && now.c_lflag == asked.c_lflag &&
+           (now.c_cflag & ~kParityFlags) == (asked.c_cflag & ~kParityFlags) && now.c_cc[VMIN] == asked.c_cc[VMIN] &&
+           now.c_cc[VTIME] == asked.c_cc[VTIME] && cfgetispeed(&now) == cfgetispeed(&asked) &&
+           cfgetospeed(&now) == cfgetospeed(&asked);
+}
 
 }  // namespace
 
@@ -80,7 +104,10 @@ int SerialPort::Open(const std::string& path)
         return err;
     }
     // Keeps other openers out (root is not kept out by this; the lock above covers our own users).
-    ioctl(fd, TIOCEXCL);
+    // Not on a pseudo-terminal: its exclusive mode outlives a user that is killed before Close,
+    // as long as the far end holds the pty, and would keep every later user out.
+    pty_ = IsPseudoTerminal(fd);
+    if (!pty_) ioctl(fd, TIOCEXCL);
     savedValid_ = tcgetattr(fd, &saved_) == 0;
     fd_ = fd;
     countersKnown_ = ReadLineErrorCount(lineErrorCount_);
@@ -119,7 +146,16 @@ int SerialPort::SetLine(const SerialLine& line)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return EINVAL;
-    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return errno;
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        // tcsetattr reports EINVAL when the terminal took none of the changes asked for. A
+        // pseudo-terminal drops the parity: when it already holds all else (left so by a user
+        // that was killed before its Close), the parity is all that is asked, and it is refused.
+        // What the pty holds then decides; a real tty's refusal stands.
+        const int err = errno;
+        struct termios now {};
+        if (err != EINVAL || !pty_ || tcgetattr(fd_, &now) != 0 || !HoldsApartFromParity(now, tio)) return err;
+        return 0;
+    }
     // A tty may take only part of the request and still succeed: the rate and the size must
     // have been taken (a pseudo-terminal drops the parity, which it cannot check anyway).
     struct termios now {};
@@ -220,12 +256,13 @@ int SerialPort::Close()
 {
     if (fd_ < 0) return EBADF;
     if (savedValid_) tcsetattr(fd_, TCSANOW, &saved_);
-    ioctl(fd_, TIOCNXCL);
+    if (!pty_) ioctl(fd_, TIOCNXCL);
     flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;
     savedValid_ = false;
     countersKnown_ = false;
+    pty_ = false;
     return 0;
 }
 

@@ -42,14 +42,16 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the tty for reading and writing, for this process alone (an advisory lock that every
-    // user of this layer takes, plus the terminal's exclusive mode). Saves the terminal settings
-    // to restore them at Close. 0 or an errno value (EBUSY when another user holds the port).
+    // user of this layer takes, plus the terminal's exclusive mode except on a pseudo-terminal,
+    // where that mode would outlive a killed user). Saves the terminal settings to restore them
+    // at Close. 0 or an errno value (EBUSY when another user holds the port).
     int Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
 
     // Raw mode with the given line settings. 0, EINVAL for a rate or size the tty cannot take,
-    // or the errno of the system call. A pseudo-terminal silently keeps no parity: accepted.
+    // or the errno of the system call. A pseudo-terminal silently keeps no parity: accepted,
+    // also when the pty already holds the line apart from the parity.
     int SetLine(const SerialLine& line);
     // Write time-out per byte in milliseconds; a write of n bytes may take n times this.
     void SetWriteTimeoutPerByte(uint32_t ms) { writeTimeoutPerByteMs_ = ms; }
@@ -73,6 +75,7 @@ private:
     bool ReadLineErrorCount(uint64_t& count) const;
 
     int fd_ = -1;
+    bool pty_ = false;  // the port is a pseudo-terminal
     bool savedValid_ = false;
     struct termios saved_ {};  // as found at Open
     uint32_t writeTimeoutPerByteMs_ = 1000;

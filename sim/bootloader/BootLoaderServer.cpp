@@ -147,6 +147,7 @@ std::vector<std::vector<uint8_t>> BootLoaderServer::OnFrame(const uint8_t* f, si
     if (initiate && length < 8) return {};
     const uint16_t index = initiate ? U16(f + 1) : index_;
     const uint8_t sub = initiate ? f[3] : sub_;
+    if (onFrame) onFrame(index);
 
     if (specifier == 4) {  // abort from the PC: drop the transfer
         EndDomain();

@@ -108,6 +108,10 @@ public:
         uint32_t length = 0;
     };
     std::function<uint8_t(const Stored&)> onStored;
+    // Sees every frame from the PC before the boot loader takes it, with the object the frame
+    // belongs to (for a segment, the object of the transfer under way), so that a test can act at
+    // a frame of its choice: change the file the PC is reading, set a fault, stop the PC.
+    std::function<void(uint16_t index)> onFrame;
     // The boot loader leaves for the application (the device decides where it returns).
     void StartApplication();
 

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,8 +44,13 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     } else {
         posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
     }
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (std::find(options.closed.begin(), options.closed.end(), fd) != options.closed.end()) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, outPipe[1], fd);
+        }
+    }
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -64,6 +70,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         if (options.input) close(inPipe[1]);
         return result;
     }
+    if (options.started) options.started(pid);
     if (options.input) {
         const std::string& text = *options.input;
         std::size_t done = 0;

@@ -2,6 +2,7 @@
 // its standard input and collects its output and exit code.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ struct ChildOptions {
     std::optional<std::string> input;
     std::vector<std::string> extraEnv;  // NAME=value added to the test's environment
     int timeoutMs = 30000;
+    // Standard descriptors (1, 2) that the child starts with closed; output is then collected from
+    // the other one only. Input is closed by leaving `input` empty.
+    std::vector<int> closed;
+    // Called with the child's process id once it runs (it stays valid until RunChild returns).
+    std::function<void(int pid)> started;
 };
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options);

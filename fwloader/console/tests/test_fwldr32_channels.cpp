@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
 namespace fwldr {
@@ -43,12 +45,11 @@ protected:
     {
         if (pty_) pty_->Stop();
     }
-    ChildResult Run(const std::string& script, const std::vector<std::string>& args)
+    ChildResult Run(const std::string& script, const std::vector<std::string>& args, ChildOptions options = {})
     {
         dir_.Write("job.DAT", script);
         std::vector<std::string> all = {"H:E", "#", dir_.Path() + "job", ")"};
         all.insert(all.end(), args.begin(), args.end());
-        ChildOptions options;
         options.extraEnv.push_back("QZ_COM1=" + pty_->SlavePath());
         return RunChild(FWLDR32_PATH, all, options);
     }
@@ -93,6 +94,61 @@ TEST_F(SerialRun, DamagedAnswerEndsWithExitCodeOne)
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_TRUE(Has(r, "\nError module CSDOMAST. ERROR: Abort command sent to the module\nPlease press any key!\n"))
         << r.output;
+}
+
+// A run killed in the middle of a transfer never restores the port; the next run at the same rate
+// on the same pty must get its line all the same, and load.
+TEST_F(SerialRun, RunAfterAKilledRunLoads)
+{
+    Serve(false);
+    const std::vector<uint8_t> image = Pattern(2000, 14);
+    dir_.Write("fw.hex", fwltest::HexText(image, 0x8000));
+    const std::string job = "D:4\nC:1\nZ:3\nV:1\n";
+
+    // At the third frame of the HEX data the device falls silent and the first run is killed.
+    std::promise<int> started;
+    std::shared_future<int> pid = started.get_future().share();
+    unsigned frames = 0;
+    bool killed = false;
+    device_->With([&](qzsim::BootLoaderServer& s) {
+        s.onFrame = [&](uint16_t index) {
+            if (index != 0x30F1 || ++frames != 3) return;
+            qzsim::BootFaultPlan silence;
+            silence.kind = qzsim::BootFault::Silence;
+            s.SetFault(silence);
+            killed = kill(pid.get(), SIGKILL) == 0;
+        };
+    });
+    ChildOptions options;
+    options.started = [&](int p) { started.set_value(p); };
+    const ChildResult first = Run(job, {"N:" + dir_.Path() + "fw.hex"}, options);
+    device_->With([&](qzsim::BootLoaderServer& s) {
+        s.onFrame = nullptr;
+        s.SetFault({});
+    });
+    ASSERT_TRUE(killed) << first.output;
+    EXPECT_EQ(first.exitCode, -1) << first.output;
+
+    const ChildResult second = Run(job, {"N:" + dir_.Path() + "fw.hex"});
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x8000, image.size()), image); });
+}
+
+// Started with its standard output closed (`>&-`), the loader opens it on /dev/null first:
+// otherwise the serial port becomes descriptor 1, and what the loader prints goes out on the line
+// to the device between its frames.
+TEST_F(SerialRun, DownloadWithStandardOutputClosedSendsOnlyFrames)
+{
+    Serve(false);
+    const std::vector<uint8_t> image = Pattern(600, 15);
+    dir_.Write("fw.hex", fwltest::HexText(image, 0x4000));
+    ChildOptions options;
+    options.input = "";  // the input stays open (at its end)
+    options.closed = {STDOUT_FILENO};
+    const ChildResult r = Run("D:4\nC:1\nZ:3\nV:1\n", {"N:" + dir_.Path() + "fw.hex"}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(pty_->BadFramesSeen(), 0u);
+    device_->With([&](qzsim::BootLoaderServer& s) { EXPECT_EQ(s.ram.Read(0x4000, image.size()), image); });
 }
 
 TEST_F(SerialRun, MissingPortIsReported)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -490,6 +491,35 @@ TEST_F(UsbRun, PatternThatMatchesNoDeviceFails)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Has(r, "\nFehler USB! Device wurde am USB nicht gefunden! USB gesteckt?\nBitte Taste druecken\n"))
         << r.output;
+}
+
+// Started with standard descriptors closed (`<&-`, `2>&-`), the loader opens them on /dev/null
+// first: otherwise its first socket to the device becomes descriptor 0, and the question for a
+// value that the script lacks (here the upload's byte count) waits for input from the device
+// for ever. It ends at once, as with its input on /dev/null; a run that hangs is stopped by the
+// watchdog and fails.
+TEST_F(UsbRun, ClosedStandardDescriptorsAreNoInputFromTheDevice)
+{
+    const struct Case {
+        const char* what;
+        std::optional<std::string> input;  // nullopt: closed
+        std::vector<int> closed;
+    } cases[] = {
+        {"input closed", std::nullopt, {}},
+        {"input and error output closed", std::nullopt, {STDERR_FILENO}},
+        {"error output closed", std::string(), {STDERR_FILENO}},
+    };
+    for (const Case& c : cases) {
+        ChildOptions options = OddFileOptions();
+        options.input = c.input;
+        options.closed = c.closed;
+        const ChildResult r = RunUsb("Z:7\nV:1\nL:1000:0000\n", {"%", "N:" + data_.Path() + "back.bin"}, options);
+        EXPECT_FALSE(r.timedOut) << c.what << r.output;
+        EXPECT_EQ(r.exitCode, 1) << c.what << r.output;
+        EXPECT_TRUE(Has(r, "Please enter the number of reading bytes in the format xxxxx: ")) << c.what << r.output;
+        EXPECT_TRUE(Has(r, "\nError application module! Wrong parameters!\nPlease press any key!\n"))
+            << c.what << r.output;
+    }
 }
 
 // A download file of N: that is no regular file is not found; one that reaches beyond the

@@ -99,6 +99,28 @@ TEST_P(BinDownload, WholeChunksForRamAndWindows)
     EXPECT_EQ(server->binBlocks[0].length, 0u);
 }
 
+// A reading window of a file that gets shorter while it is sent (the device cuts it at the first
+// frame of the first block, when the first chunk has been read): the run ends with the file's
+// error, and the device is never told that a block is the last.
+TEST_P(BinDownload, WindowCutShortWhileSentIsAnError)
+{
+    const std::string file = dir.File("w.bin");
+    WriteFile(file, RandomBytes(81920, 5));
+    const off_t cut = 4096 + 32768 + 8192;
+    unsigned frames = 0;
+    int truncated = -1;
+    server->onFrame = [&](uint16_t index) {
+        if (index == 0x30F7 && ++frames == 1) truncated = truncate(file.c_str(), cut);
+    };
+    // 48 KiB from 4 KiB on: two chunks, the second one cut to 8 KiB.
+    EXPECT_EQ(Bin(file, 0x2000, 0, 0, 0, 4096, 49152), static_cast<short>(0x1002));
+    server->onFrame = nullptr;
+    EXPECT_EQ(truncated, 0);
+    ASSERT_EQ(server->binBlocks.size(), 1u);
+    EXPECT_EQ(server->binBlocks[0].length, 32768u);
+    EXPECT_TRUE(server->binBlocks[0].flags & 0x40) << "the block was taken as the last";
+}
+
 TEST_P(BinDownload, AllErasedImageSendsOneByte)
 {
     const std::string file = dir.File("ff.bin");

@@ -1,8 +1,11 @@
 // HEX downloads end to end against the simulated boot loader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -170,6 +173,42 @@ TEST_P(HexDownload, ReadingWindowSendsItsLastRecordTwice)
     std::vector<uint8_t> twice = piece;
     twice.insert(twice.end(), piece.begin(), piece.end());
     EXPECT_EQ(server->writes[1].data, twice);
+}
+
+// A reading window of a file that gets shorter while it is sent: its data now end before the end
+// of the stretch that was checked before sending. The run ends with the file's error at the line
+// after the last line end that is left, not with the part that is left (the device cuts the file
+// at the third frame of the data, before it answers it). The whole file's case runs end to end
+// with the loader.
+TEST_P(HexDownload, WindowCutShortWhileSentIsAnError)
+{
+    std::string text;
+    for (unsigned i = 0; i < 4000; ++i) {
+        const unsigned address = i * 4, value = i & 0xFF;
+        const unsigned sum = 4 + (address >> 8) + (address & 0xFF) + 4 * value;
+        char line[32];
+        std::snprintf(line, sizeof line, ":04%04X00%02X%02X%02X%02X%02X\n", address, value, value, value, value,
+                      (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;  // 20 characters a line
+    }
+    const std::string file = dir.File("w.hex");
+    WriteText(file, text);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    // Past what the reader may have read ahead (a buffer of the file's block size), at a line end.
+    const size_t cut = (std::max<size_t>(30000, 8 * static_cast<size_t>(st.st_blksize)) / 20) * 20;
+    ASSERT_LT(cut, 60000u);
+    unsigned frames = 0;
+    int truncated = -1;
+    server->onFrame = [&](uint16_t index) {
+        if (index == 0x30F1 && ++frames == 3) truncated = truncate(file.c_str(), static_cast<off_t>(cut));
+    };
+    // From the second record, 60000 characters: the window ends inside the file, before its end.
+    EXPECT_EQ(Hex(file, 0, 1, 0, 20, 60000), static_cast<short>(0x1005));
+    server->onFrame = nullptr;
+    EXPECT_EQ(truncated, 0);
+    EXPECT_EQ(C_SndHex::HexErrorLine, cut / 20 + 1);
+    EXPECT_EQ(server->hexRecords, 0u) << "the device took the data as complete";
 }
 
 TEST_P(HexDownload, MissingFileAndNamesOverTheLimit)

@@ -9,6 +9,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,6 +152,80 @@ TEST(SerialPort, RefusesWhatItCannotOpenOrSet)
     line.baud = 9600;
     line.dataBits = 9;
     EXPECT_EQ(port.SetLine(line), EINVAL);
+}
+
+// A user of the port that is killed never reaches Close: the pty keeps the line that user set
+// (raw, the rate, no parity, since a pty drops it), and whatever else that user left on it.
+// The next user sets the same line again and must get it; what a pty cannot take at all (seven
+// data bits: it keeps eight) is still refused, and nothing of the killed user keeps a later user
+// out.
+TEST(SerialPort, SameLineAgainAfterAKilledUser)
+{
+    struct Case {
+        const char* what;
+        uint32_t baud;
+        speed_t speed;
+        uint8_t dataBits;
+        SerialParity parity;
+        int result;  // of SetLine, for both users
+    } cases[] = {
+        {"even parity", 19200, B19200, 8, SerialParity::Even, 0},
+        {"odd parity", 9600, B9600, 8, SerialParity::Odd, 0},
+        {"mark parity", 57600, B57600, 8, SerialParity::Mark, 0},
+        {"no parity", 115200, B115200, 8, SerialParity::None, 0},
+        {"seven data bits", 19200, B19200, 7, SerialParity::Even, EINVAL},
+    };
+    for (const Case& c : cases) {
+        Pty pty;
+        ASSERT_FALSE(pty.slavePath.empty()) << c.what;
+        SerialLine line;
+        line.baud = c.baud;
+        line.dataBits = c.dataBits;
+        line.parity = c.parity;
+
+        // The first user, in a process of its own, is killed while it holds the port.
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(report[0]);
+            SerialPort first;
+            int result = first.Open(pty.slavePath);
+            if (result == 0) result = first.SetLine(line);
+            if (write(report[1], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(2);
+            raise(SIGKILL);
+            _exit(3);
+        }
+        close(report[1]);
+        int firstResult = -1;
+        EXPECT_EQ(read(report[0], &firstResult, sizeof firstResult), static_cast<ssize_t>(sizeof firstResult));
+        close(report[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+        EXPECT_EQ(firstResult, c.result) << c.what;
+
+        // The killed user left no exclusive mode on the pty: it would refuse every later open by
+        // a user without privileges (EBUSY) until the far end closed the pty.
+        const int probe = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << c.what;
+        close(probe);
+
+        SerialPort second;
+        ASSERT_EQ(second.Open(pty.slavePath), 0) << c.what;
+        EXPECT_EQ(second.SetLine(line), c.result) << c.what;
+        if (c.result == 0) {
+            struct termios now {};
+            ASSERT_EQ(tcgetattr(second.Fd(), &now), 0);
+            EXPECT_EQ(cfgetospeed(&now), c.speed) << c.what;
+            EXPECT_FALSE(now.c_lflag & (ICANON | ECHO)) << c.what;
+        }
+        EXPECT_EQ(second.Close(), 0);
+    }
 }
 
 TEST(SerialPort, WriteGivesUpAfterItsTimeOut)
