@@ -16,7 +16,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "ManualFixture.h"
+#include "ManualDeviceFixture.h"
+#include "DevsimServer.h"
 #include "LinkFixture.h"
 #include "link/HidTransport.h"
 #include "Colors.h"
@@ -36,71 +37,8 @@
 
 namespace {
 
-class ManualEndToEnd : public ManualWindowBase {
+class ManualEndToEnd : public ManualDeviceBase {
 protected:
-    qzsim::RunService* run = nullptr;
-
-    void SetUp() override
-    {
-        ManualWindowBase::SetUp();
-        model->Locked([&](qzsim::DeviceModel& m) {
-            run = m.Extension<qzsim::RunService>();
-            return 0;
-        });
-        ASSERT_NE(run, nullptr);
-        GoOnline();
-    }
-
-    // Runs `body` once manual mode is shown (from the menu), then closes the window.
-    void InManualMode(const std::function<void()>& body, const std::function<void()>& enter = nullptr)
-    {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (ran || !Dlg_ManualX->isVisible()) return;
-            ran = true;
-            poll.stop();
-            body();
-            Dlg_ManualX->close();
-        });
-        poll.start();
-        if (enter)
-            enter();
-        else
-            Frm_Main->ManualMode1->trigger();
-        poll.stop();
-        EXPECT_TRUE(ran);
-    }
-
-    // Ticks of the main loop, each followed by the device's answer, until `done` (at most 30).
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int k = 0; k < 30; ++k) {
-            if (done()) return true;
-            Tick();
-            WaitReport(3000);
-        }
-        return done();
-    }
-    void Rounds(int n)
-    {
-        for (int k = 0; k < n; ++k) {
-            Tick();
-            WaitReport(3000);
-        }
-    }
-
-    // Sub-commands (and byte 1) of the direct commands the device received.
-    std::vector<std::pair<int, int>> DeviceDirectCommands()
-    {
-        return model->Locked([&](qzsim::DeviceModel&) {
-            std::vector<std::pair<int, int>> out;
-            for (const auto& p : run->received()) out.emplace_back(p[0], p[1]);
-            return out;
-        });
-    }
-
     void StoreFunctionOnDevice(uint16_t n, int32_t objectAngle, int32_t tolerance)
     {
         FunctionRecord f{};
@@ -505,6 +443,68 @@ TEST_F(ManualEndToEnd, ACommandThatCannotBeSentTakesTheDeviceOffline)
         EXPECT_EQ(commandsAfterBack, owedStop ? std::vector<int>{MCMD_STEP_STOP} : std::vector<int>{});
         EXPECT_TRUE(LinkState.StepStopsOwed.empty());
     }
+}
+
+// A step runs when its device leaves the bus, and another device (another serial number) answers
+// in its place: that device gets no stop, and the stop owed goes to the stepping device, first of
+// all, when it is back. The release that came meanwhile moves nothing.
+TEST_F(ManualEndToEnd, TheStopOwedToASteppingDeviceGoesToItAloneWhenAnotherAnswersMeanwhile)
+{
+    const auto stepping = [&] { return model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); }); };
+    qzsim::DeviceProfile otherProfile = qzsim::MakeProfile("standard");
+    otherProfile.controlUnitId = 1234567090;
+    qzsim::DeviceModel other(otherProfile);
+    qzsim::DevsimServer otherServer(other, qzsim::DevsimServer::DefaultSocketPath());
+    std::string error;
+    ASSERT_TRUE(otherServer.Start(&error)) << error;
+    const auto directCommands = [](qzsim::DeviceModel& device) {
+        return device.Locked([](qzsim::DeviceModel& m) {
+            std::vector<int> subs;
+            for (const auto& message : m.receivedMessages())
+                if (message.command() == 0x02) subs.push_back(message.bytes[4]);
+            return subs;
+        });
+    };
+    const auto untilOffline = [&] {
+        for (int i = 0; i < 40 && LinkState.DeviceOnline; ++i) {
+            Tick();
+            HidWaitForActivity(20);
+        }
+        return LinkState.DeviceOnline == 0;
+    };
+    std::vector<int> toOther, toSteppingAfterBack;
+    bool stoppedAtLast = false;
+    InManualMode([&] {
+        TDlg_ManualX* d = Dlg_ManualX;
+        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(d);
+        const QPoint at = d->BN_StepPos->rect().center();
+        QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(RunUntil(stepping));
+        // The stepping device leaves the bus; the button is let go while the link is down.
+        server->Unplug();
+        ASSERT_TRUE(untilOffline());
+        QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, at);
+        // The other device comes and answers.
+        ::setenv("QZ_DEVSIM", otherServer.path().c_str(), 1);
+        ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
+        DrainQueue(3);
+        toOther = directCommands(other);
+        // The stepping device is back in its place.
+        otherServer.Unplug();
+        ASSERT_TRUE(untilOffline());
+        ClearReceived();
+        ::setenv("QZ_DEVSIM", server->path().c_str(), 1);
+        server->Replug();
+        ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
+        DrainQueue(3);
+        toSteppingAfterBack = directCommands(*model);
+        stoppedAtLast = !stepping();
+    });
+    otherServer.Stop();
+    EXPECT_EQ(toOther, std::vector<int>{});
+    EXPECT_EQ(toSteppingAfterBack, std::vector<int>{MCMD_STEP_STOP});
+    EXPECT_TRUE(stoppedAtLast);
 }
 
 // Keys that leave manual mode or move the focus on (Escape, Tab, Back-tab) typed on a focused

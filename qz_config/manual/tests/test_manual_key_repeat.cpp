@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ManualFixture.h"
+#include "ManualDeviceFixture.h"
 #include "TextEdit.h"
 #include "main/PrgFrm_Main.h"
 #include "manual/UDlg_ManualX.h"
@@ -25,69 +25,8 @@ namespace {
 
 using Commands = std::vector<std::pair<int, int>>;
 
-class ManualKeyRepeat : public ManualWindowBase {
+class ManualKeyRepeat : public ManualDeviceBase {
 protected:
-    qzsim::RunService* run = nullptr;
-
-    void SetUp() override
-    {
-        ManualWindowBase::SetUp();
-        model->Locked([&](qzsim::DeviceModel& m) {
-            run = m.Extension<qzsim::RunService>();
-            return 0;
-        });
-        ASSERT_NE(run, nullptr);
-        GoOnline();
-    }
-
-    // Runs `body` once manual mode is shown (from the menu), then closes the window.
-    void InManualMode(const std::function<void()>& body)
-    {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (ran || !Dlg_ManualX->isVisible()) return;
-            ran = true;
-            poll.stop();
-            body();
-            Dlg_ManualX->close();
-        });
-        poll.start();
-        Frm_Main->ManualMode1->trigger();
-        poll.stop();
-        EXPECT_TRUE(ran);
-    }
-
-    void Rounds(int n)
-    {
-        for (int k = 0; k < n; ++k) {
-            Tick();
-            WaitReport(3000);
-        }
-    }
-    bool RunUntil(const std::function<bool()>& done)
-    {
-        for (int k = 0; k < 30; ++k) {
-            if (done()) return true;
-            Rounds(1);
-        }
-        return done();
-    }
-    bool Stepping()
-    {
-        return model->Locked([&](qzsim::DeviceModel&) { return run->stepping(); });
-    }
-    // Sub-command and byte 1 of each direct command the device received.
-    Commands DeviceDirectCommands()
-    {
-        return model->Locked([&](qzsim::DeviceModel&) {
-            Commands out;
-            for (const auto& p : run->received()) out.emplace_back(p[0], p[1]);
-            return out;
-        });
-    }
-
     // Space pressed on the focused control of `window`, `repeats` repeats 33 ms apart of which
     // the platform marked none, then the release; `between` runs after the press and after each
     // repeat (the main loop sending what was queued).
