@@ -39,6 +39,12 @@ namespace {
 
 class ManualEndToEnd : public ManualDeviceBase {
 protected:
+    // No stop is owed any more, and the device has acknowledged the one that went out.
+    static bool StopOwedIsAcknowledged()
+    {
+        return LinkState.StepStopsOwed.empty() && LinkState.StepAtDevice == 0 && !LinkState.AckPending;
+    }
+
     void StoreFunctionOnDevice(uint16_t n, int32_t objectAngle, int32_t tolerance)
     {
         FunctionRecord f{};
@@ -434,6 +440,7 @@ TEST_F(ManualEndToEnd, ACommandThatCannotBeSentTakesTheDeviceOffline)
             queueDropped = MessageQueue.Count == 0;
             server->Replug();
             ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
+            ASSERT_TRUE(RunUntil(StopOwedIsAcknowledged));
             DrainQueue(2);
         });
         const auto all = DeviceDirectCommands();
@@ -497,7 +504,8 @@ TEST_F(ManualEndToEnd, TheStopOwedToASteppingDeviceGoesToItAloneWhenAnotherAnswe
         ::setenv("QZ_DEVSIM", server->path().c_str(), 1);
         server->Replug();
         ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
-        DrainQueue(3);
+        ASSERT_TRUE(RunUntil(StopOwedIsAcknowledged));
+        DrainQueue(1);
         toSteppingAfterBack = directCommands(*model);
         stoppedAtLast = !stepping();
     });
