@@ -1,6 +1,8 @@
 #pragma once
 // Manual mode opened from the main window's menu against the simulated device (online from the
 // start), with the device's run service at hand: what the device received and whether it steps.
+#include <QApplication>
+#include <QTabWidget>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -8,6 +10,7 @@
 
 #include "ManualFixture.h"
 #include "main/PrgFrm_Main.h"
+#include "manual/UDlg_ManualX.h"
 #include "run/RunService.h"
 
 class ManualDeviceBase : public ManualWindowBase {
@@ -45,6 +48,14 @@ protected:
             Frm_Main->ManualMode1->trigger();
         poll.stop();
         EXPECT_TRUE(ran);
+    }
+
+    // Manual mode's single-scan page in front, its window active; the window.
+    static TDlg_ManualX* OnSinglePage()
+    {
+        Dlg_ManualX->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
+        QApplication::setActiveWindow(Dlg_ManualX);
+        return Dlg_ManualX;
     }
 
     // Ticks of the main loop, each followed by the device's answer, until `done` (at most 30).

@@ -215,9 +215,7 @@ TEST_F(ManualEndToEnd, KeyStepStopsWhenAnotherProgramOrFieldTakesTheKeyboard)
         const size_t sent = DeviceDirectCommands().size();
         bool steppingWhileHeld = false, stoppedWithoutRelease = false;
         InManualMode([&] {
-            TDlg_ManualX* d = Dlg_ManualX;
-            d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-            QApplication::setActiveWindow(d);
+            TDlg_ManualX* d = OnSinglePage();
             d->BN_StepPos->setFocus();
             QTest::keyPress(d->BN_StepPos, Qt::Key_Space);
             steppingWhileHeld = RunUntil(stepping);
@@ -265,9 +263,7 @@ TEST_F(ManualEndToEnd, AStepWhoseReleaseFallsIntoALinkGapIsStoppedOnceTheDeviceI
         bool steppingWhileHeld = false, endedWhenDown = false, stoppedAfterwards = false;
         std::vector<int> commandsAfterBack;  // sub-commands of the direct commands, in order
         InManualMode([&] {
-            TDlg_ManualX* d = Dlg_ManualX;
-            d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-            QApplication::setActiveWindow(d);
+            TDlg_ManualX* d = OnSinglePage();
             QPushButton* button = d->BN_StepPos;
             const QPoint at = button->rect().center();
             if (c.mouse) {
@@ -340,9 +336,7 @@ TEST_F(ManualEndToEnd, GoPosDuringAKeyboardStepKeepsTheStepsStop)
     const size_t before = DeviceDirectCommands().size();
     bool steppedOn = true;
     InManualMode([&] {
-        TDlg_ManualX* d = Dlg_ManualX;
-        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-        QApplication::setActiveWindow(d);
+        TDlg_ManualX* d = OnSinglePage();
         d->BN_StepPos->setFocus();
         QTest::keyPress(d->BN_StepPos, Qt::Key_Space);
         ASSERT_TRUE(RunUntil(stepping));
@@ -368,9 +362,7 @@ TEST_F(ManualEndToEnd, MotionButtonsPressedWhileOfflineSendNothing)
     int32_t angleBefore = 0, angleAfter = 0;
     std::vector<int> sentWhileOffline;
     InManualMode([&] {
-        TDlg_ManualX* d = Dlg_ManualX;
-        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-        QApplication::setActiveWindow(d);
+        TDlg_ManualX* d = OnSinglePage();
         DrainQueue(1);
         angleBefore = model->Locked([](qzsim::DeviceModel& m) { return m.status().currentAngle; });
         qzsim::Fault late;
@@ -422,9 +414,7 @@ TEST_F(ManualEndToEnd, ACommandThatCannotBeSentTakesTheDeviceOffline)
         std::vector<int> commandsAfterBack;
         const size_t before = DeviceDirectCommands().size();
         InManualMode([&] {
-            TDlg_ManualX* d = Dlg_ManualX;
-            d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-            QApplication::setActiveWindow(d);
+            TDlg_ManualX* d = OnSinglePage();
             DrainQueue(1);
             ASSERT_EQ(LinkState.StatusAnswerPending + LinkState.AckPending, 0);
             server->Unplug();
@@ -482,9 +472,7 @@ TEST_F(ManualEndToEnd, TheStopOwedToASteppingDeviceGoesToItAloneWhenAnotherAnswe
     std::vector<int> toOther, toSteppingAfterBack;
     bool stoppedAtLast = false;
     InManualMode([&] {
-        TDlg_ManualX* d = Dlg_ManualX;
-        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-        QApplication::setActiveWindow(d);
+        TDlg_ManualX* d = OnSinglePage();
         const QPoint at = d->BN_StepPos->rect().center();
         QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, at);
         ASSERT_TRUE(RunUntil(stepping));
@@ -525,9 +513,7 @@ TEST_F(ManualEndToEnd, KeysThatLeaveTheWindowOrMoveTheFocusNeverMoveTheAxis)
     const size_t before = DeviceDirectCommands().size();
     InManualMode([&] {
         Rounds(1);
-        TDlg_ManualX* d = Dlg_ManualX;
-        d->PGC_ManualX->setCurrentIndex(MANUAL_PAGE_SINGLE);
-        QApplication::setActiveWindow(d);
+        TDlg_ManualX* d = OnSinglePage();
         QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, d->BN_StepPos->rect().center());
         QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, d->BN_StepPos->rect().center());
         DrainQueue(1);
