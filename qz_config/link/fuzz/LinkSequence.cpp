@@ -239,7 +239,13 @@ private:
     void Unplug()
     {
         if (Device* d = OnBus()) {
-            d->kept.clear();
+            // What reached the device it carries out; its answers are lost with the link. (A stop
+            // that never reaches its device is left out, as the lost request is: an acknowledge
+            // that came late from before could not be told from the stop's own.)
+            while (!d->kept.empty()) {
+                Take(*d, d->kept.front());
+                d->kept.pop_front();
+            }
             d->answers.clear();
         }
         plugged_ = -1;
