@@ -357,6 +357,8 @@ private:
             Device& d = devices_[which];
             Resume(d);
             if (d.boot) Restart(d, false);
+            // Late answers still on their way come first, one a tick; then the device's own.
+            for (int i = 0; i < 100000 && broken_.empty() && d.answers.size() > 1; ++i) Tick();
             for (int i = 0; i < 40 && broken_.empty(); ++i) Tick();
             if (d.stepping) Break(d.identity + " still steps after the user let go and it answered again");
         }
