@@ -99,8 +99,9 @@ private:
     std::string identified_ = "device A";
     bool holding_ = false;  // the user holds a step button
     uint16_t lastMarker_ = 0, gapMarker_ = 0;
-    int goneTicks_ = 0;     // ticks since the device last answered, while it is off the bus or silent
+    int goneTicks_ = 0;     // ticks since the device last answered or took a request, while it is off the bus or silent
     bool fetched_ = false;  // an answer was taken in this tick
+    bool sent_ = false;     // a request went out to the device in this tick
     std::string broken_;
     std::vector<std::string> trail_;
 
@@ -156,6 +157,7 @@ private:
         if (message[2] == kDirect)
             trail_.push_back("sent:" + std::to_string(message[4]) + ">" + devices_[plugged_].identity.back());
         Device& d = devices_[plugged_];
+        sent_ = true;
         DeviceMessage m;
         std::memcpy(m.data(), message, kDeviceMessageSize);
         // A lost stop is left out: nothing in an acknowledge ties it to its request, so the
@@ -329,7 +331,7 @@ private:
 
     void Tick()
     {
-        fetched_ = false;
+        fetched_ = sent_ = false;
         const TMainLoopOutcome out = MainLoopStep(port_, TMainLoopInput{});
         if (out.WentOffline) {
             // The windows end a step with the link; what was queued so far is gone with it.
@@ -340,7 +342,9 @@ private:
         if (out.WentOnline || out.Opened) trail_.push_back("ONLINE(" + identified_ + ")");
         if (out.BootChange) trail_.push_back(out.BootChange > 0 ? "BOOT" : "APP");
         const Device* d = OnBus();
-        goneTicks_ = (!d || d->silent) && !fetched_ ? goneTicks_ + 1 : 0;
+        // Counted from the device's last answer, or from the last request it took: each request
+        // gets its ten ticks.
+        goneTicks_ = (!d || d->silent) && !fetched_ && !sent_ ? goneTicks_ + 1 : 0;
         if (goneTicks_ > kTicksToOffline && LinkState.DeviceOnline)
             Break("the device has been gone for " + std::to_string(goneTicks_) + " ticks and still shows online");
     }

@@ -6,7 +6,7 @@
 // Every event is followed by one tick of the main loop against a scripted bus, and after every
 // tick the link's rules are checked:
 //   - a device that is gone (off the bus, or silent) shows offline within the ticks a silent
-//     device gets;
+//     device gets after its last answer or the last request it took;
 //   - a step that reached a device is followed by a stop to that device before any other motion
 //     command reaches it, and once the user has let go and the device answers again, it stands;
 //   - nothing queued before the link went down is sent after it;
