@@ -310,6 +310,21 @@ void TakeStatusAnswer(const TLinkPort& port, const TMainLoopInput& input, const 
 
 }  // namespace
 
+namespace {
+
+// A loss of the device that the transport has met since the main loop last looked: taken in
+// once, as "not connected".
+bool TakeInLoss(int* error)
+{
+    const uint32_t losses = HidLossCount.load();
+    if (losses == LinkState.LossesSeen) return false;
+    LinkState.LossesSeen = losses;
+    *error = HID_ERR_NOT_CONNECTED;
+    return true;
+}
+
+}  // namespace
+
 const TLinkPort& DeviceLinkPort()
 {
     static const TLinkPort port{
@@ -323,23 +338,14 @@ const TLinkPort& DeviceLinkPort()
         [](const uint8_t* message, uint16_t length, int* error) {
             // Nothing goes out to whatever device is there now before the loop has taken in a
             // loss: it may be another device, or one that restarted.
-            const uint32_t losses = HidLossCount.load();
-            if (losses != LinkState.LossesSeen) {
-                LinkState.LossesSeen = losses;
-                *error = HID_ERR_NOT_CONNECTED;
-                return 0;
-            }
+            if (TakeInLoss(error)) return 0;
             return UsbSend(message, length, error);
         },
         [](int* error) {
             // A loss that the transport recovered from before the loop looked (or that a
             // transaction took) is still a loss: the device may have restarted or been replaced.
             const int polled = UsbPoll(error);
-            const uint32_t losses = HidLossCount.load();
-            if (losses == LinkState.LossesSeen) return polled;
-            LinkState.LossesSeen = losses;
-            *error = HID_ERR_NOT_CONNECTED;
-            return 1;
+            return TakeInLoss(error) ? 1 : polled;
         },
         [](uint8_t* message, uint16_t* length, int* error) { return UsbFetch(message, length, error); },
         [](int online) { ReadDeviceVersion(online); },
@@ -412,8 +418,9 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
         DropMotionWhileOffline(out);
         int sendError = 0;
         bool sent = false;
-        if (StepStopDue(port) || MessageQueue.Count >= 1) {
-            sent = StepStopDue(port) ? SendOwedStepStop(port, &sendError) : SendOldestCommand(port, &sendError);
+        const bool stopDue = StepStopDue(port);
+        if (stopDue || MessageQueue.Count >= 1) {
+            sent = stopDue ? SendOwedStepStop(port, &sendError) : SendOldestCommand(port, &sendError);
             if (sent) {
                 out.End = TMainLoopEnd::CommandSent;
                 return out;

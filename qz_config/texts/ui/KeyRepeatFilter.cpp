@@ -34,6 +34,11 @@ KeyRepeatFilter::KeyRepeatFilter(QObject* parent) : QObject(parent)
 
 KeyRepeatFilter::~KeyRepeatFilter() = default;
 
+KeyRepeatFilter::KeyStamp KeyRepeatFilter::StampOf(const QKeyEvent& event)
+{
+    return {event.key(), event.nativeScanCode(), event.timestamp()};
+}
+
 bool KeyRepeatFilter::IsRepeatOf(const KeyStamp& release, const QKeyEvent* press)
 {
     // The desktop stamps both halves of a repeat with one time (in milliseconds, 32 bits that
@@ -104,7 +109,7 @@ bool KeyRepeatFilter::WindowKeyEvent(QObject* window, QKeyEvent* key)
         // held release's own press, the repeat has come.
         bool repeat = key->isAutoRepeat();
         if (held_) {
-            const bool ownPress = IsRepeatOf({held_->key(), held_->nativeScanCode(), held_->timestamp()}, key);
+            const bool ownPress = IsRepeatOf(StampOf(*held_), key);
             Release(ownPress);
             repeat = repeat || ownPress;
         } else if (lastRelease_ && IsRepeatOf(*lastRelease_, key)) {
@@ -114,7 +119,7 @@ bool KeyRepeatFilter::WindowKeyEvent(QObject* window, QKeyEvent* key)
         return false;
     }
     case QEvent::KeyPress: {
-        if (held_) Release(IsRepeatOf({held_->key(), held_->nativeScanCode(), held_->timestamp()}, key));
+        if (held_) Release(IsRepeatOf(StampOf(*held_), key));
         const bool repeat = !key->isAutoRepeat() && lastRelease_ && IsRepeatOf(*lastRelease_, key);
         lastRelease_.reset();
         if (!repeat) return false;
@@ -151,7 +156,7 @@ void KeyRepeatFilter::Release(bool asRepeat)
     const std::unique_ptr<HeldKeyEvent> release = std::move(held_);
     QObject* target = heldWindow_.data();
     heldWindow_.clear();
-    lastRelease_ = KeyStamp{release->key(), release->nativeScanCode(), release->timestamp()};
+    lastRelease_ = StampOf(*release);
     if (asRepeat) release->MarkAsRepeat();
     // A window closed meanwhile: the release goes where the keyboard is now, or at least past
     // the application's filters, which end what a held key started.

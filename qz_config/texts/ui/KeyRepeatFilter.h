@@ -51,6 +51,7 @@ private:
         quint32 scanCode;
         quint64 timestamp;
     };
+    static KeyStamp StampOf(const QKeyEvent& event);
     static bool IsRepeatOf(const KeyStamp& release, const QKeyEvent* press);
     static bool EndsHold(QObject* watched, const QEvent* event);
 
