@@ -41,24 +41,29 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         this->plainCallback = callback;
         std::string name;
         uint64_t size = 0;
-        if (!fwl::NameWithExtension(file, ".BIN", &name) || !(r.file = fwl::OpenFile(name, "rb", &size)))
+        fwl::OpenedFile f;
+        if (!fwl::NameWithExtension(file, ".BIN", &name) || !(f = fwl::OpenFile(name, "rb", &size)))
             return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
-        if (size == 0) {
-            r.CloseFile();
-            return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
-        }
+        if (size == 0) return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
         // The image must end within the 32-bit addresses of its blocks: past them the addresses
         // would wrap round and the end of the image overwrite its start.
-        if (uint64_t(segment) * 16 + offset + ImageLength(size, fileOffset, byteCount) > fwl::kAddressSpace) {
-            r.CloseFile();
+        const uint64_t length = ImageLength(size, fileOffset, byteCount);
+        if (uint64_t(segment) * 16 + offset + length > fwl::kAddressSpace || length > fwl::DownloadImageLimit)
             return static_cast<short>(fwl::kErrBeyondMemory);
+        // The image is read once, as long as the file is now, before anything is sent: a file that
+        // ends earlier is no image to send, and nothing done to the file from here on reaches the
+        // device.
+        r.ReleaseFile();
+        r.image.resize(static_cast<size_t>(length));
+        if (fileOffset != -1) std::fseek(f.get(), static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);
+        const bool whole = length == 0 || std::fread(r.image.data(), 1, r.image.size(), f.get()) == r.image.size();
+        f.reset();
+        if (!whole) {
+            r.ReleaseFile();
+            return static_cast<short>(SNDHEX_ERR_FILE_OPEN);
         }
-        r.useWindow = fileOffset != -1;
-        if (r.useWindow) std::fseek(r.file, static_cast<long>(static_cast<uint32_t>(fileOffset)), SEEK_SET);
-        // The image is as long as the file was now: a file that ends earlier while it is read was
-        // cut short and fails the run, one that grows is read no further.
-        r.remaining = ImageLength(size, fileOffset, byteCount);
-        r.wholeChunk = mParam != 0 || ram != 0 || r.useWindow;
+        r.remaining = length;
+        r.wholeChunk = mParam != 0 || ram != 0 || fileOffset != -1;
         r.mode = 1;
         r.kind = SndHexRun::kBin;
         r.step = 0;
@@ -92,21 +97,15 @@ short C_SndHex::BinDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, short no
         case 0: r.step = 18; break;
         case 18: error = r.StartRequest(this, rParam, 20); break;
         case 19: NextStepWhenFinished(&error, "\r\nDevice connected ...."); break;
-        case 20: {  // read the next chunk
+        case 20: {  // take the next chunk of the image
             if (r.chunkConsumed) {
                 ++r.chunkIndex;
                 r.chunkConsumed = false;
             }
             r.blockStart = 0xFFFF;
-            size_t want = kChunkSize;
-            if (r.remaining < want) want = static_cast<size_t>(r.remaining);
-            size_t got = want ? std::fread(r.chunk, 1, want, r.file) : 0;
-            if (got < want) {
-                // The file ended (or could not be read) before the length it had at the start:
-                // what is left of it is no image to finish the run with.
-                error = static_cast<short>(SNDHEX_ERR_FILE_OPEN);
-                break;
-            }
+            const size_t got = static_cast<size_t>(std::min<uint64_t>(kChunkSize, r.remaining));
+            if (got != 0) std::memcpy(r.chunk, r.image.data() + r.imagePosition, got);
+            r.imagePosition += got;
             r.readCount = static_cast<uint32_t>(got);
             r.remaining -= r.readCount;
             r.endOfFile = r.remaining == 0;

@@ -20,6 +20,7 @@ uint16_t ResendRequest = 0;
 char RetryKey = 0;
 uint32_t HexReadLimit = 0xFFFFFFFFu;
 uint32_t ApplStartWaitMs = 10000;
+size_t DownloadImageLimit = size_t(256) << 20;
 
 namespace {
 

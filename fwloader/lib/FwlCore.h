@@ -1,6 +1,7 @@
 // Process-wide state of the download library, its clock and console, and the deadline timer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,10 @@ extern uint32_t HexReadLimit;
 
 // Bound of the wait for a restarting device after the application-start answer.
 extern uint32_t ApplStartWaitMs;
+
+// Most bytes of a download that a run holds in memory: the records of a HEX file as they are sent,
+// the stretch of a BIN file. Far beyond any memory of the device; a larger download is refused.
+extern size_t DownloadImageLimit;
 
 }  // namespace fwl
 

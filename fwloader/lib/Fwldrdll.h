@@ -122,8 +122,7 @@ public:
 
     // The transport driver that is open in this process.
     static T_DRV_INIT DrvInitializedF;
-    // Line (from 1) of the first damaged record after a HEX download was refused with 0x1004, or
-    // stopped with 0x1005 (the file changed or ended early while it was being sent).
+    // Line (from 1) of the first damaged record after a HEX download was refused with 0x1004.
     // A file that the library reads has up to 2^32 lines: the line is counted in 64 bits.
     static uint64_t HexErrorLine;
 

@@ -1,9 +1,8 @@
-#include <algorithm>
-#include <cstring>
-#include <optional>
+#include <cstdio>
 
 #include "FwlCore.h"
 #include "Fwldrdll.h"
+#include "HexRecords.h"
 #include "SndHexRun.h"
 
 namespace {
@@ -34,7 +33,6 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
         r.kind = SndHexRun::kHex;
         r.step = 0;
         r.node = node;
-        r.hexDamaged = false;
         r.statusError = 0;
     }
     uint32_t lastCount = 0;
@@ -42,6 +40,14 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
     fwl::ConnectPending = true;
     r.timer.Start(fwl::TransferTimeout);
     fwl::GetConsole().Print("\r\nConnectRequest ....");
+
+    // Refuses the file before anything was sent; the next call begins a new sequence.
+    auto refuse = [&r](uint16_t code) {
+        r.ReleaseFile();
+        r.kind = SndHexRun::kNone;
+        r.step = 0;
+        return static_cast<short>(code);
+    };
 
     do {
         switch (r.step) {
@@ -51,41 +57,37 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             this->plainCallback = callback;
             std::string name;
             uint64_t size = 0;
-            if (!fwl::NameWithExtension(file, ".HEX", &name) || !(r.file = fwl::OpenFile(name, "r", &size))) {
+            fwl::OpenedFile f;
+            if (!fwl::NameWithExtension(file, ".HEX", &name) || !(f = fwl::OpenFile(name, "r", &size))) {
                 r.kind = SndHexRun::kNone;
                 r.step = 0;
                 return static_cast<short>(SNDHEX_ERR_FILE_NOT_FOUND);
             }
             // Places in the file are counted in 32 bits: a longer file cannot be read to its end.
-            if (size >= fwl::kAddressSpace) {
-                r.CloseFile();
-                r.kind = SndHexRun::kNone;
-                r.step = 0;
-                return static_cast<short>(fwl::kErrBeyondMemory);
-            }
+            if (size >= fwl::kAddressSpace) return refuse(fwl::kErrBeyondMemory);
             uint64_t startPosition = 0;
             uint64_t startLine = 1;
             if (fileOffset != -1) {
                 startPosition = static_cast<uint32_t>(fileOffset);
-                startLine = LineAt(r.file, startPosition);
-                std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
+                startLine = LineAt(f.get(), startPosition);
+                std::fseek(f.get(), static_cast<long>(startPosition), SEEK_SET);
                 fwl::HexReadLimit = static_cast<uint32_t>(static_cast<uint32_t>(fileOffset) + byteCount);
             } else {
                 fwl::HexReadLimit = 0xFFFFFFFFu;
             }
-            // The whole file is checked before anything is sent.
-            if (const std::optional<uint64_t> damaged =
-                    fwl::CheckHexRecords(r.file, startPosition, startLine, fwl::HexReadLimit, fileOffset == -1)) {
-                HexErrorLine = *damaged;
-                r.CloseFile();
-                r.kind = SndHexRun::kNone;
-                r.step = 0;
-                return static_cast<short>(SNDHEX_ERR_HEX_DAMAGED);
+            // The file is read once, up to the length it had when it was opened: every record is
+            // checked before anything is sent, and the records are sent as they were checked.
+            // Nothing done to the file from here on reaches the device.
+            r.ReleaseFile();
+            const fwl::HexRead read = fwl::ReadHexRecords(f.get(), startPosition, startLine, fwl::HexReadLimit, size,
+                                                          fileOffset == -1, &r.image, fwl::DownloadImageLimit);
+            f.reset();
+            switch (read.status) {
+            case fwl::HexRead::Sound: break;
+            case fwl::HexRead::Damaged: HexErrorLine = read.line; return refuse(SNDHEX_ERR_HEX_DAMAGED);
+            case fwl::HexRead::Unreadable: return refuse(SNDHEX_ERR_FILE_OPEN);
+            case fwl::HexRead::TooLarge: return refuse(fwl::kErrBeyondMemory);
             }
-            std::fseek(r.file, static_cast<long>(startPosition), SEEK_SET);
-            r.hexReader.Attach(r.file, startPosition, startLine);
-            r.hexWholeFile = fileOffset == -1;
-            r.hexDataEnd = std::min<uint64_t>(size, fwl::HexReadLimit);
             error = r.StartRequest(this, rParam, 3);
             break;
         }
@@ -121,7 +123,6 @@ short C_SndHex::HexDownload(C_VT_Xld* owner, T_PLAIN_CALLBACK callback, unsigned
             break;
         default: error = static_cast<short>(SNDHEX_ERR_STEP); break;
         }
-        error = r.StopOnFault(r.hexDamaged, SNDHEX_ERR_HEX_DAMAGED_SENDING, error);
         error = r.EndPass(error, true, blocking);
     } while (blocking && error == 0 && r.step <= 8);
 

@@ -103,20 +103,24 @@ bool HexOverlapCheck::Add(const uint8_t* piece)
     return true;
 }
 
-void HexRecordReader::Attach(FILE* file, uint64_t startPosition, uint64_t startLine)
+void HexRecordReader::Attach(FILE* file, uint64_t startPosition, uint64_t startLine, uint64_t end)
 {
     file_ = file;
     position_ = startPosition;
+    end_ = end;
     line_ = startLine;
     tokenLine_ = startLine;
     eof_ = false;
     SkipBlanks();
 }
 
+// The next character, or EOF at the end of the file or at the position end.
+int HexRecordReader::Get() { return position_ >= end_ ? EOF : getc_unlocked(file_); }
+
 void HexRecordReader::SkipBlanks()
 {
     for (;;) {
-        int c = getc_unlocked(file_);
+        int c = Get();
         if (c == EOF) {
             eof_ = true;
             return;
@@ -136,7 +140,7 @@ bool HexRecordReader::Next(char* text, size_t* length)
     size_t n = 0;
     bool fits = true;
     for (;;) {
-        int c = getc_unlocked(file_);
+        int c = Get();
         if (c == EOF) {
             eof_ = true;
             break;
@@ -163,7 +167,7 @@ bool HexRecordReader::Next(char* text, size_t* length)
             // The reader stopped inside the text. Where the text ends right here, its end is
             // taken now, as after any other text: the next call then starts on a new text or
             // the end is reported, and every call takes input.
-            const int c = getc_unlocked(file_);
+            const int c = Get();
             if (c == EOF) {
                 eof_ = true;
             } else {
@@ -175,33 +179,42 @@ bool HexRecordReader::Next(char* text, size_t* length)
     return fits;
 }
 
-std::optional<uint64_t> CheckHexRecords(FILE* file, uint64_t startPosition, uint64_t startLine, uint64_t limit,
-                                        bool wholeFile)
+HexRead ReadHexRecords(FILE* file, uint64_t startPosition, uint64_t startLine, uint64_t limit, uint64_t end,
+                       bool wholeFile, std::vector<uint8_t>* pieces, size_t room)
 {
     HexRecordReader reader;
-    reader.Attach(file, startPosition, startLine);
+    reader.Attach(file, startPosition, startLine, end);
     char text[kHexMaxRecordText + 1];
     uint8_t piece[kHexMaxPiece];
     HexOverlapCheck overlap;
     bool anyRecord = false;
     bool sawEnd = false;
+    size_t kept = 0;
     while (!reader.AtEnd(limit)) {
         size_t length = 0;
         uint16_t pieceLength = 0;
         bool endRecord = false;
         const bool fits = reader.Next(text, &length);
+        // A file that ends before its length has lost its end, in the text just read too.
+        if (reader.EndedEarly()) return {HexRead::Unreadable};
         if (!fits || ConvertHexRecord(text, length, piece, &pieceLength, &endRecord) != HexCheck::Ok ||
             !overlap.Add(piece))
-            return reader.Line();
+            return {HexRead::Damaged, reader.Line()};
         anyRecord = true;
+        if (pieces) {
+            if (pieceLength > room - kept) return {HexRead::TooLarge};
+            pieces->insert(pieces->end(), piece, piece + pieceLength);
+            kept += pieceLength;
+        }
         if (endRecord) {
             sawEnd = true;
             break;
         }
     }
+    if (reader.EndedEarly()) return {HexRead::Unreadable};
     // A whole file must end with its end-of-file record: without it the file was cut short.
-    if (!anyRecord || (wholeFile && !sawEnd)) return reader.CurrentLine();
-    return std::nullopt;
+    if (!anyRecord || (wholeFile && !sawEnd)) return {HexRead::Damaged, reader.CurrentLine()};
+    return {HexRead::Sound};
 }
 
 }  // namespace fwl

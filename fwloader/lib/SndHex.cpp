@@ -55,16 +55,14 @@ C_SndHex::C_SndHex(T_PROTOCOL protocol, unsigned char noTimeout, unsigned char f
     r.mode = 0;
     fwl::TransferTimeout = noTimeout ? 0 : 12000;
     fwl::SavedTransferTimeout = fwl::TransferTimeout;
-    r.file = nullptr;
     r.step = 0;
 }
 
-// A copy shares the SDO client and takes the buffers, but not the open file: a sequence
+// A copy shares the SDO client and takes the buffers, but not the file of a run: a sequence
 // belongs to the object that runs it.
 C_SndHex::C_SndHex(const C_SndHex& other) : C_VT_Xld(other), run_(new SndHexRun(*other.run_))
 {
-    run_->file = nullptr;
-    run_->upload.reset();
+    run_->ReleaseFile();
     run_->kind = SndHexRun::kNone;
     run_->step = 0;
     run_->mode = 0;
@@ -74,10 +72,9 @@ C_SndHex& C_SndHex::operator=(const C_SndHex& other)
 {
     if (this == &other) return *this;
     C_VT_Xld::operator=(other);
-    run_->CloseFile();
+    run_->ReleaseFile();
     *run_ = *other.run_;
-    run_->file = nullptr;
-    run_->upload.reset();
+    run_->ReleaseFile();
     run_->kind = SndHexRun::kNone;
     run_->step = 0;
     run_->mode = 0;
@@ -86,7 +83,7 @@ C_SndHex& C_SndHex::operator=(const C_SndHex& other)
 
 C_SndHex::~C_SndHex()
 {
-    run_->CloseFile();
+    run_->ReleaseFile();
     delete run_;
 }
 
@@ -118,36 +115,24 @@ short C_SndHex::CallBack(unsigned char* data, unsigned short* len, int* last, un
         r.chunkPosition = static_cast<uint16_t>(r.chunkPosition + piece);
         break;
     }
-    case 2: {  // HEX piece: the next converted record
-        *last = 0;
+    case 2: {  // HEX piece: the next record, as it was read and checked before sending
+        // After the last record of a stretch that ends without its end-of-file record, the record
+        // sent last goes again as the last piece.
         int endOfData = 0;
-        if (r.hexReader.AtEnd(fwl::HexReadLimit)) {
-            // The data end before the end-of-file record of a whole file, or before the end of
-            // the stretch that was checked: the file was cut short after the check. Sending
-            // what is left as the end would leave the device with part of the image.
-            if (r.hexWholeFile || r.hexReader.Position() < r.hexDataEnd) {
-                r.hexDamaged = true;
-                C_SndHex::HexErrorLine = r.hexReader.CurrentLine();
-                *len = 0;
-                break;
-            }
-            endOfData = 1;  // the record converted last is sent again as the last piece
-        } else {
-            size_t length = 0;
-            uint16_t pieceLength = 0;
-            bool endRecord = false;
-            bool fits = r.hexReader.Next(r.recordText, &length);
-            if (!fits ||
-                fwl::ConvertHexRecord(r.recordText, length, data, &pieceLength, &endRecord) != fwl::HexCheck::Ok) {
-                // The file changed after it was checked: send nothing more of it.
-                r.hexDamaged = true;
-                C_SndHex::HexErrorLine = r.hexReader.Line();
-                *len = 0;
-                break;
-            }
-            if (endRecord) endOfData = 1;
+        if (r.imagePosition >= r.image.size()) {
+            r.imagePosition = r.lastPiece;
+            endOfData = 1;
         }
-        *len = static_cast<unsigned short>(data[1] + 5);
+        *len = 0;
+        if (r.imagePosition < r.image.size()) {
+            const uint8_t* piece = r.image.data() + r.imagePosition;
+            const uint16_t length = static_cast<uint16_t>(piece[1] + 5);
+            std::memcpy(data, piece, length);
+            r.lastPiece = r.imagePosition;
+            r.imagePosition += length;
+            if (piece[4] == 1) endOfData = 1;  // the end-of-file record
+            *len = length;
+        }
         *last = endOfData;
         break;
     }
@@ -177,7 +162,7 @@ int C_SndHex::StatusBusy(short* error, unsigned long* count)
     if (busy) return 1;
     if (r.kind == SndHexRun::kNone) {
         r.mode = 0;
-        r.CloseFile();
+        r.ReleaseFile();
     }
     return 0;
 }
@@ -258,7 +243,7 @@ bool NameWithExtension(const char* name, const char* extension, std::string* out
     return true;
 }
 
-FILE* OpenFile(const std::string& name, const char* mode, uint64_t* size)
+OpenedFile OpenFile(const std::string& name, const char* mode, uint64_t* size)
 {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -268,7 +253,7 @@ FILE* OpenFile(const std::string& name, const char* mode, uint64_t* size)
         ::close(fd);
         return nullptr;
     }
-    FILE* f = fdopen(fd, mode);
+    OpenedFile f(fdopen(fd, mode));
     if (!f) {
         ::close(fd);
         return nullptr;

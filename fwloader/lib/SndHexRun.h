@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "ByteOrder.h"
 #include "FwlCore.h"
 #include "Fwldrdll.h"
-#include "HexRecords.h"
 #include "SdoMast.h"
 
 // Codes of the download class.
@@ -19,7 +19,6 @@ enum : uint16_t {
     SNDHEX_ERR_FILE_OPEN = 0x1002,
     SNDHEX_ERR_TIMEOUT = 0x1003,
     SNDHEX_ERR_HEX_DAMAGED = 0x1004,
-    SNDHEX_ERR_HEX_DAMAGED_SENDING = 0x1005,  // the HEX file changed or ended early while it was sent
     SNDHEX_ERR_STEP = 0xFFFF,
 };
 
@@ -35,8 +34,13 @@ bool NameWithExtension(const char* name, const char* extension, std::string* out
 
 // Opens a download file for reading: only a regular file, opened without waiting (a FIFO
 // without a writer would block the open, a device such as /dev/zero never ends). Its length in
-// bytes goes to *size. nullptr when it is missing or no regular file.
-FILE* OpenFile(const std::string& name, const char* mode, uint64_t* size);
+// bytes goes to *size. nullptr when it is missing or no regular file. The file closes with the
+// object.
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using OpenedFile = std::unique_ptr<FILE, FileCloser>;
+OpenedFile OpenFile(const std::string& name, const char* mode, uint64_t* size);
 
 // The loader places data with 32-bit addresses (a BIN block's linear address, a HEX record's
 // extended address plus offset) and counts its place in a HEX file in 32 bits: nothing beyond
@@ -56,7 +60,6 @@ struct SndHexRun {
 
     // Object members.
     int16_t mode = 0;
-    FILE* file = nullptr;
     uint8_t domain[kDomainBufferSize] = {};
     int16_t step = 0;
     uint16_t blockStart = 0;
@@ -80,18 +83,17 @@ struct SndHexRun {
     uint32_t lastCount = 0;
     short statusError = 0;  // an error that StatusBusy took from the client for the sequence
 
-    // HEX download. The data checked before sending end at hexDataEnd (a place in the file); a
-    // whole file (hexWholeFile) ends with its end-of-file record.
-    fwl::HexRecordReader hexReader;
-    bool hexDamaged = false;
-    bool hexWholeFile = true;
-    uint64_t hexDataEnd = 0;
-    char recordText[fwl::kHexMaxRecordText + 1] = {};
+    // The download as it was read from its file, once, before anything was sent: the converted
+    // records of a HEX file one after another, or the stretch of a BIN file. What happens to the
+    // file afterwards does not reach the device. imagePosition: where the next piece or chunk
+    // begins; lastPiece: where the HEX piece sent last begins.
+    std::vector<uint8_t> image;
+    size_t imagePosition = 0;
+    size_t lastPiece = 0;
 
     // BIN download.
     bool firstBlock = false, lastBlock = false, chunkConsumed = false, endOfFile = false, wholeChunk = false;
-    bool useWindow = false;
-    uint64_t remaining = 0;  // bytes of the image not yet read, as the file's length at the start gave
+    uint64_t remaining = 0;  // bytes of the image not yet taken into a chunk
 
     uint32_t readCount = 0;
     uint16_t scanIndex = 0;
@@ -173,8 +175,8 @@ struct SndHexRun {
         return false;
     }
 
-    // A fault beside the transfer (a damaged HEX record, an upload file that did not take what
-    // arrived) stops the transfer: the sequence fails with the fault's code.
+    // A fault beside the transfer (an upload file that did not take what arrived) stops the
+    // transfer: the sequence fails with the fault's code.
     short StopOnFault(bool fault, uint16_t code, short error)
     {
         if (!fault || error != 0) return error;
@@ -197,7 +199,7 @@ struct SndHexRun {
     void EndSequence()
     {
         fwl::TransferTimeout = fwl::SavedTransferTimeout;
-        CloseFile();
+        ReleaseFile();
         mode = 0;
         step = 0;
         kind = kNone;
@@ -210,13 +212,12 @@ struct SndHexRun {
         if (sdo) sdo->WaitForAnswer(fwl::AnswerWaitMs());
     }
 
-    // Closes the file of a download; an upload that has not been finished is discarded.
-    void CloseFile()
+    // Lets go of the file of the run: the image of a download is dropped, an upload that has not
+    // been finished is discarded.
+    void ReleaseFile()
     {
-        if (file) {
-            std::fclose(file);
-            file = nullptr;
-        }
+        std::vector<uint8_t>().swap(image);
+        imagePosition = lastPiece = 0;
         upload.reset();
     }
 

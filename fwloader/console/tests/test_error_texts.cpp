@@ -90,13 +90,6 @@ TEST(ErrorReport, DamagedHexFileNamesItsLine)
     EXPECT_EQ(ErrorReportText(0x1004, false, uint64_t(1) << 32),
               "\nFehler Modul CSndHex. Fehler: HEX-Datei in Zeile 4294967296 beschaedigt! Es wurde nichts zum Modul "
               "gesendet.\nBitte Taste druecken\n");
-    // Found while the file was being sent: part of it had gone out, and the download was aborted.
-    EXPECT_EQ(ErrorText(0x1005, true, 40),
-              "Error module CSndHex. Error: HEX file damaged in line 40 while it was being sent! The download was "
-              "aborted.\n");
-    EXPECT_EQ(ErrorText(0x1005, false, uint64_t(1) << 32),
-              "Fehler Modul CSndHex. Fehler: HEX-Datei in Zeile 4294967296 beim Senden beschaedigt! Der Download "
-              "wurde abgebrochen.\n");
 }
 
 TEST(ErrorReport, LineEndTextAndKeyPrompt)

@@ -1,10 +1,12 @@
 // Fuzz entry point: arbitrary bytes as an Intel HEX file, read record by record, converted and
-// checked for records that disagree as the download library does before and while it sends them.
+// checked for records that disagree as the download library does before it sends them; what it
+// keeps to send is every record up to the end-of-file record, converted.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "HexRecords.h"
 
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // download must find it.
     std::optional<uint64_t> firstDamaged;
     bool checked = false;
+    std::vector<uint8_t> sent;  // the records before the first damaged one, up to the end record
     while (!reader.AtEnd(UINT64_MAX)) {
         size_t length = 0;
         const bool fits = reader.Next(text, &length);
@@ -70,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The same record twice never disagrees with itself.
         if (overlap.Add(piece)) {
             Require(overlap.Add(piece));
+            if (!checked) sent.insert(sent.end(), piece, piece + pieceLength);
         } else {
             damaged();
         }
@@ -77,11 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The check before a download names a line of the file, the first damaged one where the
-    // reading above found it.
+    // reading above found it; a sound file keeps exactly the records read above.
     std::rewind(file);
-    const std::optional<uint64_t> line = fwl::CheckHexRecords(file, 0, 1, UINT64_MAX, true);
-    Require(!line || (*line >= 1 && *line <= lineEnds + 1));
-    if (firstDamaged) Require(line == firstDamaged);
+    std::vector<uint8_t> kept;
+    const fwl::HexRead read = fwl::ReadHexRecords(file, 0, 1, UINT64_MAX, size, true, &kept);
+    Require(read.status == fwl::HexRead::Sound || read.status == fwl::HexRead::Damaged);
+    Require(read.status == fwl::HexRead::Sound || (read.line >= 1 && read.line <= lineEnds + 1));
+    if (firstDamaged) Require(read.status == fwl::HexRead::Damaged && read.line == *firstDamaged);
+    if (read.status == fwl::HexRead::Sound) Require(kept == sent);
     std::fclose(file);
     return 0;
 }

@@ -1,7 +1,10 @@
 // BIN downloads end to end against the simulated boot loader.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "../testsupport/SimFixture.h"
 
@@ -99,26 +102,53 @@ TEST_P(BinDownload, WholeChunksForRamAndWindows)
     EXPECT_EQ(server->binBlocks[0].length, 0u);
 }
 
-// A reading window of a file that gets shorter while it is sent (the device cuts it at the first
-// frame of the first block, when the first chunk has been read): the run ends with the file's
-// error, and the device is never told that a block is the last.
-TEST_P(BinDownload, WindowCutShortWhileSentIsAnError)
+// A reading window of a file that is changed while it is sent (the device changes it at the first
+// frame of the first block, when the first chunk has gone into a block): the window goes out as it
+// was read before sending, whether the file was cut or rewritten with other bytes.
+TEST_P(BinDownload, WindowChangedWhileSentGoesOutAsItWasRead)
 {
     const std::string file = dir.File("w.bin");
-    WriteFile(file, RandomBytes(81920, 5));
-    const off_t cut = 4096 + 32768 + 8192;
-    unsigned frames = 0;
-    int truncated = -1;
-    server->onFrame = [&](uint16_t index) {
-        if (index == 0x30F7 && ++frames == 1) truncated = truncate(file.c_str(), cut);
+    const std::vector<uint8_t> image = RandomBytes(81920, 5);
+    const std::function<bool()> changes[] = {
+        [&] { return truncate(file.c_str(), 4096 + 32768 + 8192) == 0; },
+        [&] {
+            WriteFile(file, RandomBytes(image.size(), 6));
+            return true;
+        },
     };
-    // 48 KiB from 4 KiB on: two chunks, the second one cut to 8 KiB.
-    EXPECT_EQ(Bin(file, 0x2000, 0, 0, 0, 4096, 49152), static_cast<short>(0x1002));
-    server->onFrame = nullptr;
-    EXPECT_EQ(truncated, 0);
-    ASSERT_EQ(server->binBlocks.size(), 1u);
-    EXPECT_EQ(server->binBlocks[0].length, 32768u);
-    EXPECT_TRUE(server->binBlocks[0].flags & 0x40) << "the block was taken as the last";
+    for (const std::function<bool()>& change : changes) {
+        WriteFile(file, image);
+        server->flash.Erase();
+        server->binBlocks.clear();
+        unsigned frames = 0;
+        bool changed = false;
+        server->onFrame = [&](uint16_t index) {
+            if (index == 0x30F7 && ++frames == 1) changed = change();
+        };
+        // 48 KiB from 4 KiB on: two chunks.
+        EXPECT_EQ(Bin(file, 0x2000, 0, 0, 0, 4096, 49152), 0);
+        server->onFrame = nullptr;
+        EXPECT_TRUE(changed);
+        ASSERT_EQ(server->binBlocks.size(), 2u);
+        EXPECT_FALSE(server->binBlocks[1].flags & 0x40) << "the second block was not taken as the last";
+        EXPECT_TRUE(server->flash.Read(0x20000, 49152) ==
+                    std::vector<uint8_t>(image.begin() + 4096, image.begin() + 4096 + 49152))
+            << "the memory does not hold the window";
+    }
+}
+
+// A file that reads shorter than the length it has (a file of the kernel's attribute folder tells
+// a page, and holds a few bytes) is not sent: there is no whole image to send.
+TEST_P(BinDownload, FileThatReadsShortOfItsLengthSendsNothing)
+{
+    const std::string attribute = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    if (stat(attribute.c_str(), &st) != 0 || st.st_size < 64) GTEST_SKIP() << attribute << " is no file of a page";
+    const std::string file = dir.File("online.bin");
+    ASSERT_EQ(symlink(attribute.c_str(), file.c_str()), 0);
+    EXPECT_EQ(Bin(file), static_cast<short>(0x1002));
+    EXPECT_EQ(server->frames, 0u);
+    EXPECT_FALSE(sndHex->SequenceRunning());
 }
 
 TEST_P(BinDownload, AllErasedImageSendsOneByte)
@@ -156,6 +186,24 @@ TEST_P(BinDownload, ImageBeyondTheAddressSpaceIsRefused)
     EXPECT_EQ(Bin(file, 0xFFFF, 0xF, 0, 0, static_cast<int>((uint64_t(1) << 32) - start - 15), 16), 0);
     ASSERT_EQ(server->binBlocks.size(), 1u);
     EXPECT_EQ(server->binBlocks[0].length, 16u);
+}
+
+// A run holds the stretch it sends in memory, up to a bound far beyond any memory of the device: a
+// longer stretch is refused before anything is sent, as beyond the memory.
+TEST_P(BinDownload, StretchBeyondTheRoomOfARunIsRefused)
+{
+    const std::string file = dir.File("img.bin");
+    const std::vector<uint8_t> image = RandomBytes(100, 8);
+    WriteFile(file, image);
+    struct Room {
+        size_t saved = fwl::DownloadImageLimit;
+        ~Room() { fwl::DownloadImageLimit = saved; }
+    } room;
+    fwl::DownloadImageLimit = 99;
+    EXPECT_EQ(Bin(file, 0x1000), static_cast<short>(0x202D));
+    EXPECT_EQ(server->frames, 0u);
+    EXPECT_EQ(Bin(file, 0x1000, 0, 0, 0, 1, 99), 0);
+    EXPECT_EQ(server->flash.Read(0x10000, 99), std::vector<uint8_t>(image.begin() + 1, image.end()));
 }
 
 short g_progressCalls = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../testsupport/SimFixture.h"
 
@@ -175,40 +176,55 @@ TEST_P(HexDownload, ReadingWindowSendsItsLastRecordTwice)
     EXPECT_EQ(server->writes[1].data, twice);
 }
 
-// A reading window of a file that gets shorter while it is sent: its data now end before the end
-// of the stretch that was checked before sending. The run ends with the file's error at the line
-// after the last line end that is left, not with the part that is left (the device cuts the file
-// at the third frame of the data, before it answers it). The whole file's case runs end to end
-// with the loader.
-TEST_P(HexDownload, WindowCutShortWhileSentIsAnError)
+// A reading window of a file that is changed while it is sent (the device changes it at the third
+// frame of the data, before it answers it, past what a stream buffer may have read ahead): the
+// window goes out as it was read before sending, whether the file was cut or a record in it was
+// replaced by another valid one. The whole file's cases run end to end with the loader.
+TEST_P(HexDownload, WindowChangedWhileSentGoesOutAsItWasRead)
 {
-    std::string text;
-    for (unsigned i = 0; i < 4000; ++i) {
-        const unsigned address = i * 4, value = i & 0xFF;
+    auto line = [](unsigned i, unsigned value) {
+        const unsigned address = i * 4;
         const unsigned sum = 4 + (address >> 8) + (address & 0xFF) + 4 * value;
-        char line[32];
-        std::snprintf(line, sizeof line, ":04%04X00%02X%02X%02X%02X%02X\n", address, value, value, value, value,
+        char text[32];
+        std::snprintf(text, sizeof text, ":04%04X00%02X%02X%02X%02X%02X\n", address, value, value, value, value,
                       (0x100 - (sum & 0xFF)) & 0xFF);
-        text += line;  // 20 characters a line
-    }
-    const std::string file = dir.File("w.hex");
-    WriteText(file, text);
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    // Past what the reader may have read ahead (a buffer of the file's block size), at a line end.
-    const size_t cut = (std::max<size_t>(30000, 8 * static_cast<size_t>(st.st_blksize)) / 20) * 20;
-    ASSERT_LT(cut, 60000u);
-    unsigned frames = 0;
-    int truncated = -1;
-    server->onFrame = [&](uint16_t index) {
-        if (index == 0x30F1 && ++frames == 3) truncated = truncate(file.c_str(), static_cast<off_t>(cut));
+        return std::string(text);  // 20 characters a line
     };
-    // From the second record, 60000 characters: the window ends inside the file, before its end.
-    EXPECT_EQ(Hex(file, 0, 1, 0, 20, 60000), static_cast<short>(0x1005));
-    server->onFrame = nullptr;
-    EXPECT_EQ(truncated, 0);
-    EXPECT_EQ(C_SndHex::HexErrorLine, cut / 20 + 1);
-    EXPECT_EQ(server->hexRecords, 0u) << "the device took the data as complete";
+    std::string text;
+    for (unsigned i = 0; i < 4000; ++i) text += line(i, i & 0xFF);
+    const std::string file = dir.File("w.hex");
+    struct stat st {};
+    WriteText(file, "");
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    const size_t at = (std::max<size_t>(30000, 8 * static_cast<size_t>(st.st_blksize)) / 20) * 20;
+    ASSERT_LT(at, 60000u);
+    const std::function<int()> changes[] = {
+        [&] { return truncate(file.c_str(), static_cast<off_t>(at)); },
+        [&] {
+            const std::string other = line(static_cast<unsigned>(at / 20), 0x5A);
+            FILE* f = std::fopen(file.c_str(), "r+");
+            const bool ok = f && std::fseek(f, static_cast<long>(at), SEEK_SET) == 0 &&
+                            std::fwrite(other.data(), 1, other.size(), f) == other.size();
+            return (f && std::fclose(f) == 0 && ok) ? 0 : -1;
+        },
+    };
+    for (const std::function<int()>& change : changes) {
+        WriteText(file, text);
+        server->flash.Erase();
+        unsigned frames = 0;
+        int changed = -1;
+        server->onFrame = [&](uint16_t index) {
+            if (index == 0x30F1 && ++frames == 3) changed = change();
+        };
+        // From the second record, 60000 characters: records 1 to 3000, the last one twice.
+        EXPECT_EQ(Hex(file, 0, 1, 0, 20, 60000), 0);
+        server->onFrame = nullptr;
+        EXPECT_EQ(changed, 0);
+        std::vector<uint8_t> expected;
+        for (unsigned i = 1; i <= 3000; ++i) expected.insert(expected.end(), 4, static_cast<uint8_t>(i));
+        expected.resize(expected.size() + 4, 0xFF);
+        EXPECT_TRUE(server->flash.Read(4, expected.size()) == expected) << "the memory does not hold the window";
+    }
 }
 
 TEST_P(HexDownload, MissingFileAndNamesOverTheLimit)
@@ -232,6 +248,25 @@ TEST_P(HexDownload, FileOfFourGigabytesIsRefused)
     EXPECT_EQ(Hex(file), static_cast<short>(0x1004));
     EXPECT_EQ(C_SndHex::HexErrorLine, 1u);
     EXPECT_EQ(server->frames, 0u);
+}
+
+// A run holds the records it sends in memory, up to a bound far beyond any memory of the device: a
+// file whose records need more is refused before anything is sent, as beyond the memory.
+TEST_P(HexDownload, RecordsBeyondTheRoomOfARunAreRefused)
+{
+    const std::string file = dir.File("fw.hex");
+    WriteText(file, ":0400100012345678D8\n:00000001FF\n");  // pieces of 9 and 5 bytes
+    struct Room {
+        size_t saved = fwl::DownloadImageLimit;
+        ~Room() { fwl::DownloadImageLimit = saved; }
+    } room;
+    fwl::DownloadImageLimit = 13;
+    EXPECT_EQ(Hex(file), static_cast<short>(0x202D));
+    EXPECT_EQ(server->frames, 0u);
+    EXPECT_FALSE(sndHex->SequenceRunning());
+    fwl::DownloadImageLimit = 14;
+    EXPECT_EQ(Hex(file), 0);
+    EXPECT_EQ(server->flash.Read(0x10, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HexDownload, ::testing::Values(kEightByteForm, kLargeForm), FormName);

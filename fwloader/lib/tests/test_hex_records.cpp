@@ -216,7 +216,63 @@ TEST(HexRecords, CheckNamesTheDamagedLineInAFileOfAnyLength)
     };
     for (const Case& tc : cases) {
         TextFile f(tc.content);
-        EXPECT_EQ(fwl::CheckHexRecords(f.file, 0, tc.startLine, UINT64_MAX, true), tc.damaged) << tc.what;
+        const fwl::HexRead read = fwl::ReadHexRecords(f.file, 0, tc.startLine, UINT64_MAX, tc.content.size(), true);
+        EXPECT_EQ(read.status, tc.damaged ? fwl::HexRead::Damaged : fwl::HexRead::Sound) << tc.what;
+        if (tc.damaged) {
+            EXPECT_EQ(read.line, *tc.damaged) << tc.what;
+        }
+    }
+}
+
+// The records are read once, up to the length the file had when it was opened (end), and kept as
+// they are sent: the converted records of the stretch, up to and with the end-of-file record. A
+// file that ends before that length (cut while it is read, or a read that fails) has no image to
+// send, wherever it ends; bytes past the length (a file that grew) are never read.
+TEST(HexRecords, ReadingOnceKeepsThePiecesUpToTheFilesLength)
+{
+    const std::string record = ":0400100012345678D8\n", end = ":00000001FF\n";
+    const std::string pieces = "3A 04 10 00 00 12 34 56 78 3A 00 00 00 01";
+    struct Case {
+        const char* what;
+        std::string content;
+        uint64_t length;  // of the file when it was opened
+        uint64_t limit;
+        bool wholeFile;
+        fwl::HexRead::Status status;
+        std::string pieces;
+    } cases[] = {
+        {"whole file", record + end + record, 100, UINT64_MAX, true, fwl::HexRead::Sound, pieces},
+        {"cut at a line end", record, 100, UINT64_MAX, true, fwl::HexRead::Unreadable, ""},
+        {"cut inside a record", record + ":0000", 100, UINT64_MAX, true, fwl::HexRead::Unreadable, ""},
+        {"stretch cut at a line end", record, 100, 100, false, fwl::HexRead::Unreadable, ""},
+        {"stretch up to the length", record + record, 20, 100, false, fwl::HexRead::Sound,
+         "3A 04 10 00 00 12 34 56 78"},
+        {"stretch grown by a damaged record", record + "junk", 20, UINT64_MAX, false, fwl::HexRead::Sound,
+         "3A 04 10 00 00 12 34 56 78"},
+        {"grown by a record before its end", record + record + end, 20, UINT64_MAX, true, fwl::HexRead::Damaged, ""},
+    };
+    for (const Case& tc : cases) {
+        TextFile f(tc.content);
+        std::vector<uint8_t> kept;
+        const fwl::HexRead read = fwl::ReadHexRecords(f.file, 0, 1, tc.limit, tc.length, tc.wholeFile, &kept);
+        EXPECT_EQ(read.status, tc.status) << tc.what;
+        if (tc.status == fwl::HexRead::Sound) {
+            EXPECT_EQ(qzplatform::HexText(kept), tc.pieces) << tc.what;
+        }
+    }
+}
+
+// The room given bounds the pieces kept: a file that needs more is too large, one that needs
+// exactly as much is not.
+TEST(HexRecords, ReadingOnceKeepsNoMoreThanTheRoomGiven)
+{
+    const std::string content = ":0400100012345678D8\n:00000001FF\n";
+    for (size_t room : {size_t(13), size_t(14)}) {
+        TextFile f(content);
+        std::vector<uint8_t> kept;
+        const fwl::HexRead read = fwl::ReadHexRecords(f.file, 0, 1, UINT64_MAX, content.size(), true, &kept, room);
+        EXPECT_EQ(read.status, room < 14 ? fwl::HexRead::TooLarge : fwl::HexRead::Sound) << room;
+        EXPECT_LE(kept.size(), room);
     }
 }
 
