@@ -61,11 +61,10 @@ struct Row {
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
     static const char* const kChannels[] = {"Usb", "Serial", "SerialFast", "Can"};
-    static const char* const kChanges[] = {"HexRecordReplaced", "HexEarlyEnd",    "HexRewritten", "HexCut",
-                                           "HexRecordInserted", "HexWindow",      "BinChanged",   "BinRewritten",
-                                           "BinCut",            "BinInserted"};
-    return std::string(kChannels[static_cast<int>(info.param.channel)]) +
-           kChanges[static_cast<int>(info.param.change)];
+    static const char* const kChanges[] = {
+        "HexRecordReplaced", "HexEarlyEnd", "HexRewritten", "HexCut", "HexRecordInserted",
+        "HexWindow",         "BinChanged",  "BinRewritten", "BinCut", "BinInserted"};
+    return std::string(kChannels[static_cast<int>(info.param.channel)]) + kChanges[static_cast<int>(info.param.change)];
 }
 
 class LoaderFileChangedWhileSent : public ::testing::TestWithParam<Row> {
@@ -91,9 +90,8 @@ protected:
             o.largeForm = fast;
             o.blockSize = fast ? 1024 : 7;
             boot_ = std::make_unique<fwltest::LockedBootLoader>(o);
-            pty_ = std::make_unique<qzsim::PtyServer>(fast ? qzsim::PtyServer::Framing::Fast
-                                                           : qzsim::PtyServer::Framing::Normal,
-                                                      boot_->Handler());
+            pty_ = std::make_unique<qzsim::PtyServer>(
+                fast ? qzsim::PtyServer::Framing::Fast : qzsim::PtyServer::Framing::Normal, boot_->Handler());
             ASSERT_EQ(pty_->Start(), 0);
             break;
         }
@@ -181,8 +179,8 @@ bool WriteAt(const std::string& path, size_t at, const std::string& bytes)
 {
     const int fd = open(path.c_str(), O_WRONLY);
     if (fd < 0) return false;
-    const bool ok = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
-                    static_cast<ssize_t>(bytes.size());
+    const bool ok =
+        pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(bytes.size());
     return close(fd) == 0 && ok;
 }
 
@@ -214,10 +212,10 @@ TEST_P(LoaderFileChangedWhileSent, LoadsTheFileAsItWasWhenTheRunStarted)
 
     std::vector<uint8_t> image;
     uint32_t address = 0;
-    std::string text;         // the file as the run starts
-    std::string other;        // another file of the same layout
-    uint16_t watched = 0;     // the object at whose frame the file is changed
-    unsigned atFrame = 0;     // that frame of the object, from 1
+    std::string text;      // the file as the run starts
+    std::string other;     // another file of the same layout
+    uint16_t watched = 0;  // the object at whose frame the file is changed
+    unsigned atFrame = 0;  // that frame of the object, from 1
     std::function<bool()> act;
     if (bin) {
         // The first block (a chunk of 32 KiB) is read before its data go out: the change lies
@@ -292,8 +290,9 @@ TEST_P(LoaderFileChangedWhileSent, LoadsTheFileAsItWasWhenTheRunStarted)
     // Read back: the image where the file puts it, and nothing written around it.
     WithBoot([&](qzsim::BootLoaderServer& b) {
         // A stretch without the end-of-file record leaves the device in its boot loader.
-        if (change != Change::HexWindowRecordReplaced)
+        if (change != Change::HexWindowRecordReplaced) {
             EXPECT_TRUE(b.ApplicationRunning()) << "the device did not take the image as complete";
+        }
         std::vector<uint8_t> expected = image;
         expected.resize(image.size() + 65536, 0xFF);
         EXPECT_TRUE(b.flash.Read(address, expected.size()) == expected) << "the flash does not hold the file";
@@ -301,8 +300,16 @@ TEST_P(LoaderFileChangedWhileSent, LoadsTheFileAsItWasWhenTheRunStarted)
 }
 
 const Change kChanges[] = {
-    Change::HexRecordReplaced, Change::HexEarlyEnd,    Change::HexRewritten, Change::HexCut, Change::HexRecordInserted,
-    Change::HexWindowRecordReplaced, Change::BinChanged, Change::BinRewritten, Change::BinCut, Change::BinInserted,
+    Change::HexRecordReplaced,
+    Change::HexEarlyEnd,
+    Change::HexRewritten,
+    Change::HexCut,
+    Change::HexRecordInserted,
+    Change::HexWindowRecordReplaced,
+    Change::BinChanged,
+    Change::BinRewritten,
+    Change::BinCut,
+    Change::BinInserted,
 };
 
 std::vector<Row> Rows()
