@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "../testsupport/SimFixture.h"
 
@@ -53,6 +54,32 @@ TEST_P(BinUpload, ShortWriteEndsWithTheFileError)
     EXPECT_EQ(code, static_cast<short>(0x1002));
     EXPECT_FALSE(sndHex->SequenceRunning());
     EXPECT_EQ(ReadFile(full), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// The upload writes a file of its own beside the target and puts it in the target's place at the
+// end: whatever is done to the target while the memory comes in (rewritten, cut, removed), the
+// target then holds the device's memory.
+TEST_P(BinUpload, TargetChangedWhileTheMemoryComesInEndsAsTheMemory)
+{
+    const std::vector<uint8_t> memory = RandomBytes(5000, 10);
+    server->flash.Write(0, memory.data(), memory.size());
+    const std::string target = dir.File("up.bin");
+    const std::function<void()> changes[] = {
+        [&] { WriteFile(target, RandomBytes(8000, 11)); },
+        [&] { WriteFile(target, {}); },
+        [&] { std::filesystem::remove(target); },
+    };
+    for (const std::function<void()>& change : changes) {
+        WriteFile(target, RandomBytes(25, 1));
+        unsigned frames = 0;
+        server->onFrame = [&](uint16_t index) {
+            if (index == 0x30F9 && ++frames == 2) change();
+        };
+        EXPECT_EQ(Upload(target, 0, 0, memory.size()), 0);
+        server->onFrame = nullptr;
+        EXPECT_GT(frames, 2u) << "the memory came in one frame";
+        EXPECT_EQ(ReadFile(target), memory);
+    }
 }
 
 // The upload's file replaces the target only when the whole upload has succeeded.
