@@ -162,10 +162,9 @@ void DevsimServer::InjectRelayFault(RelayFault fault)
 }
 
 namespace {
-// The PC keeps only the newest input report it has not fetched: a report that a relay sends
-// ahead of another is a report of its own to it only when the other comes later. The relay
-// passes answers on this much after the reports it sends of its own, and hands a report to the
-// device once more this much after the first time.
+// The PC keeps only the newest input report it has not fetched: a report that a relay sends of
+// its own is a report of its own to the PC only when the next one comes later. The relay keeps
+// this much time between such a report and the answers around it.
 constexpr std::chrono::milliseconds kRelayGap{100};
 
 // How long before a due report the server stops sleeping: more than a thread's usual wake-up
@@ -300,6 +299,7 @@ void DevsimServer::Run()
                 auto more = model_.HandleReport(packet, size_t(n), &again);
                 remember(more);
                 send(more);
+                if (!more.empty()) std::this_thread::sleep_for(kRelayGap);
                 if (again.unplug) one = again;
             }
             if (one.unplug) action = one;

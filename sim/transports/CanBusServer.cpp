@@ -178,13 +178,12 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
     }
     const Frame taken(request.data, request.data + dlc);
     Frame answer = handler_ ? handler_(taken) : Frame{};
-    if (answer.empty()) return;
     Fault fault{};
     bool hasFault = false;
     Frame earlier;
     {
         std::lock_guard lock(mutex_);
-        if (!faults_.empty()) {
+        if (!answer.empty() && !faults_.empty()) {
             fault = faults_.front();
             faults_.pop_front();
             hasFault = true;
@@ -212,14 +211,16 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
         }
     };
     const auto gap = std::chrono::milliseconds(kRelayGapMs);
-    remember(answer);
+    // What the way holds goes out as the request passes, whether the boot loader answers or not.
     std::vector<Frame> ahead;
     ahead.swap(heldAnswers_);
     if (hasFault && fault == Fault::EarlierAnswerFirst && !earlier.empty()) ahead.push_back(earlier);
-    if (hasFault && fault == Fault::DuplicateAnswer) heldAnswers_.push_back(answer);
-    if (hasFault && fault == Fault::NoAnswer) return;
     for (const Frame& a : ahead) broadcast(a);
     if (!ahead.empty()) std::this_thread::sleep_for(gap);
+    if (answer.empty()) return;
+    remember(answer);
+    if (hasFault && fault == Fault::DuplicateAnswer) heldAnswers_.push_back(answer);
+    if (hasFault && fault == Fault::NoAnswer) return;
     broadcast(answer);
     if (hasFault && fault == Fault::DuplicateRequest) {
         std::this_thread::sleep_for(gap);
@@ -227,6 +228,7 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
         if (!again.empty()) {
             remember(again);
             broadcast(again);
+            std::this_thread::sleep_for(gap);
         }
     }
 }

@@ -30,7 +30,7 @@ public:
         // What the way between the PC and the device may do to a frame: a frame whose last bit
         // was disturbed for its sender only is sent again although its receivers took it; a
         // gateway passes a frame on late. A node's receive object keeps only its newest frame, so
-        // a frame that comes ahead of an answer comes kRelayGapMs ahead of it.
+        // a frame of these comes kRelayGapMs apart from the answers around it.
         DuplicateAnswer,     // the answer goes out once more, ahead of the answer to the next request
         DuplicateRequest,    // the request reaches the boot loader once more, kRelayGapMs later
         EarlierAnswerFirst,  // the answer given before the previous one goes out again ahead of this one

@@ -39,11 +39,12 @@ enum class Channel { Usb, Serial, Can, Ethernet };
 // What happens on the way in the run of a row.
 enum class Way {
     Clean,                 // nothing
-    DuplicateRefusedEnd,   // an answer in the middle of the data twice; the device refuses the end
-    DuplicateFinalLost,    // an answer in the middle of the data twice; the final frame gets no answer
+    DuplicateRefusedEnd,   // an answer to the data twice; the device refuses the end
+    DuplicateFinalLost,    // an answer to the data twice; the final frame gets no answer
     SegmentTwice,          // a frame of the data reaches the device twice
     ParametersTwice,       // the download parameters reach the device twice
     EarlierAnswerAtStart,  // an answer of two requests back comes late, as the data start
+    UploadAnswerTwice,     // an answer in the middle of an upload's data twice
 };
 
 struct Row {
@@ -54,14 +55,15 @@ struct Row {
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
     static const char* const channels[] = {"Usb", "Serial", "Can", "Ethernet"};
-    static const char* const ways[] = {"Clean",        "DuplicateRefusedEnd", "DuplicateFinalLost",
-                                       "SegmentTwice", "ParametersTwice",     "EarlierAnswerAtStart"};
+    static const char* const ways[] = {"Clean",           "DuplicateRefusedEnd",  "DuplicateFinalLost", "SegmentTwice",
+                                       "ParametersTwice", "EarlierAnswerAtStart", "UploadAnswerTwice"};
     return std::string(channels[int(info.param.channel)]) + ways[int(info.param.way)];
 }
 
 constexpr const char* kDeviceAddress = "10.77.0.11";
 constexpr uint16_t kHexData = 0x30F1;
 constexpr uint16_t kHexParameters = 0x30F0;
+constexpr uint16_t kUploadData = 0x30F9;
 
 // What a relay does to the exchange at one frame; each channel's server has its own names.
 enum class Relay { DuplicateAnswer, DuplicateRequest, EarlierAnswerFirst };
@@ -166,8 +168,13 @@ protected:
         }
     }
 
-    // A HEX download of the file with the flash type (T:) over the row's channel.
-    ChildResult Run(const std::string& file, int flashType)
+    // A HEX download of the file into the flash of the type (T:) over the row's channel.
+    ChildResult Download(const std::string& file, int flashType)
+    {
+        return Run("Z:1\nS:0\nT:" + std::to_string(flashType) + "\nA:0\nE:7\nV:1\n", file);
+    }
+    // The job (function code and what it needs) over the row's channel, with the file.
+    ChildResult Run(const std::string& job, const std::string& file)
     {
         ChildOptions options;
         options.input = "n\n";  // declines a repeat after a time-out
@@ -194,9 +201,8 @@ protected:
             sign = "&";
             break;
         }
-        script += "Z:1\nS:0\nT:" + std::to_string(flashType) + "\nA:0\nE:7\nV:1\n";
-        dir_.Write("job.DAT", script);
-        return RunChild(FWLDR32_PATH, {"H:E", sign, dir_.Path() + "job", ")", "N:" + file}, options);
+        dir_.Write("job.DAT", script + job);
+        return RunChild(FWLDR32_PATH, {"H:E", sign, "%", dir_.Path() + "job", ")", "N:" + file}, options);
     }
 
     TempDir dir_;
@@ -228,14 +234,43 @@ TEST_P(LoaderAnswerOrder, ExitZeroOnlyWithTheImageInFlash)
     WithBoot([&](qzsim::BootLoaderServer& b) {
         b.onFrame = [&](uint16_t index) { dataFrames += index == kHexData ? 1 : 0; };
     });
-    ChildResult r = Run(file, 2);
+    ChildResult r = Download(file, 2);
     WithBoot([](qzsim::BootLoaderServer& b) { b.onFrame = nullptr; });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     WithBoot([&](qzsim::BootLoaderServer& b) { ASSERT_EQ(b.flash.Read(address, image.size()), image); });
     ASSERT_GE(dataFrames, 6u);
     if (way == Way::Clean) return;
 
-    const unsigned middle = dataFrames / 2;
+    if (way == Way::UploadAnswerTwice) {
+        // The image read back: a clean upload counts the frames of its data, then one in which an
+        // answer in their middle comes twice.
+        const std::string job = "Z:7\nV:1\nL:1FC0:0000\nW:BB8\n";
+        const std::string back = dir_.Path() + "back.bin";
+        unsigned uploadFrames = 0;
+        WithBoot([&](qzsim::BootLoaderServer& b) {
+            b.onFrame = [&](uint16_t index) { uploadFrames += index == kUploadData ? 1 : 0; };
+        });
+        r = Run(job, back);
+        WithBoot([](qzsim::BootLoaderServer& b) { b.onFrame = nullptr; });
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_GE(uploadFrames, 4u);
+        dir_.Write("back.bin", "");
+        unsigned frame = 0;
+        WithBoot([&](qzsim::BootLoaderServer& b) {
+            b.onFrame = [&](uint16_t index) {
+                if (index == kUploadData && ++frame == uploadFrames / 2) Inject(Relay::DuplicateAnswer);
+            };
+        });
+        r = Run(job, back);
+        WithBoot([](qzsim::BootLoaderServer& b) { b.onFrame = nullptr; });
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::string read = dir_.Read("back.bin");
+        EXPECT_TRUE(std::vector<uint8_t>(read.begin(), read.end()) == image) << r.output;
+        return;
+    }
+
+    // The answer before the last one comes twice: its copy comes as the final frame goes out.
+    const unsigned middle = dataFrames / 2, lastButOne = dataFrames - 1;
     unsigned frame = 0, parameterFrames = 0;
     unsigned recordsBefore = 0;
     WithBoot([&](qzsim::BootLoaderServer& b) {
@@ -246,7 +281,7 @@ TEST_P(LoaderAnswerOrder, ExitZeroOnlyWithTheImageInFlash)
             if (index != kHexData) return;
             ++frame;
             if (frame == 1 && way == Way::EarlierAnswerAtStart) Inject(Relay::EarlierAnswerFirst);
-            if (frame == middle && (way == Way::DuplicateRefusedEnd || way == Way::DuplicateFinalLost))
+            if (frame == lastButOne && (way == Way::DuplicateRefusedEnd || way == Way::DuplicateFinalLost))
                 Inject(Relay::DuplicateAnswer);
             if (frame == middle && way == Way::SegmentTwice) Inject(Relay::DuplicateRequest);
             if (frame == dataFrames && way == Way::DuplicateFinalLost) {
@@ -256,40 +291,32 @@ TEST_P(LoaderAnswerOrder, ExitZeroOnlyWithTheImageInFlash)
             }
         };
     });
-    r = Run(file, way == Way::DuplicateRefusedEnd ? 0 : 2);
+    r = Download(file, way == Way::DuplicateRefusedEnd ? 0 : 2);
     WithBoot([](qzsim::BootLoaderServer& b) { b.onFrame = nullptr; });
     EXPECT_FALSE(r.timedOut) << r.output;
     if (way == Way::DuplicateFinalLost) {
         ASSERT_EQ(frame, dataFrames) << "the final frame never went out\n" << r.output;
     }
 
-    // Over Ethernet the device knows a request that comes twice by its sequence number, and
-    // answers it again from memory.
-    const bool answeredAgain = way == Way::ParametersTwice || (way == Way::SegmentTwice && ethernet);
-    switch (answeredAgain ? Way::ParametersTwice : way) {
-    case Way::ParametersTwice:
-        // The device took the request twice and answered both: the second answer is the first one
-        // again, and the download goes on.
+    // A request that reached the device twice was answered twice, and the second answer is the
+    // first one again: the download goes on. (Over Ethernet the device knows a data frame that
+    // comes twice by its sequence number and answers it again from memory.)
+    if (way == Way::ParametersTwice || (way == Way::SegmentTwice && ethernet)) {
         EXPECT_EQ(r.exitCode, 0) << r.output;
         WithBoot([&](qzsim::BootLoaderServer& b) { EXPECT_EQ(b.flash.Read(address, image.size()), image); });
-        break;
-    case Way::DuplicateRefusedEnd:
-        EXPECT_EQ(r.exitCode, 1) << r.output;
+        return;
+    }
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    if (way == Way::DuplicateRefusedEnd) {
         EXPECT_TRUE(Has(r, "\nError module CSDOMAST. ERROR: Binary file is greater than parameter \"Memory-Size! \"\n"))
             << r.output;
-        break;
-    case Way::DuplicateFinalLost:
-    case Way::SegmentTwice:
-    case Way::EarlierAnswerAtStart:
-        EXPECT_EQ(r.exitCode, 1) << r.output;
-        WithBoot([&](qzsim::BootLoaderServer& b) {
-            EXPECT_EQ(b.hexRecords, recordsBefore) << "the device took the data as complete";
-        });
-        if (way == Way::EarlierAnswerAtStart) {
-            EXPECT_TRUE(Has(r, "\nError module CSDOMAST. ERROR: Abort command sent to the module\n")) << r.output;
-        }
-        break;
-    case Way::Clean: break;
+        return;
+    }
+    WithBoot([&](qzsim::BootLoaderServer& b) {
+        EXPECT_EQ(b.hexRecords, recordsBefore) << "the device took the data as complete";
+    });
+    if (way == Way::EarlierAnswerAtStart) {
+        EXPECT_TRUE(Has(r, "\nError module CSDOMAST. ERROR: Abort command sent to the module\n")) << r.output;
     }
 }
 
@@ -298,7 +325,7 @@ std::vector<Row> Rows()
     std::vector<Row> rows;
     for (Channel c : {Channel::Usb, Channel::Serial, Channel::Can, Channel::Ethernet})
         for (Way w : {Way::Clean, Way::DuplicateRefusedEnd, Way::DuplicateFinalLost, Way::SegmentTwice,
-                      Way::ParametersTwice, Way::EarlierAnswerAtStart})
+                      Way::ParametersTwice, Way::EarlierAnswerAtStart, Way::UploadAnswerTwice})
             rows.push_back({c, w});
     return rows;
 }
