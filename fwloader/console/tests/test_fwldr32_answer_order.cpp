@@ -43,7 +43,7 @@ enum class Way {
     DuplicateFinalLost,    // an answer to the data twice; the final frame gets no answer
     SegmentTwice,          // a frame of the data reaches the device twice
     ParametersTwice,       // the download parameters reach the device twice
-    EarlierAnswerAtStart,  // an answer of two requests back comes late, as the data start
+    EarlierAnswerAtStart,  // the answer to the parameters comes again, late, as the first data go
     UploadAnswerTwice,     // an answer in the middle of an upload's data twice
 };
 
@@ -229,7 +229,7 @@ TEST_P(LoaderAnswerOrder, ExitZeroOnlyWithTheImageInFlash)
     dir_.Write("fw.hex", fwltest::HexText(image, address));
 
     // A clean run first: it must load, and it counts the frames of the data (the initiate request
-    // is the first), so that the faulty run can act in their middle and at their last.
+    // is the first), so that the faulty run can act at the frame it needs.
     unsigned dataFrames = 0;
     WithBoot([&](qzsim::BootLoaderServer& b) {
         b.onFrame = [&](uint16_t index) { dataFrames += index == kHexData ? 1 : 0; };
@@ -280,7 +280,7 @@ TEST_P(LoaderAnswerOrder, ExitZeroOnlyWithTheImageInFlash)
                 Inject(Relay::DuplicateRequest);
             if (index != kHexData) return;
             ++frame;
-            if (frame == 1 && way == Way::EarlierAnswerAtStart) Inject(Relay::EarlierAnswerFirst);
+            if (frame == 2 && way == Way::EarlierAnswerAtStart) Inject(Relay::EarlierAnswerFirst);
             if (frame == lastButOne && (way == Way::DuplicateRefusedEnd || way == Way::DuplicateFinalLost))
                 Inject(Relay::DuplicateAnswer);
             if (frame == middle && way == Way::SegmentTwice) Inject(Relay::DuplicateRequest);
