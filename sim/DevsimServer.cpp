@@ -155,7 +155,18 @@ void DevsimServer::DropClients()
     clientCount_ = 0;
 }
 
+void DevsimServer::InjectRelayFault(RelayFault fault)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    relayFaults_.push_back(fault);
+}
+
 namespace {
+// The PC keeps only the newest input report it has not fetched: a report that a relay sends of
+// its own is a report of its own to the PC only when the next one comes later. The relay keeps
+// this much time between such a report and the answers around it.
+constexpr std::chrono::milliseconds kRelayGap{100};
+
 // How long before a due report the server stops sleeping: more than a thread's usual wake-up
 // time, short enough that the awake stretch costs little.
 constexpr long long kAwakeBeforeDueNs = 300'000;
@@ -247,12 +258,49 @@ void DevsimServer::Run()
             ++reportsReceived_;
             LinkAction one;
             auto outputs = model_.HandleReport(packet, size_t(n), &one);
-            const auto t = Clock::now();
-            for (auto& o : outputs) {
-                if (o.delay.count() > 0)
-                    scheduled_.push_back({t + o.delay, std::move(o.report)});
-                else
-                    SendToAll(o.report);
+            std::optional<RelayFault> relay;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!relayFaults_.empty()) {
+                    relay = relayFaults_.front();
+                    relayFaults_.pop_front();
+                }
+            }
+            std::vector<std::vector<uint8_t>> ahead;
+            ahead.swap(heldCopies_);
+            if (relay == RelayFault::EarlierAnswerFirst && earlierAnswers_.size() == 2) ahead = earlierAnswers_.front();
+            auto remember = [this](const std::vector<SimOutput>& answered) {
+                if (answered.empty()) return;
+                std::vector<std::vector<uint8_t>> reports;
+                for (const auto& o : answered) reports.push_back(o.report);
+                earlierAnswers_.push_back(std::move(reports));
+                if (earlierAnswers_.size() > 2) earlierAnswers_.pop_front();
+            };
+            auto send = [&](std::vector<SimOutput>& answered) {
+                const auto t = Clock::now();
+                for (auto& o : answered) {
+                    if (o.delay.count() > 0)
+                        scheduled_.push_back({t + o.delay, std::move(o.report)});
+                    else
+                        SendToAll(o.report);
+                }
+            };
+            remember(outputs);
+            if (relay == RelayFault::DuplicateAnswer)
+                for (const auto& o : outputs) heldCopies_.push_back(o.report);
+            // What the relay sends of its own goes out first; it passes the answers on a gap
+            // later, and meanwhile takes no report from the PC.
+            for (const auto& r : ahead) SendToAll(r);
+            if (!ahead.empty()) std::this_thread::sleep_for(kRelayGap);
+            send(outputs);
+            if (relay == RelayFault::DuplicateRequest) {
+                std::this_thread::sleep_for(kRelayGap);
+                LinkAction again;
+                auto more = model_.HandleReport(packet, size_t(n), &again);
+                remember(more);
+                send(more);
+                if (!more.empty()) std::this_thread::sleep_for(kRelayGap);
+                if (again.unplug) one = again;
             }
             if (one.unplug) action = one;
         }

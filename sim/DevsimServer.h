@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +42,15 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // What a hub or relay on the way may do to one output report and its answers. Applied to the
+    // next output report, one each, in the order injected.
+    enum class RelayFault {
+        DuplicateRequest,    // the report reaches the device once more a little later; both answers go out
+        DuplicateAnswer,     // its answers go out once more, ahead of the answers to the next report
+        EarlierAnswerFirst,  // the answers to the report before the previous one go out again first
+    };
+    void InjectRelayFault(RelayFault fault);
+
     // A fresh socket path in a new private folder (mkdtemp, mode 0700) below $XDG_RUNTIME_DIR or
     // /tmp; empty when no folder could be made (Start then fails and says so).
     static std::string DefaultSocketPath();
@@ -72,12 +82,17 @@ private:
     std::vector<std::vector<uint8_t>> toBroadcast_;
     bool unplugRequest_ = false, replugRequest_ = false;
     size_t clientCount_ = 0;
+    std::deque<RelayFault> relayFaults_;
 
     // Serving thread only.
     std::vector<Client> clients_;
     std::vector<Scheduled> scheduled_;
     std::chrono::steady_clock::time_point replugAt_{};
     bool replugPending_ = false;
+    // The answers of the last two output reports that had any, oldest first, and the answers that
+    // a relay holds to send again.
+    std::deque<std::vector<std::vector<uint8_t>>> earlierAnswers_;
+    std::vector<std::vector<uint8_t>> heldCopies_;
 };
 
 }  // namespace qzsim

@@ -371,11 +371,24 @@ void C_SdoMast::HandleFrame()
     const int specifier = cmd >> 5;
     const bool sameObject = receivedLength_ >= 8 && (body[0] | body[1] << 8) == index_ && body[2] == subindex_;
     const uint32_t word = receivedLength_ >= 8 ? GetU32(body + 3) : 0;
+    if (specifier <= 3) {
+        if (!AnswersTheRequest(sameObject)) {
+            // An answer to no request that waits: the answer taken last once more (a bus may
+            // deliver a frame twice) is passed over; anything else ends the transfer, a segment
+            // answer of the right kind with the toggle's abort.
+            if (RepeatsTheLastAnswer()) return;
+            const bool segmentAnswer =
+                (specifier == 0 && state_ == SDO_WAIT_UPLOAD_SEG) ||
+                (specifier == 1 && (state_ == SDO_WAIT_DOWNLOAD_SEG || state_ == SDO_WAIT_LAST_SEG));
+            PrepareAbort(segmentAnswer ? SDO_ABORT_TOGGLE : SDO_ABORT_UNEXPECTED);
+            return;
+        }
+        std::memcpy(&lastAnswer_, &received_, receivedLength_);
+        lastAnswerLength_ = receivedLength_;
+    }
     switch (specifier) {
     case 2:  // initiate upload response
-        if (state_ != SDO_WAIT_INIT_UPLOAD || !sameObject) {
-            PrepareAbort(SDO_ABORT_UNEXPECTED);
-        } else if (cmd & 0x02) {
+        if (cmd & 0x02) {
             uint32_t count = (cmd & 0x01) ? 4 - ((cmd >> 2) & 3) : 4;
             if (!callbackMode_) {
                 for (uint32_t i = 0; i < count && position_ < capacity_; ++i) buffer_[position_++] = body[3 + i];
@@ -405,17 +418,9 @@ void C_SdoMast::HandleFrame()
         }
         progress_ = position_;
         break;
-    case 0:
-        if (state_ != SDO_WAIT_UPLOAD_SEG) {
-            PrepareAbort(SDO_ABORT_UNEXPECTED);
-        } else {
-            HandleUploadSegment();
-        }
-        break;
+    case 0: HandleUploadSegment(); break;
     case 3:  // initiate download response
-        if ((state_ != SDO_WAIT_EXP_DOWNLOAD && state_ != SDO_WAIT_INIT_DOWNLOAD) || !sameObject) {
-            PrepareAbort(SDO_ABORT_UNEXPECTED);
-        } else if (word == 0 || word == SDO_APPL_START) {
+        if (word == 0 || word == SDO_APPL_START) {
             std::atomic_ref<int>(applStartFlag).store(word == SDO_APPL_START ? 1 : 0);
             state_ = state_ == SDO_WAIT_EXP_DOWNLOAD ? SDO_DONE : SDO_SEND_DOWNLOAD_SEG;
         } else if (state_ == SDO_WAIT_EXP_DOWNLOAD) {
@@ -426,11 +431,7 @@ void C_SdoMast::HandleFrame()
         }
         progress_ = position_;
         break;
-    case 1:  // download segment response; its toggle is not compared
-        if (state_ != SDO_WAIT_DOWNLOAD_SEG && state_ != SDO_WAIT_LAST_SEG) {
-            PrepareAbort(SDO_ABORT_UNEXPECTED);
-            break;
-        }
+    case 1:  // download segment response
         responseToggle_ ^= 1;
         progress_ += lastSegmentLength_;
         if (state_ == SDO_WAIT_LAST_SEG) {
@@ -449,14 +450,28 @@ void C_SdoMast::HandleFrame()
     }
 }
 
+bool C_SdoMast::AnswersTheRequest(bool sameObject) const
+{
+    const bool toggleFits = ((received_.cmd >> 4) & 1) == responseToggle_;
+    switch (received_.cmd >> 5) {
+    case 0: return state_ == SDO_WAIT_UPLOAD_SEG && toggleFits;
+    case 1: return (state_ == SDO_WAIT_DOWNLOAD_SEG || state_ == SDO_WAIT_LAST_SEG) && toggleFits;
+    case 2: return state_ == SDO_WAIT_INIT_UPLOAD && sameObject;
+    case 3: return (state_ == SDO_WAIT_EXP_DOWNLOAD || state_ == SDO_WAIT_INIT_DOWNLOAD) && sameObject;
+    default: return false;
+    }
+}
+
+bool C_SdoMast::RepeatsTheLastAnswer() const
+{
+    return lastAnswerLength_ != 0 && receivedLength_ == lastAnswerLength_ &&
+           std::memcmp(&received_, &lastAnswer_, receivedLength_) == 0;
+}
+
 void C_SdoMast::HandleUploadSegment()
 {
     const uint8_t cmd = received_.cmd;
     const uint8_t* data = received_.body;
-    if (((cmd >> 4) & 1) != responseToggle_) {
-        PrepareAbort(SDO_ABORT_TOGGLE);
-        return;
-    }
     responseToggle_ ^= 1;
     uint32_t count = large_ ? receivedLength_ - 1u : 7u - ((cmd >> 1) & 7);
     // A short message (a CAN message may carry fewer than 8 bytes) brings no more data than it

@@ -117,6 +117,11 @@ private:
     void PrepareAbort(uint32_t code);
     void SendStateFrame();
     void HandleFrame();
+    // Whether the received frame answers the request that waits for its answer: a segment answer
+    // by its toggle, an initiate answer by its command and object.
+    bool AnswersTheRequest(bool sameObject) const;
+    // Whether the received frame is byte for byte the answer taken last.
+    bool RepeatsTheLastAnswer() const;
     void HandleUploadSegment();
     // The transfer has ended without an error: the buffer is let go and the next transfer starts
     // from a clean state.
@@ -147,6 +152,9 @@ private:
     uint8_t sizeIndicated_ = 0;
     SdoFrame received_{};
     uint16_t receivedLength_ = 0;
+    // The answer taken last, kept across transfers: a bus may deliver a frame twice.
+    SdoFrame lastAnswer_{};
+    uint16_t lastAnswerLength_ = 0;
     uint8_t abortFrame_[8] = {};
     uint8_t txFrame_[sizeof(SdoFrame)] = {};
     uint8_t lastSegment_ = 0;

@@ -176,31 +176,60 @@ void CanBusServer::ServeBootLoader(const CanBusFrame& request, std::vector<Node>
         std::lock_guard lock(mutex_);
         qzsim::AppendBounded(requestLengths_, dlc, 100000);  // bounded: a simulator may serve for days
     }
-    Frame answer = handler_ ? handler_(Frame(request.data, request.data + dlc)) : Frame{};
-    if (answer.empty()) return;
+    const Frame taken(request.data, request.data + dlc);
+    Frame answer = handler_ ? handler_(taken) : Frame{};
     Fault fault{};
     bool hasFault = false;
+    Frame earlier;
     {
         std::lock_guard lock(mutex_);
-        if (!faults_.empty()) {
+        if (!answer.empty() && !faults_.empty()) {
             fault = faults_.front();
             faults_.pop_front();
             hasFault = true;
         }
+        if (earlierAnswers_.size() == 2) earlier = earlierAnswers_.front();
     }
+    auto remember = [this](const Frame& a) {
+        std::lock_guard lock(mutex_);
+        earlierAnswers_.push_back(a);
+        if (earlierAnswers_.size() > 2) earlierAnswers_.pop_front();
+    };
+    auto broadcast = [&](const Frame& a) {
+        CanBusFrame out;
+        out.id = responseId_;
+        const size_t n = std::min<size_t>(a.size(), 8);
+        out.length = static_cast<uint8_t>(n);
+        std::memcpy(out.data, a.data(), n);
+        if (hasFault && fault == Fault::LongLengthField) {
+            out.length = 15;
+            std::memset(out.data + n, 0xEE, kCanBusDataBytes - n);
+        }
+        Occupy(out);
+        for (const Node& node : nodes) {
+            if (Audible(node)) SendFrame(node, out);
+        }
+    };
+    const auto gap = std::chrono::milliseconds(kRelayGapMs);
+    // What the way holds goes out as the request passes, whether the boot loader answers or not.
+    std::vector<Frame> ahead;
+    ahead.swap(heldAnswers_);
+    if (hasFault && fault == Fault::EarlierAnswerFirst && !earlier.empty()) ahead.push_back(earlier);
+    for (const Frame& a : ahead) broadcast(a);
+    if (!ahead.empty()) std::this_thread::sleep_for(gap);
+    if (answer.empty()) return;
+    remember(answer);
+    if (hasFault && fault == Fault::DuplicateAnswer) heldAnswers_.push_back(answer);
     if (hasFault && fault == Fault::NoAnswer) return;
-    CanBusFrame out;
-    out.id = responseId_;
-    const size_t n = std::min<size_t>(answer.size(), 8);
-    out.length = static_cast<uint8_t>(n);
-    std::memcpy(out.data, answer.data(), n);
-    if (hasFault && fault == Fault::LongLengthField) {
-        out.length = 15;
-        std::memset(out.data + n, 0xEE, kCanBusDataBytes - n);
-    }
-    Occupy(out);
-    for (const Node& node : nodes) {
-        if (Audible(node)) SendFrame(node, out);
+    broadcast(answer);
+    if (hasFault && fault == Fault::DuplicateRequest) {
+        std::this_thread::sleep_for(gap);
+        Frame again = handler_(taken);
+        if (!again.empty()) {
+            remember(again);
+            broadcast(again);
+            std::this_thread::sleep_for(gap);
+        }
     }
 }
 

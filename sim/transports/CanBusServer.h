@@ -27,7 +27,15 @@ public:
     enum class Fault {
         NoAnswer,         // the request is served, its answer is not sent
         LongLengthField,  // the answer carries the length field 15 and 15 bytes behind it
+        // What the way between the PC and the device may do to a frame: a frame whose last bit
+        // was disturbed for its sender only is sent again although its receivers took it; a
+        // gateway passes a frame on late. A node's receive object keeps only its newest frame, so
+        // a frame of these comes kRelayGapMs apart from the answers around it.
+        DuplicateAnswer,     // the answer goes out once more, ahead of the answer to the next request
+        DuplicateRequest,    // the request reaches the boot loader once more, kRelayGapMs later
+        EarlierAnswerFirst,  // the answer given before the previous one goes out again ahead of this one
     };
+    static constexpr int kRelayGapMs = 100;
 
     CanBusServer(std::string socketPath, uint16_t requestId, uint16_t responseId, FrameHandler handler);
     ~CanBusServer();
@@ -87,6 +95,8 @@ private:
     uint32_t nodeFaults_ = 0;
     size_t nodeFaultAfter_ = 0;
     std::vector<size_t> requestLengths_;
+    std::deque<Frame> earlierAnswers_;  // the boot loader's last two answers, oldest first
+    std::vector<Frame> heldAnswers_;    // answers to send again ahead of the next answer (server thread)
     std::atomic<size_t> messages_{0};
 };
 

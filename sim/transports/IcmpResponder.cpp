@@ -104,8 +104,14 @@ void IcmpResponder::OnDatagram(const uint8_t* data, size_t len)
         lastAnswer_ = answer;
     }
     if (answer.empty()) return;
+    const std::pair<uint16_t, Frame> earlier =
+        earlierReplies_.size() == 2 ? earlierReplies_.front() : std::pair<uint16_t, Frame>{};
+    earlierReplies_.emplace_back(seqNet, answer);
+    if (earlierReplies_.size() > 2) earlierReplies_.pop_front();
 
     bool send = true;
+    bool twice = false;
+    bool again = false;
     {
         std::lock_guard lock(faultMutex_);
         if (!faults_.empty()) {
@@ -114,9 +120,15 @@ void IcmpResponder::OnDatagram(const uint8_t* data, size_t len)
             if (f == Fault::NoAnswer) send = false;
             if (f == Fault::StaleFirst) Reply(src, idRaw, htons(static_cast<uint16_t>(ntohs(seqNet) - 1)), answer);
             if (f == Fault::ForeignIdFirst) Reply(src, static_cast<uint16_t>(idRaw ^ 0x5A5A), seqNet, answer);
+            if (f == Fault::EarlierAnswerFirst && !earlier.second.empty())
+                Reply(src, idRaw, earlier.first, earlier.second);
+            twice = f == Fault::DuplicateAnswer;
+            again = f == Fault::DuplicateRequest;
         }
     }
     if (send) Reply(src, idRaw, seqNet, answer);
+    if (twice) Reply(src, idRaw, seqNet, answer);
+    if (again) OnDatagram(data, len);
 }
 
 void IcmpResponder::Reply(uint32_t toNet, uint16_t idRaw, uint16_t seqNet, const Frame& payload)

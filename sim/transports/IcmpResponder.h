@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "FrameHandler.h"
 #include "IcmpSocket.h"
@@ -23,6 +24,10 @@ public:
         NoAnswer,        // the request is served, its reply is not sent
         StaleFirst,      // a reply with the previous sequence number goes out before the right one
         ForeignIdFirst,  // a reply with another identifier goes out before the right one
+        // What the network on the way may do.
+        DuplicateAnswer,     // the reply goes out twice
+        DuplicateRequest,    // the request reaches the device twice (a repeat, answered from memory)
+        EarlierAnswerFirst,  // the reply given before the previous one goes out again ahead of this one
     };
 
     IcmpResponder(uint32_t deviceAddressNet, FrameHandler handler);
@@ -57,6 +62,8 @@ private:
     uint16_t lastSeq_ = 0;
     Frame lastRequest_;
     Frame lastAnswer_;
+    // The last two replies, oldest first: sequence number (network order) and payload.
+    std::deque<std::pair<uint16_t, Frame>> earlierReplies_;
 };
 
 // The Internet checksum (RFC 1071) of a byte string, in memory order.

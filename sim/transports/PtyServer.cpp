@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -145,6 +147,8 @@ void PtyServer::Serve(const Frame& payload)
     if (answer.empty()) return;
     bool badSum = false;
     Frame before;
+    std::vector<Frame> answers{answer};
+    std::optional<Fault> relay;
     {
         std::lock_guard lock(faultMutex_);
         while (!faults_.empty()) {
@@ -160,25 +164,47 @@ void PtyServer::Serve(const Frame& payload)
                 before.insert(before.end(), {0xBB, 0x00, 0x10});
                 before.insert(before.end(), 16, 0x00);
             }
+            if (f == Fault::DuplicateAnswer || f == Fault::DuplicateRequest || f == Fault::EarlierAnswerFirst)
+                relay = f;
             break;
         }
     }
+    const Frame earlier = earlierAnswers_.size() == 2 ? earlierAnswers_.front() : Frame{};
+    if (relay == Fault::DuplicateRequest) {
+        Frame again = handler_(payload);
+        if (!again.empty()) answers.push_back(std::move(again));
+    }
+    for (const Frame& a : answers) {
+        earlierAnswers_.push_back(a);
+        if (earlierAnswers_.size() > 2) earlierAnswers_.pop_front();
+    }
+    if (relay == Fault::DuplicateAnswer) answers.push_back(answer);
+    if (relay == Fault::EarlierAnswerFirst && !earlier.empty()) answers.insert(answers.begin(), earlier);
     Frame out = before;
+    for (const Frame& a : answers) {
+        const Frame framed = Framed(a);
+        out.insert(out.end(), framed.begin(), framed.end());
+    }
+    if (badSum) out.back() = static_cast<uint8_t>(out.back() + 1);
+    WriteAll(out);
+}
+
+Frame PtyServer::Framed(Frame answer) const
+{
+    Frame out;
     if (framing_ == Framing::Normal) {
         answer.resize(kNormalPayload, 0);
-        out.insert(out.end(), answer.begin(), answer.end());
+        out = answer;
         out.push_back(Sum(answer.data(), answer.size()));
     } else {
         if (answer.size() > kFastMaxPayload) answer.resize(kFastMaxPayload);
-        const size_t start = out.size();
         out.push_back(0xBB);
         out.push_back(static_cast<uint8_t>(answer.size() & 0xFF));
         out.push_back(static_cast<uint8_t>(answer.size() >> 8));
         out.insert(out.end(), answer.begin(), answer.end());
-        out.push_back(Sum(out.data() + start, out.size() - start));
+        out.push_back(Sum(out.data(), out.size()));
     }
-    if (badSum) out.back() = static_cast<uint8_t>(out.back() + 1);
-    WriteAll(out);
+    return out;
 }
 
 void PtyServer::WriteAll(const Frame& bytes)

@@ -25,6 +25,10 @@ public:
         NoAnswer,        // the request is served but its answer is not sent
         NoiseBefore,     // bytes that start no frame go out before the answer
         OversizeBefore,  // a fast frame header announcing 4096 payload bytes, and some of them, first
+        // What a relay on the line may do.
+        DuplicateAnswer,     // the answer goes out twice
+        DuplicateRequest,    // the request reaches the device twice; each of its answers goes out
+        EarlierAnswerFirst,  // the answer given before the previous one goes out again ahead of this one
     };
 
     PtyServer(Framing framing, FrameHandler handler);
@@ -46,6 +50,8 @@ private:
     void Run();
     void OnByte(uint8_t byte);
     void Serve(const Frame& payload);
+    // The answer as it goes out on the line in the port's framing.
+    Frame Framed(Frame answer) const;
     void WriteAll(const Frame& bytes);
 
     const Framing framing_;
@@ -59,6 +65,9 @@ private:
     std::deque<Fault> faults_;
     std::atomic<size_t> framesServed_{0};
     std::atomic<size_t> badFrames_{0};
+
+    // The device's last two answers, oldest first (server thread only).
+    std::deque<Frame> earlierAnswers_;
 
     // Receiver state (server thread only).
     Frame rx_;

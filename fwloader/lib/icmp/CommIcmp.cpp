@@ -27,6 +27,12 @@ uint16_t g_savedLength = 0;
 uint8_t g_received[kIcmpReceiveSize] = {};
 size_t g_payloadOffset = 0;  // of the datagram accepted last
 uint16_t g_payloadLength = 0;
+// The reply accepted last: its sequence number (as sent) and its payload. The network may deliver
+// a datagram twice, and the device answers a repeated request again.
+bool g_haveAccepted = false;
+uint8_t g_acceptedSequence[2] = {};
+uint8_t g_acceptedPayload[kIcmpMaxPayload] = {};
+uint16_t g_acceptedLength = 0;
 
 uint64_t TickMs()
 {
@@ -77,6 +83,7 @@ uint16_t IcmpOpen(const char* ipAddress)
     std::memcpy(g_request + 4, &id, 2);
     g_sequence = 0;
     g_savedLength = 0;
+    g_haveAccepted = false;
     // A new open replaces the socket of an earlier one.
     if (g_socket.Open() != 0) return ICMP_ERR_OPEN;
     if (g_socket.SetReceiveTimeout(kReceiveTimeoutMs) != 0 || g_socket.SetSendTimeout(kSendTimeoutMs) != 0) {
@@ -100,9 +107,22 @@ bool IcmpCheckReply(const uint8_t* datagram, int received, uint32_t senderNet, i
     if (datagram[h] != 0) return false;  // echo reply only
     const uint16_t id = Identifier();
     if (std::memcmp(datagram + h + 4, &id, 2) != 0) return false;
-    if (std::memcmp(datagram + h + 6, g_request + 6, 2) != 0) *error = static_cast<int16_t>(ICMP_ERR_OLD_SEQUENCE);
+    const uint8_t* payload = datagram + h + kHeader;
+    const uint16_t length = static_cast<uint16_t>(total - h - static_cast<int>(kHeader));
+    if (std::memcmp(datagram + h + 6, g_request + 6, 2) != 0) {
+        // The reply accepted last once more is passed over; any other is a late answer.
+        if (g_haveAccepted && std::memcmp(datagram + h + 6, g_acceptedSequence, 2) == 0 && length == g_acceptedLength &&
+            std::memcmp(payload, g_acceptedPayload, length) == 0)
+            return false;
+        *error = static_cast<int16_t>(ICMP_ERR_OLD_SEQUENCE);
+    } else {
+        g_haveAccepted = true;
+        std::memcpy(g_acceptedSequence, datagram + h + 6, 2);
+        std::memcpy(g_acceptedPayload, payload, length);
+        g_acceptedLength = length;
+    }
     g_payloadOffset = static_cast<size_t>(h) + kHeader;
-    g_payloadLength = static_cast<uint16_t>(total - h - static_cast<int>(kHeader));
+    g_payloadLength = length;
     return true;
 }
 

@@ -16,6 +16,11 @@ TEST_P(Faults, EachInjectedFaultEndsInItsCode)
     const std::string bin = dir.File("fw.bin");
     WriteFile(bin, RandomBytes(3000, 5));
     const std::string up = dir.File("up.bin");
+    // What the upload reads differs from segment to segment: an answer with the toggle left
+    // alone is then no exact repeat of the answer before, which the client would take for a frame
+    // the bus delivered twice.
+    const std::vector<uint8_t> stored = RandomBytes(2000, 6);
+    server->flash.Write(0, stored.data(), stored.size());
     struct Case {
         const char* what;
         qzsim::BootFaultPlan fault;

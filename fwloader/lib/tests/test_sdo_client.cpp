@@ -199,8 +199,7 @@ TEST_F(SdoClientTest, SegmentedDownloadEightByteForm)
     pieces.toSend.push_back({Bytes{}, 1});         // empty last piece
     ASSERT_EQ(c->StartDownload(nullptr, PieceCallback, 1, 0x30F1, 0, 0x900, buffer, 3), 0);
     script.answers.push_back(Frame({0x60, 0xF1, 0x30, 0x00, 0, 0, 0, 0}));
-    // The device leaves the toggle of its segment responses alone: not compared.
-    for (int i = 0; i < 4; ++i) script.answers.push_back(Frame({0x20, 0, 0, 0, 0, 0, 0, 0}));
+    for (int i = 0; i < 4; ++i) script.answers.push_back(Frame({0x20 | (i & 1) << 4, 0, 0, 0, 0, 0, 0, 0}));
     uint32_t count = 0;
     EXPECT_EQ(Run(*c, &count), 0);
     ASSERT_EQ(script.sent.size(), 5u);
@@ -313,7 +312,7 @@ TEST_F(SdoClientTest, UploadAbortsByCause)
         {"toggle not alternated",
          32,
          {Frame({0x41, 0xF9, 0x30, 0, 14, 0, 0, 0}), Frame({0x00, 1, 2, 3, 4, 5, 6, 7}),
-          Frame({0x00, 1, 2, 3, 4, 5, 6, 7})},
+          Frame({0x00, 8, 9, 10, 11, 12, 13, 14})},
          "80 F9 30 00 00 00 03 05"},
         {"first response with toggle 1",
          32,
@@ -431,6 +430,116 @@ TEST_F(SdoClientTest, DeviceAbortInEveryWaitingState)
         uint32_t full = 0;
         EXPECT_EQ(c->GetAbortCode(&full), tc.code != 0);
         EXPECT_EQ(full, tc.code);
+    }
+}
+
+// An answer counts only for the request it answers: a segment answer by its toggle, an initiate
+// answer by its command and object. A bus may deliver a frame twice: an exact repeat of the answer
+// taken last is passed over; any other answer that fits no request aborts the transfer. The
+// download sends two segments (7 bytes, then the last 3), the upload takes 10 bytes in two.
+TEST_F(SdoClientTest, AnAnswerCountsOnlyForItsRequest)
+{
+    const Bytes initiate = Frame({0x60, 0xF1, 0x30, 0, 0, 0, 0, 0});
+    const Bytes segment0 = Frame({0x20, 0, 0, 0, 0, 0, 0, 0});
+    const Bytes segment1 = Frame({0x30, 0, 0, 0, 0, 0, 0, 0});
+    const Bytes parameters = Frame({0x60, 0xF0, 0x30, 0, 0, 0, 0, 0});  // answer to the value written first
+    const Bytes beyondMemory = Frame({0x80, 0xF1, 0x30, 0, 0x0D, 0, 0, 0x08});
+    struct Case {
+        const char* what;
+        bool upload;
+        bool valueFirst;  // an expedited download of 0x30F0 ends first, answered with `parameters`
+        std::vector<Bytes> answers;
+        short error;
+        int state;
+        const char* lastSent;  // the last frame sent; empty: not compared
+    } cases[] = {
+        {"a segment answer twice", false, false, {initiate, segment0, segment0, segment1}, 0, SDO_DONE, ""},
+        {"the initiate answer twice", false, false, {initiate, initiate, segment0, segment1}, 0, SDO_DONE, ""},
+        {"the answer of the value before, twice",
+         false,
+         true,
+         {parameters, initiate, segment0, segment1},
+         0,
+         SDO_DONE,
+         ""},
+        {"a repeat in place of the last answer, then the device refuses the end",
+         false,
+         false,
+         {initiate, segment0, segment0, beyondMemory},
+         0x202D,
+         SDO_ERROR,
+         ""},
+        {"a repeat in place of the last answer, which never comes",
+         false,
+         false,
+         {initiate, segment0, segment0},
+         0,
+         SDO_WAIT_LAST_SEG,
+         "19 08 09 0A 00 00 00 00"},
+        {"a segment answer with the other toggle",
+         false,
+         false,
+         {initiate, segment1},
+         0x2006,
+         SDO_ERROR,
+         "80 F1 30 00 00 00 03 05"},
+        {"an initiate answer of another object",
+         false,
+         true,
+         {Frame({0x60, 0xFC, 0x30, 0, 0, 0, 0, 0})},
+         0x2006,
+         SDO_ERROR,
+         "80 F1 30 00 20 00 00 05"},
+        {"an initiate answer while the segments go",
+         false,
+         false,
+         {initiate, Frame({0x60, 0xF1, 0x30, 0, 1, 0, 0, 0})},
+         0x2006,
+         SDO_ERROR,
+         "80 F1 30 00 20 00 00 05"},
+        {"an upload segment answer twice",
+         true,
+         false,
+         {Frame({0x41, 0xF1, 0x30, 0, 10, 0, 0, 0}), Frame({0x00, 1, 2, 3, 4, 5, 6, 7}),
+          Frame({0x00, 1, 2, 3, 4, 5, 6, 7}), Frame({0x19, 8, 9, 10, 0, 0, 0, 0})},
+         0,
+         SDO_DONE,
+         ""},
+        {"the upload's initiate answer twice",
+         true,
+         false,
+         {Frame({0x41, 0xF1, 0x30, 0, 10, 0, 0, 0}), Frame({0x41, 0xF1, 0x30, 0, 10, 0, 0, 0}),
+          Frame({0x00, 1, 2, 3, 4, 5, 6, 7}), Frame({0x19, 8, 9, 10, 0, 0, 0, 0})},
+         0,
+         SDO_DONE,
+         ""},
+    };
+    for (const Case& tc : cases) {
+        script = Script{};
+        auto c = Make(PROT_CANOPEN, 0);
+        if (tc.valueFirst) {
+            uint8_t value[4] = {1, 0, 0, 0};
+            c->StartDownload(nullptr, nullptr, 1, 0x30F0, 0, 4, value, 0);
+            script.answers.push_back(parameters);
+            ASSERT_EQ(Run(*c), 0) << tc.what;
+            ASSERT_EQ(c->State(), SDO_DONE) << tc.what;
+        }
+        uint8_t sink[16] = {};
+        if (tc.upload) {
+            c->StartUpload(nullptr, nullptr, 1, 0x30F1, 0, sizeof sink, sink, 0);
+        } else {
+            pieces.toSend = {{Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 1}};
+            c->StartDownload(nullptr, PieceCallback, 1, 0x30F1, 0, 0x900, buffer, 3);
+        }
+        for (const Bytes& a : tc.answers) script.answers.push_back(a);
+        EXPECT_EQ(Run(*c), tc.error) << tc.what;
+        EXPECT_EQ(c->State(), tc.state) << tc.what;
+        if (*tc.lastSent) {
+            EXPECT_EQ(Hex(script.sent.back()), tc.lastSent) << tc.what;
+        }
+        if (tc.upload && tc.state == SDO_DONE) {
+            for (int i = 0; i < 10; ++i) EXPECT_EQ(sink[i], i + 1) << tc.what;
+        }
     }
 }
 

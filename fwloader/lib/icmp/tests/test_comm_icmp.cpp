@@ -112,6 +112,33 @@ TEST_F(IcmpChannel, RepliesOfOthersArePassedOverAndALateReplyIsAnError)
     EXPECT_EQ(static_cast<uint16_t>(error), 0xB007) << "an answer to the earlier request";
 }
 
+// The network may deliver a reply twice, and the device answers a repeated request again: the
+// reply taken last, once more after the next request went out, is passed over. A reply to that
+// earlier request with other content is still a late answer.
+TEST_F(IcmpChannel, TheReplyTakenLastOnceMoreIsPassedOver)
+{
+    responder.InjectFault(IcmpResponder::Fault::DuplicateAnswer);
+    const Frame first = {0x41, 1, 0, 0, 0, 0, 0, 0};
+    short sent = 0;
+    ASSERT_EQ(ch.Send(first.data(), 8, &sent, 0), 0);
+    short error = -1;
+    ASSERT_TRUE(Await(error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(Read(), Reversed(first));
+
+    const Frame second = {0x42, 2, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(ch.Send(second.data(), 8, &sent, 0), 0);
+    ASSERT_TRUE(Await(error));
+    EXPECT_EQ(error, 0) << "the copy of the first reply was taken as a late answer";
+    EXPECT_EQ(Read(), Reversed(second));
+
+    responder.InjectFault(IcmpResponder::Fault::StaleFirst);
+    const Frame third = {0x43, 3, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(ch.Send(third.data(), 8, &sent, 0), 0);
+    ASSERT_TRUE(Await(error));
+    EXPECT_EQ(static_cast<uint16_t>(error), 0xB007) << "another reply with the earlier sequence number";
+}
+
 TEST_F(IcmpChannel, TheSequenceNumberWrapsAround)
 {
     fwl::IcmpSetSequence(0xFFFF);
