@@ -176,7 +176,8 @@ struct Step {
         // The dialog: opened with the focus at its button or its field; a popup over it opened
         // and closed (the focus back where it was); the dialog accepted, hidden, closed,
         // deleted, run modally (Space pressed at `at` and let go 100 ms later on its button,
-        // then the dialog ended); the main window active again.
+        // then the dialog ended); the main window made the active one (the desktop moves the
+        // keyboard there once the pending events are processed).
         DialogWithButton,
         DialogWithField,
         PopupOpened,
