@@ -45,6 +45,7 @@
 #include "texts/Texts.h"
 #include "texts/ui/FormFit.h"
 #include "texts/ui/FormTexts.h"
+#include "texts/ui/KeyRepeatFilter.h"
 #include "texts/ui/MotionButtons.h"
 #include "texts/ui/NumberEdit.h"
 #include "texts/ui/QtPrompts.h"
@@ -352,6 +353,9 @@ void TDlg_ManualX::BuildPages()
     for (TStepButton* b : {BN_StepPos, BN_StepNeg}) {
         b->Handlers = this;
         b->setAutoDefault(false);
+        // A key held on the button steps until its release: the desktop's unmarked repeats must
+        // not end the step.
+        HoldKeyReleasesAt(b);
     }
     P_StepPos = Panel(TS_Single, "P_StepPos", "Step +", 380, 228, 120, 26);
     P_StepNeg = Panel(TS_Single, "P_StepNeg", "Step -", 504, 228, 120, 26);

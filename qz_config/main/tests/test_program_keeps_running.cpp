@@ -3,7 +3,10 @@
 // with that window open, and the box stands over that window. The whole program runs as it
 // starts (its forms, its main loop, its own event loop) against the simulated device, with real
 // message boxes and file dialogs that a user answers.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QPointer>
 #include <QRadioButton>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include "main/ProgramStart.h"
 #include "main/UDlg_SrcAuswahl.h"
 #include "manual/UDlg_ManualX.h"
+#include "testsupport/PlatformKeys.h"
 #include "texts/ShowError.h"
 #include "texts/TextFormat.h"
 #include "texts/Texts.h"
@@ -74,6 +78,92 @@ TEST_F(ProgramKeepsRunning, AfterTheFileSavedMessageOfSaveAs)
     EXPECT_TRUE(RunProgram()) << user.Report();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(parent, "Dlg_Program");
+}
+
+// Counts the key events that reach a window or a control of it while that window is being
+// deleted.
+class KeysIntoAGoingWindow final : public QObject {
+public:
+    void Watch(QWidget* window)
+    {
+        window_ = window;
+        handle_ = window->windowHandle();
+        connect(window, &QObject::destroyed, this, [this] { going_ = true; });
+        // Once its platform window is gone too, nothing of it is left to reach.
+        connect(window->windowHandle(), &QObject::destroyed, this, [this] {
+            going_ = false;
+            window_ = nullptr;
+            handle_ = nullptr;
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (going_ && key &&
+            (watched == handle_ || (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_)))
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    const QWidget* window_ = nullptr;  // only compared: it may be half destroyed
+    const QObject* handle_ = nullptr;
+    bool going_ = false;
+};
+
+// Save As into a file whose name the user starts to type, so that the file dialog's completion
+// list opens, then Enter. The list closes, the dialog takes the name and is hidden, and the
+// desktop gives the keyboard back to the hidden dialog, where the key's release arrives; then
+// the dialog goes. The program goes on, with the file written.
+TEST_F(ProgramKeepsRunning, AfterSaveAsWithEnterInTheFileDialogsCompletionList)
+{
+    // Two files that the typed start of the name completes.
+    for (const char* name : {"BENCH1.CDX", "BENCH2.CDX"}) std::ofstream(appDir + "/CD_DATA/" + name) << "x";
+    const std::string path = appDir + "/CD_DATA/BENCH.CDX";
+    QPointer<QFileDialog> dialog;
+    const auto completionList = [&dialog]() -> QWidget* {
+        QLineEdit* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        return edit && edit->completer() ? edit->completer()->popup() : nullptr;
+    };
+    bool hiddenAtTheRelease = false;
+    KeysIntoAGoingWindow intoTheGoingDialog;
+    OpenFromTheDevice();
+    SettingsDialogInFront([] { UserSession::Click(Dlg_Program->BN_SaveAs); });
+    user.Then("the target choice", SourceChoiceInFront, [] { UserSession::Click(Dlg_SrcAuswahl->BN_File); });
+    // The list opens only for names the dialog has already read from its folder.
+    user.Then(
+        "the file dialog with the folder read",
+        [] {
+            auto* d = UserSession::Front<QFileDialog>();
+            auto* files = d ? d->findChild<QAbstractItemView*>(QStringLiteral("listView")) : nullptr;
+            return files && files->model()->rowCount(files->rootIndex()) >= 2;
+        },
+        [&] {
+            dialog = UserSession::Front<QFileDialog>();
+            intoTheGoingDialog.Watch(dialog);
+            QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("BENCH"));
+        });
+    user.Then(
+        "the completion list open", [&] { return completionList() && completionList()->isVisible(); },
+        [&] {
+            PlatformPress(completionList()->windowHandle(), Qt::Key_Return, 90000);
+            hiddenAtTheRelease = !dialog->isVisible();
+            QApplication::setActiveWindow(dialog);
+            PlatformRelease(dialog->windowHandle(), Qt::Key_Return, 90080);
+        });
+    user.AnswerBox(u"File save successfull!", QMessageBox::Ok);
+    CloseTheSettingsDialogAndQuit();
+    qApp->installEventFilter(&intoTheGoingDialog);
+    EXPECT_TRUE(RunProgram()) << user.Report();
+    qApp->removeEventFilter(&intoTheGoingDialog);
+    EXPECT_TRUE(hiddenAtTheRelease);
+    // The release that came after the dialog was hidden never reaches it while it is deleted.
+    EXPECT_EQ(intoTheGoingDialog.count, 0);
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(ProgramKeepsRunning, AfterSaveAsIntoTheDeviceOfAConfigurationFromAFile)

@@ -25,6 +25,16 @@ bool shortcutPressIsRepeat = false;
 
 bool ShortcutPressIsRepeat() { return shortcutPressIsRepeat; }
 
+namespace {
+// The mark of a control whose key release is held (a dynamic property: it goes with the control).
+const char* const kHoldsKeyRelease = "qzHoldsKeyRelease";
+}  // namespace
+
+void HoldKeyReleasesAt(QWidget* control)
+{
+    if (control) control->setProperty(kHoldsKeyRelease, true);
+}
+
 KeyRepeatFilter::KeyRepeatFilter(QObject* parent) : QObject(parent)
 {
     grace_.setSingleShot(true);
@@ -93,14 +103,15 @@ bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event)
     const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
     // A key event enters the program at its window and is then passed on to the control with the
     // focus and its parents: it is looked at once, where it enters.
-    if (keyEvent && watched->isWindowType()) return WindowKeyEvent(watched, static_cast<QKeyEvent*>(event));
+    if (keyEvent && watched->isWindowType())
+        return WindowKeyEvent(static_cast<QWindow*>(watched), static_cast<QKeyEvent*>(event));
     // A key event sent straight to a control, the mouse, a change of focus or of the active
     // window or program: the held release goes first.
     if (held_ && (keyEvent || EndsHold(watched, event))) Release(false);
     return false;
 }
 
-bool KeyRepeatFilter::WindowKeyEvent(QObject* window, QKeyEvent* key)
+bool KeyRepeatFilter::WindowKeyEvent(QWindow* window, QKeyEvent* key)
 {
     shortcutPressIsRepeat = false;
     switch (key->type()) {
@@ -128,19 +139,38 @@ bool KeyRepeatFilter::WindowKeyEvent(QObject* window, QKeyEvent* key)
         key->setAccepted(marked.isAccepted());
         return true;
     }
-    case QEvent::KeyRelease:
+    case QEvent::KeyRelease: {
         if (held_) Release(false);
         if (key->isAutoRepeat()) return false;
-        Hold(window, key);
+        QWidget* control = HoldingControl(window);
+        if (!control) {
+            // Nothing ends with this release: it goes on at once, and its press is still known
+            // as a repeat when it comes.
+            lastRelease_ = StampOf(*key);
+            return false;
+        }
+        Hold(window, control, key);
         return true;
+    }
     default: return false;
     }
 }
 
-void KeyRepeatFilter::Hold(QObject* window, const QKeyEvent* release)
+QWidget* KeyRepeatFilter::HoldingControl(QWindow* window)
+{
+    // A window that is not on screen (hidden a moment ago, while the desktop still sends it the
+    // keys) holds nothing: nothing there is still to end.
+    if (!window->isVisible()) return nullptr;
+    auto* control = qobject_cast<QWidget*>(window->focusObject());
+    if (!control || !control->property(kHoldsKeyRelease).toBool() || !control->window()->isVisible()) return nullptr;
+    return control;
+}
+
+void KeyRepeatFilter::Hold(QWindow* window, QWidget* control, const QKeyEvent* release)
 {
     held_ = std::make_unique<HeldKeyEvent>(*release, false);
     heldWindow_ = window;
+    heldTopLevel_ = control->window();
     grace_.start();
 }
 
@@ -154,15 +184,25 @@ void KeyRepeatFilter::Release(bool asRepeat)
     grace_.stop();
     // Taken out first: whatever its delivery sets off finds nothing held.
     const std::unique_ptr<HeldKeyEvent> release = std::move(held_);
-    QObject* target = heldWindow_.data();
+    QObject* target = ReleaseTarget();
     heldWindow_.clear();
+    heldTopLevel_.clear();
     lastRelease_ = StampOf(*release);
     if (asRepeat) release->MarkAsRepeat();
-    // A window closed meanwhile: the release goes where the keyboard is now, or at least past
-    // the application's filters, which end what a held key started.
-    if (!target) target = QGuiApplication::focusWindow();
-    if (!target) target = QCoreApplication::instance();
     Deliver(target, release.get());
+}
+
+QObject* KeyRepeatFilter::ReleaseTarget() const
+{
+    // Into its window while that is on screen. A window that closes or is deleted is hidden
+    // first (its widget and its platform window), and that ends the hold: a held release never
+    // goes into a window that is hidden or going.
+    if (heldWindow_ && heldWindow_->isVisible() && heldTopLevel_ && heldTopLevel_->isVisible()) return heldWindow_;
+    // Otherwise to the window that has the keyboard now, or else only past the application's
+    // filters, which end what a held key started.
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus != heldWindow_ && focus->isVisible()) return focus;
+    return QCoreApplication::instance();
 }
 
 void KeyRepeatFilter::Deliver(QObject* target, QKeyEvent* event)

@@ -81,4 +81,6 @@ void GuardMotionButton(QPushButton* button)
     button->setAutoDefault(false);
     button->setDefault(false);
     button->installEventFilter(new MotionKeys(button));
+    // Space clicks at its release: a repeat the desktop left unmarked must not click it early.
+    HoldKeyReleasesAt(button);
 }

@@ -1,6 +1,6 @@
 // A button that moves the scanner, pressed with Space through the program's window as the
 // desktop delivers the keys: one press, however long it is held and however its repeats come,
-// clicks it once.
+// clicks it once, at its release.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -54,6 +54,7 @@ TEST(MotionButton, SpaceClicksOncePerPressHoweverItsRepeatsCome)
         quint64 t = 1000;
         for (char c : h.keys) {
             t += 33;
+            const int before = clicks;
             switch (c) {
             case 'P': PlatformPress(w, Qt::Key_Space, t); break;
             case 'R': PlatformRelease(w, Qt::Key_Space, t); break;
@@ -65,6 +66,10 @@ TEST(MotionButton, SpaceClicksOncePerPressHoweverItsRepeatsCome)
             case 'a': PlatformKey(w, QEvent::KeyPress, Qt::Key_Space, t, Qt::NoModifier, true); break;
             }
             if (c == 'R') filter.GraceTimeOver();  // no repeat follows the release
+            // The click comes with the real release, not while the key is held.
+            if (c != 'R') {
+                EXPECT_EQ(clicks, before) << "a click while the key was held";
+            }
         }
         EXPECT_EQ(clicks, h.clicks);
         EXPECT_FALSE(button->isDown());
