@@ -304,9 +304,11 @@ void TakeStatusAnswer(const TLinkPort& port, const TMainLoopInput& input, const 
         MainFlags.BootState = 1;
         out.BootChange = +1;
     } else if (length != 0 && MainFlags.BootState == 1) {
+        // The application answers: its version and identity are read (the boot state ended first,
+        // or the read would take the device as still in its boot loader).
         LinkState.DeviceAvailable = 1;
-        port.ReadVersion(1);
         MainFlags.BootState = 0;
+        port.ReadVersion(1);
         out.BootChange = -1;
     }
     // A record shorter or longer than ours marks the device's firmware as older or newer.
@@ -526,7 +528,9 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
 
     if (!LinkState.DeviceOnline) {
         out.SaveResetEnded = input.SaveResetWaiting;
-        port.ReadVersion(1);
+        // A device back in its boot loader (an empty status record) answers status requests only:
+        // nothing is read from it now, its application is read when it answers.
+        port.ReadVersion(type == 1 && answer[3] == 0 ? 0 : 1);
         LinkState.DeviceAvailable = 1;
         out.WentOnline = true;
     }
