@@ -594,8 +594,8 @@ TEST_F(ManualEndToEnd, TheOwedStopGoesOutWhenTheReturningDevicesIdentityCannotBe
 // it takes the place of the answer to the status request that the link sends while the device
 // shows offline (the transport keeps the newest report only). The device answers, so it is back
 // at the next tick, and that tick waits for nothing that cannot come: the identity is read at
-// that edge, and the stop owed goes out within the next status rounds. The link's clock runs half a second at
-// every look while an answer of the main loop is awaited, so a wait shows as time.
+// that edge, and the stop owed goes out within the next status rounds. The link's clock runs half
+// a second at every look while an answer of the main loop is awaited, so a wait shows as time.
 TEST_F(ManualEndToEnd, AStepsLateAcknowledgeInPlaceOfAStatusAnswerFreezesNothing)
 {
     SetTickSource([this] { return now.fetch_add(LinkState.StatusAnswerPending || LinkState.AckPending ? 500 : 0); });
