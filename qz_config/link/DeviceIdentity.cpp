@@ -22,6 +22,7 @@ int FamilyFlag10 = 1;
 int FamilyFlag30 = 0;
 int FamilyFlag40 = 0;
 int DeviceIdentified = 0;
+int DeviceIdentityComplete = 0;
 int ResultToggleSupported = 0;
 
 namespace {
@@ -101,6 +102,7 @@ int GetDeviceFamilyCode(int* code)
 int ReadDeviceIdentity(ErrorInfo* error)
 {
     uint8_t a[kDeviceMessageSize];
+    DeviceIdentityComplete = 0;
 
     // Firmware.
     if (!RequestBlock(2, a, error)) return 0;
@@ -116,7 +118,8 @@ int ReadDeviceIdentity(ErrorInfo* error)
     DeviceArticleCode = a[3] >= 18 ? GetU32(a + 19) : kDefaultArticleCode;
 
     // Hardware code.
-    DeviceHwCode = RequestBlock(15, a, error) ? GetU16(a + 5) : kUnknownHwCode;
+    const bool hwCodeRead = RequestBlock(15, a, error) != 0;
+    DeviceHwCode = hwCodeRead ? GetU16(a + 5) : kUnknownHwCode;
 
     // Device name.
     DeviceName = RequestBlock(19, a, error) ? FieldText(a + 7, kDeviceNameLength) : kNotReported;
@@ -136,6 +139,7 @@ int ReadDeviceIdentity(ErrorInfo* error)
     // Identification numbers of control unit and scanner.
     std::string* const texts[4] = {&ControlUnitIdNumbers[0], &ControlUnitIdNumbers[1], &ScannerIdNumbers[0],
                                    &ScannerIdNumbers[1]};
+    int idNumbersRead = 0;
     for (int k = 0; k < 4; ++k) {
         uint8_t value[4] = {};
         if (!ReadDeviceParameter(uint16_t(75 + k), 4, value, error)) {
@@ -147,7 +151,9 @@ int ReadDeviceIdentity(ErrorInfo* error)
         }
         const uint32_t v = GetU32(value);
         *texts[k] = (k % 2 == 0) ? FormatArticle(v) : FormatIdNumber(v);
+        ++idNumbersRead;
     }
+    DeviceIdentityComplete = hwCodeRead && idNumbersRead == 4 ? 1 : 0;
 
     // Trace data in the status record.
     ResultToggleSupported = AtLeast(DeviceFirmwareVersion, 1, 15, 13) ? 1 : 0;
@@ -169,6 +175,7 @@ int ReadDeviceIdentity(ErrorInfo* error)
 
 std::string DeviceIdentityKey()
 {
+    if (!DeviceIdentityComplete) return {};
     std::string key = std::to_string(DeviceArticleCode) + "/" + std::to_string(DeviceHwCode);
     for (const std::string* text :
          {&ControlUnitIdNumbers[0], &ControlUnitIdNumbers[1], &ScannerIdNumbers[0], &ScannerIdNumbers[1]})

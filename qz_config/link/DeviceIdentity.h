@@ -37,11 +37,15 @@ extern int FamilyFlag10;
 extern int FamilyFlag30;
 extern int FamilyFlag40;
 extern int DeviceIdentified;
+// 1 when the last identity read made out every part of DeviceIdentityKey.
+extern int DeviceIdentityComplete;
 extern int ResultToggleSupported;  // firmware 1.15.13 or later: trace data in the status record
 
 int ReadDeviceIdentity(ErrorInfo* error);
 // The device as the last identity read made it out (article, hardware, identification numbers
-// of control unit and scanner): two devices with different keys are different devices.
+// of control unit and scanner): two devices with different keys are different devices. Empty
+// when that read failed in any of them, or the identity was forgotten since: who the device is,
+// is then not known.
 std::string DeviceIdentityKey();
 int ReadDeviceFamily(ErrorInfo* error);
 int GetDeviceFamilyCode(int* code);

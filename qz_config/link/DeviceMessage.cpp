@@ -52,12 +52,17 @@ int TimeoutExpired(uint16_t slot)
 int WaitPendingStatusAnswer()
 {
     if (LinkState.StatusAnswerPending == 0 && LinkState.AckPending == 0) return 1;
-    ArmTimeout(0, 10000);
+    // No longer than the main loop itself would wait for the answer: the ticks left of its count.
+    ArmTimeout(0, uint16_t(LinkState.AnswerCountdown * kMainLoopTickMs));
+    const uint32_t losses = HidLossCount.load();
     uint8_t answer[kDeviceMessageSize];
-    bool expired = false;
+    bool expired = false, gone = false;
     for (;;) {
         int error = 0;
-        if (UsbPoll(&error) && error == 0) {
+        const bool polled = UsbPoll(&error) != 0;
+        if (polled && error == HID_ERR_NOT_CONNECTED) {
+            gone = true;
+        } else if (polled && error == 0) {
             std::memset(answer, 0, sizeof answer);
             if (UsbFetch(answer, &AnswerLength, &error)) {
                 const uint8_t type = answer[2] & 0x0F;
@@ -71,21 +76,28 @@ int WaitPendingStatusAnswer()
                         LinkState.SettledErrorWaiting = 1;
                     }
                     TakeAcknowledge();
+                } else if (LinkState.StatusAnswerPending && HidReportsReplaced.load() != LinkState.ReplacedAtSend) {
+                    // A late answer of another request, and the input slot has lost a report since
+                    // the status request went out: that may have been its answer.
+                    LinkState.StatusAnswerPending = 0;
                 }
             }
         }
+        // A device that is gone (or was, meanwhile) sends nothing of what was in flight.
+        gone = gone || !HidConnected || HidLossCount.load() != losses;
         expired = TimeoutExpired(0) != 0;
-        if ((LinkState.StatusAnswerPending == 0 && LinkState.AckPending == 0) || expired) break;
+        if ((LinkState.StatusAnswerPending == 0 && LinkState.AckPending == 0) || expired || gone) break;
         HidWaitForActivity(kTransactionWaitSliceMs);
     }
-    if (expired) {
-        // No answer in time: nothing is in flight any more. A command without its acknowledge is
-        // not sent again, as when the loop itself gives up on it.
+    if (expired || gone) {
+        // No answer in time, or the device gone: nothing is in flight any more. A command without
+        // its acknowledge is not sent again, as when the loop itself gives up on it.
         LinkState.StatusAnswerPending = 0;
         if (LinkState.AckPending && !LinkState.NoAckSent) RemoveAcknowledgedEntry();
         LinkState.AckPending = 0;
     }
-    return expired ? 0 : 1;
+    // A device that is gone fails the transaction at its send, with its own error.
+    return expired && !gone ? 0 : 1;
 }
 
 int SendRequestTimed(DeviceMessage request, uint8_t* answer, uint16_t milliseconds, ErrorInfo* error)

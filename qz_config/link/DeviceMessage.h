@@ -43,8 +43,10 @@ void SetTickSource(std::function<uint32_t()> source);
 extern uint16_t AnswerLength;
 
 // Settles what the main loop may still have in flight, a status answer or the acknowledge of a
-// queued command (taken as the loop would take it), within 10 s; other answers are dropped.
-// 0 when the time ran out (nothing counts as in flight afterwards).
+// queued command (taken as the loop would take it); other answers are dropped. It waits no longer
+// than the loop would: the ticks left of its countdown; not at all once the device is gone, nor
+// for a status answer that the input slot may have lost to a late answer of another request.
+// 0 when the time ran out (nothing counts as in flight afterwards, as when the device is gone).
 int WaitPendingStatusAnswer();
 
 // ERR_COMM code of an error answer that carries error code 0.

@@ -18,6 +18,7 @@ std::atomic<int> HidReconnectPauseMs{1000};
 std::atomic<uint64_t> HidReportsFetched{0};
 std::atomic<uint64_t> HidReportsReceived{0};
 std::atomic<uint32_t> HidLossCount{0};
+std::atomic<uint32_t> HidReportsReplaced{0};
 
 namespace {
 
@@ -425,6 +426,7 @@ void HidReceiveLoop(const std::atomic<bool>& stop)
             {
                 // The whole report enters the slot at once; a newer one replaces one not fetched.
                 std::lock_guard<std::mutex> lock(SlotMutex);
+                if (HidReceivedBytes != 0) ++HidReportsReplaced;
                 std::memcpy(InputSlot, buffer, got);
                 HidReceivedBytes = int(got);
             }

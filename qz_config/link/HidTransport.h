@@ -96,6 +96,10 @@ extern std::atomic<int> HidReconnectPauseMs;
 // count so that it learns of every loss.
 extern std::atomic<uint32_t> HidLossCount;
 
+// Reports that a newer one replaced in the input slot before they were fetched: an answer awaited
+// since then may be among them.
+extern std::atomic<uint32_t> HidReportsReplaced;
+
 // Counters for tests and benchmarks.
 extern std::atomic<uint64_t> HidReportsFetched;
 extern std::atomic<uint64_t> HidReportsReceived;

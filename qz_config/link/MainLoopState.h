@@ -9,6 +9,10 @@
 
 #include "link/DeviceStatusRecord.h"
 
+// The main loop's tick while the device answers (ms): the main window's timer runs at it, and the
+// loop's countdown of ticks without an answer counts such ticks.
+constexpr int kMainLoopTickMs = 120;
+
 // The main loop's link flags. All start at 0.
 struct TLinkState {
     int32_t DeviceOpened = 0;         // the device was opened once
@@ -27,9 +31,15 @@ struct TLinkState {
     uint32_t LossesSeen = 0;
     // The device the last step went to, as the program identified it at its online edge.
     std::string StepDeviceIdentity;
-    // The devices (by identity) that the link lost while they may have been stepping: the first
-    // command to each, once it answers again, is a step stop. Another device gets none.
+    // The devices (by identity, empty when not known) that the link lost while they may have been
+    // stepping: the first command to each, once it answers again, is a step stop. A device known
+    // to be another one gets none.
     std::vector<std::string> StepStopsOwed;
+    // 1 once an owed stop went out to the device that answers since it came back (or out of its
+    // boot loader): one such stop each time, also to a device not known to be the stepping one.
+    int32_t OwedStopSent = 0;
+    // The transport's count of replaced reports when the request now awaited went out.
+    uint32_t ReplacedAtSend = 0;
     // An error answer to a queued command that a transaction took in while it settled what the
     // main loop had in flight; the next tick shows it (the answer's first seven bytes).
     int32_t SettledErrorWaiting = 0;

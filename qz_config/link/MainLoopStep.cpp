@@ -30,8 +30,10 @@ constexpr uint8_t kDirectCommand = 0x02;
 constexpr uint8_t kDirectCommandLength = 55;
 constexpr uint8_t kStepPositive = 3, kStepNegative = 4, kStepStop = 5, kStop = 7;
 
-// Who answers now, as the port identified the device at its online edge.
+// Who answers now, as the port identified the device at its online edge; empty when not known.
 std::string IdentityOf(const TLinkPort& port) { return port.DeviceIdentity ? port.DeviceIdentity() : std::string(); }
+
+uint32_t ReportsReplacedOf(const TLinkPort& port) { return port.ReportsReplaced ? port.ReportsReplaced() : 0; }
 
 bool StopOwedTo(const std::string& identity)
 {
@@ -39,12 +41,24 @@ bool StopOwedTo(const std::string& identity)
     return std::find(owed.begin(), owed.end(), identity) != owed.end();
 }
 
-// The link has gone down, or the device has restarted: a step it may still run is owed its stop.
+// A stop is owed to the device that answers unless it is known to be another one than every device
+// owed a stop: a device not known (or a stepping device that was not) may be the stepping one, and
+// a step stop to a device that is not stepping does nothing.
+bool StopOwedToDeviceHere(const std::string& identity)
+{
+    for (const std::string& owed : LinkState.StepStopsOwed)
+        if (identity.empty() || owed.empty() || owed == identity) return true;
+    return false;
+}
+
+// The link has gone down, or the device has restarted: a step it may still run is owed its stop,
+// and whoever answers next is owed one stop anew.
 void OweStepStop()
 {
     if (LinkState.StepAtDevice != 0 && !StopOwedTo(LinkState.StepDeviceIdentity))
         LinkState.StepStopsOwed.push_back(LinkState.StepDeviceIdentity);
     LinkState.StepAtDevice = 0;
+    LinkState.OwedStopSent = 0;
 }
 
 // Follows what a command that went out leaves the device doing: a step moves the axis until a
@@ -63,12 +77,12 @@ void FollowStep(const TLinkPort& port, const DeviceMessage& message)
     }
 }
 
-// The owed stop goes out only to the device that was stepping, and only once it runs its
-// application again (its boot loader answers no command).
+// The owed stop goes out once to a device that answers again, unless it is known to be another one,
+// and only once it runs its application again (its boot loader answers no command).
 bool StepStopDue(const TLinkPort& port)
 {
-    return !LinkState.StepStopsOwed.empty() && LinkState.DeviceOnline && !MainFlags.BootState &&
-           StopOwedTo(IdentityOf(port));
+    return !LinkState.OwedStopSent && LinkState.DeviceOnline && !MainFlags.BootState &&
+           StopOwedToDeviceHere(IdentityOf(port));
 }
 
 // Commands that move the scanner: a start (Go Pos, Go Back, a single scan among them), a teach,
@@ -139,6 +153,7 @@ bool SendCommand(const TLinkPort& port, const DeviceMessage& message, int32_t qu
     LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
     LinkState.AnswerCountdown = kAnswerTicks;
     LinkState.AckPending = 1;
+    LinkState.ReplacedAtSend = ReportsReplacedOf(port);
     return true;
 }
 
@@ -154,15 +169,18 @@ bool SendOldestCommand(const TLinkPort& port, int* error)
     return true;
 }
 
-// The stop owed to the device that answers since the link lost it during a step, sent ahead of
-// the queue; it stays owed until it has gone out, and is owed again should the link go down
-// before its acknowledge.
+// The stop owed since the link lost a device during a step, sent ahead of the queue to the device
+// that answers. Its acknowledge settles the debt of that device only when it is known to be the
+// stepping one (owed again should the link go down before the acknowledge); otherwise the debt
+// stays for the next time a device answers again.
 bool SendOwedStepStop(const TLinkPort& port, int* error)
 {
     DeviceMessage stop = MakeRequest(kDirectCommand, kDirectCommandLength);
     stop[4] = kStepStop;
     if (!SendCommand(port, stop, MessageQueue.Count, error)) return false;
+    LinkState.OwedStopSent = 1;
     const std::string identity = IdentityOf(port);
+    if (identity.empty() || !StopOwedTo(identity)) return true;
     auto& owed = LinkState.StepStopsOwed;
     owed.erase(std::remove(owed.begin(), owed.end(), identity), owed.end());
     LinkState.StepDeviceIdentity = identity;
@@ -176,6 +194,7 @@ bool SendStatusRequest(const TLinkPort& port, int* error)
     if (port.Send(request.data(), kDeviceMessageSize, error)) {
         LinkState.AnswerCountdown = kAnswerTicks;
         LinkState.StatusAnswerPending = 1;
+        LinkState.ReplacedAtSend = ReportsReplacedOf(port);
         return true;
     }
     LinkState.StatusAnswerPending = 0;
@@ -285,9 +304,11 @@ void TakeStatusAnswer(const TLinkPort& port, const TMainLoopInput& input, const 
         MainFlags.BootState = 1;
         out.BootChange = +1;
     } else if (length != 0 && MainFlags.BootState == 1) {
+        // The application answers: its version and identity are read (the boot state ended first,
+        // or the read would take the device as still in its boot loader).
         LinkState.DeviceAvailable = 1;
-        port.ReadVersion(1);
         MainFlags.BootState = 0;
+        port.ReadVersion(1);
         out.BootChange = -1;
     }
     // A record shorter or longer than ours marks the device's firmware as older or newer.
@@ -358,6 +379,7 @@ const TLinkPort& DeviceLinkPort()
             return ReadFieldbusStatus(block, &quiet);
         },
         [] { return DeviceIdentityKey(); },
+        [] { return HidReportsReplaced.load(); },
     };
     return port;
 }
@@ -482,6 +504,10 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
             }
         } else if (type == 2 && LinkState.AckPending) {
             TakeAcknowledge();
+        } else if (LinkState.StatusAnswerPending && ReportsReplacedOf(port) != LinkState.ReplacedAtSend) {
+            // A late answer of another request, and the input slot has lost a report since the
+            // status request went out: that may have been its answer, which can no longer come.
+            LinkState.StatusAnswerPending = 0;
         }
     }
 
@@ -502,7 +528,9 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
 
     if (!LinkState.DeviceOnline) {
         out.SaveResetEnded = input.SaveResetWaiting;
-        port.ReadVersion(1);
+        // A device back in its boot loader (an empty status record) answers status requests only:
+        // nothing is read from it now, its application is read when it answers.
+        port.ReadVersion(type == 1 && answer[3] == 0 ? 0 : 1);
         LinkState.DeviceAvailable = 1;
         out.WentOnline = true;
     }

@@ -24,9 +24,12 @@ struct TLinkPort {
     std::function<void(int online)> ReadVersion;                               // identity and version check (0: forget)
     std::function<int(uint8_t block[18])> ReadProfibusBlock;                   // 1 when read
     std::function<int(uint8_t block[58])> ReadFieldbusStatus;
-    // Who the device is, as the last identity read made it out (a step stop owed goes only to
-    // the device that was stepping). Unset: every device counts as the same.
+    // Who the device is, as the last identity read made it out (a step stop owed is withheld
+    // only from a device known to be another one). Empty, or unset: not known.
     std::function<std::string()> DeviceIdentity;
+    // How many reports the input slot has lost to newer ones before they were fetched (the
+    // transport keeps only the newest). Unset: none.
+    std::function<uint32_t()> ReportsReplaced;
 };
 const TLinkPort& DeviceLinkPort();
 

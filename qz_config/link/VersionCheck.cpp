@@ -43,6 +43,7 @@ void ReadDeviceVersion(int online)
 {
     if (online == 0 || MainFlags.BootState != 0) {
         VersionFlags &= ~VF_DEVICE_VALID;
+        DeviceIdentityComplete = 0;  // the device gone or restarting: who answers next is read anew
     } else {
         ErrorInfo error{};
         if (ReadParamVersionOfDevice(&DeviceParamVersion, &error)) {
@@ -51,6 +52,7 @@ void ReadDeviceVersion(int online)
                 MainWindowHooks.SetTpsUpdateEnabled(DeviceIdentified == 1 && TpsModulePresent == 1);
         } else {
             DeviceParamVersion = DefaultParamVersion;
+            DeviceIdentityComplete = 0;  // its identity is not read: not known
         }
         ExtraHeaderParamCount = 4;
         CheckVersionCompatibility(DeviceParamVersion, 1);

@@ -95,7 +95,7 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
     if (out.Opened) {
         SetEntryEnabled(FSWUpdate1, true);
         SetEntryEnabled(Scanner1, true);
-        Timer1.setInterval(120);
+        Timer1.setInterval(kMainLoopTickMs);
         SetSetupMenuEnabled(true);
         EnableFactoryDefaultsByVersion();
         M_ClearNonVolatileMemory->setEnabled(false);
@@ -125,7 +125,7 @@ void TFrm_Main::ApplyMainLoopOutcome(const TMainLoopOutcome& out)
         SetEntryEnabled(FSWUpdate1, true);
         EnableFactoryDefaultsByVersion();
         SetEntryEnabled(Scanner1, true);
-        Timer1.setInterval(120);
+        Timer1.setInterval(kMainLoopTickMs);
     }
     if (out.BlinkRedraw) {
         if (ActiveStatusBar)

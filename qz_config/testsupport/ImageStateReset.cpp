@@ -54,6 +54,7 @@ void ResetLinkAndIdentity()
     DeviceTypeByte = 0;
     FamilyFlag30 = FamilyFlag40 = 0;
     DeviceIdentified = 0;
+    DeviceIdentityComplete = 0;
     ResultToggleSupported = 0;
     ResetMainLoopData();
 }

@@ -12,6 +12,7 @@
 void ResetLinkState()
 {
     ResetLinkAndIdentity();
+    HidReportsReplaced = 0;  // as counted at the main loop's last request
     ProgramParamVersion = 0x32333443;
     FamilyFlag10 = 1;
     LinkDebugOutput = nullptr;

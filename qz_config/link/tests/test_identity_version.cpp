@@ -127,6 +127,44 @@ TEST_F(IdentityTest, IdentificationNumbersRefusedWithSixBecomeDashesAndBlock5IsS
     EXPECT_EQ(Requests(0x2A, 5), 1);
 }
 
+// Who the device is counts as known only when the identity read at its online edge made out
+// every part of the key (article, hardware code, the four identification numbers): a part that
+// failed, or an identity that was not read at all (parameter version refused, the device gone or
+// in its boot loader), leaves the device not known, whatever the texts still show from before.
+TEST_F(IdentityTest, TheKeyIsKnownOnlyWhenEveryPartOfItWasRead)
+{
+    struct Case {
+        const char* name;
+        FaultKind kind;
+        uint8_t command;
+        uint16_t object;
+        bool known;
+    } cases[] = {
+        {"the firmware block refused", FaultKind::ErrorAnswer, 0x2A, 2, false},
+        {"the hardware block refused", FaultKind::ErrorAnswer, 0x2A, 15, false},
+        {"an identification number answered with another answer", FaultKind::Foreign, 0x23, 75, false},
+        {"an identification number refused", FaultKind::ErrorAnswer, 0x23, 78, false},
+        {"the parameter version refused", FaultKind::ErrorAnswer, 0x23, 66, false},
+        {"the name refused", FaultKind::ErrorAnswer, 0x2A, 19, true},
+        {"the boot loader block refused", FaultKind::ErrorAnswer, 0x2A, 5, true},
+    };
+    ReadDeviceVersion(1);
+    const std::string key = DeviceIdentityKey();
+    ASSERT_FALSE(key.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qzsim::Fault f = MakeFault(c.kind, c.command);
+        f.objectId = c.object;
+        AddFault(f);
+        ReadDeviceVersion(1);
+        EXPECT_EQ(DeviceIdentityKey(), c.known ? key : std::string());
+        ReadDeviceVersion(1);
+        EXPECT_EQ(DeviceIdentityKey(), key);
+        ReadDeviceVersion(0);  // the device gone
+        EXPECT_EQ(DeviceIdentityKey(), std::string());
+    }
+}
+
 TEST_F(IdentityTest, ATimeOutAmongTheNumbersKeepsTheEarlierTexts)
 {
     ScannerIdNumbers[0] = "earlier-0";

@@ -122,6 +122,38 @@ protected:
     }
     // The device opened and online, its first status shown.
     void Online() { LinkState.DeviceOpened = LinkState.DeviceOnline = LinkState.DeviceAvailable = 1; }
+    // A command queued, and the tick that sends it.
+    void Send(uint8_t sub)
+    {
+        QueueMessage(Command(sub));
+        MainLoopStep(port, input);
+    }
+    // The device leaves the bus.
+    void Down()
+    {
+        polls.clear();
+        ASSERT_TRUE(Tick(Failure(HID_ERR_NOT_CONNECTED)).WentOffline);
+    }
+    // A device answers again, `who` as its identity read made it out (empty: not known), in its
+    // application or (an empty status record) its boot loader.
+    void Back(const std::string& who, size_t length = DeviceStatusRecord::kSize)
+    {
+        identity = who;
+        ASSERT_TRUE(Tick(Status(DeviceStatusRecord{}, length)).WentOnline);
+    }
+    // The sub-commands of the direct commands sent in `ticks` ticks with command 6 queued, each
+    // tick answered as `answer` says.
+    std::vector<int> CommandsSent(int ticks, const std::function<Poll()>& answer)
+    {
+        QueueMessage(Command(6));
+        sent.clear();
+        for (int i = 0; i < ticks; ++i) Tick(answer());
+        std::vector<int> subs;
+        for (const DeviceMessage& m : sent)
+            if (m[2] == 0x02) subs.push_back(m[4]);
+        polls.clear();
+        return subs;
+    }
 };
 
 TEST_F(MainLoopStepTest, OpeningGoesOnlineOnceAndAFailedOpenDoesNothingElse)
@@ -627,42 +659,18 @@ TEST_F(MainLoopStepTest, ASendThatFailsCountsTowardTheDevicesLoss)
 // of before the gap proves nothing.
 TEST_F(MainLoopStepTest, TheOwedStopGoesToTheSteppingDeviceAndOnlyItsAcknowledgeSettlesIt)
 {
-    const auto send = [&](uint8_t sub) {
-        QueueMessage(Command(sub));
-        MainLoopStep(port, input);
-    };
-    const auto down = [&] {
-        polls.clear();
-        ASSERT_TRUE(Tick(Failure(HID_ERR_NOT_CONNECTED)).WentOffline);
-    };
-    const auto back = [&](const char* who, size_t length = DeviceStatusRecord::kSize) {
-        identity = who;
-        ASSERT_TRUE(Tick(Status(DeviceStatusRecord{}, length)).WentOnline);
-    };
-    // The sub-commands of the direct commands sent in `ticks` ticks with command 6 queued, each
-    // tick answered as `answer` says.
-    const auto commandsSent = [&](int ticks, const std::function<Poll()>& answer) {
-        QueueMessage(Command(6));
-        sent.clear();
-        for (int i = 0; i < ticks; ++i) Tick(answer());
-        std::vector<int> subs;
-        for (const DeviceMessage& m : sent)
-            if (m[2] == 0x02) subs.push_back(m[4]);
-        polls.clear();
-        return subs;
-    };
     const auto acks = [] { return Ack(); };
 
     // Another device answers: it gets no stop, the debt stays until the stepping one is back.
     Online();
-    send(3);
-    down();
-    back("device B");
-    EXPECT_EQ(commandsSent(3, acks), std::vector<int>{6});
+    Send(3);
+    Down();
+    Back("device B");
+    EXPECT_EQ(CommandsSent(3, acks), std::vector<int>{6});
     EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
-    down();
-    back("device A");
-    EXPECT_EQ(commandsSent(3, acks), (std::vector<int>{5, 6}));
+    Down();
+    Back("device A");
+    EXPECT_EQ(CommandsSent(3, acks), (std::vector<int>{5, 6}));
     EXPECT_TRUE(LinkState.StepStopsOwed.empty());
     EXPECT_EQ(LinkState.StepAtDevice, 0);
 
@@ -672,9 +680,9 @@ TEST_F(MainLoopStepTest, TheOwedStopGoesToTheSteppingDeviceAndOnlyItsAcknowledge
     ResetMainLoopData();
     identity = "device A";
     Online();
-    send(4);
-    down();
-    back("device A", 0);
+    Send(4);
+    Down();
+    Back("device A", 0);
     ASSERT_EQ(MainFlags.BootState, 1);
     sent.clear();
     for (int i = 0; i < 3; ++i) Tick(Status(DeviceStatusRecord{}, 0));
@@ -682,7 +690,7 @@ TEST_F(MainLoopStepTest, TheOwedStopGoesToTheSteppingDeviceAndOnlyItsAcknowledge
     EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
     Tick(Status(DeviceStatusRecord{}));
     ASSERT_EQ(MainFlags.BootState, 0);
-    EXPECT_EQ(commandsSent(3, acks), (std::vector<int>{5, 6}));
+    EXPECT_EQ(CommandsSent(3, acks), (std::vector<int>{5, 6}));
 
     // Late answers to requests of before the gap, status answers or an acknowledge that came
     // before the stop went out, settle nothing: the stop that is lost is owed again.
@@ -696,21 +704,143 @@ TEST_F(MainLoopStepTest, TheOwedStopGoesToTheSteppingDeviceAndOnlyItsAcknowledge
         ResetMainLoopData();
         identity = "device A";
         Online();
-        send(3);
-        down();
-        back("device A");
+        Send(3);
+        Down();
+        Back("device A");
         sent.clear();
         MainLoopStep(port, input);  // the owed stop goes out
         ASSERT_EQ(sent.size(), 1u);
         ASSERT_EQ(sent[0][4], 5);
         Tick(l.late);
         Tick(l.late);
-        down();
-        back("device A");
+        Down();
+        Back("device A");
         sent.clear();
         MainLoopStep(port, input);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0][4], 5);
+    }
+}
+
+// Who a device is may not be made out when it comes back (a read of its identity failed): such a
+// device is not known to be another one than the stepping device, so it gets the stop owed, once
+// each time it comes back (no stop more while it stays), and so does every device after a step of
+// a device that was not known. Only the acknowledge of a device known to be the stepping one
+// settles the debt; a stop lost with the link is owed again. A device known to be another one
+// gets none, and a boot loader none (it answers no command).
+TEST_F(MainLoopStepTest, TheOwedStopGoesToEveryReturningDeviceNotKnownToBeAnother)
+{
+    struct Return {
+        std::string who;    // as identified when back; empty: not known
+        bool stop;          // the owed stop goes out to it
+        bool lost = false;  // the link goes down before the stop's acknowledge
+        bool boot = false;  // back in its boot loader first
+    };
+    struct Row {
+        const char* what;
+        std::string stepping;  // who the step went to
+        std::vector<Return> returns;
+        std::vector<std::string> owedAtEnd;
+    } rows[] = {
+        {"the stepping device back twice not known, then known",
+         "device A",
+         {{"", true}, {"", true}, {"device A", true}},
+         {}},
+        {"another device known, one not known, then the stepping one",
+         "device A",
+         {{"device B", false}, {"", true}, {"device A", true}},
+         {}},
+        {"a device not known in its boot loader first", "device A", {{"", true, false, true}, {"device A", true}}, {}},
+        {"the stop to a device not known lost with the link", "device A", {{"", true, true}, {"device A", true}}, {}},
+        {"the stop to the stepping device lost with the link",
+         "device A",
+         {{"device A", true, true}, {"", true}, {"device A", true}},
+         {}},
+        {"a step of a device not known: every device gets the stop",
+         "",
+         {{"device B", true}, {"device A", true}, {"", true}},
+         {""}},
+    };
+    const auto acks = [] { return Ack(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        polls.clear();
+        identity = row.stepping;
+        Online();
+        Send(3);
+        int k = 0;
+        for (const Return& r : row.returns) {
+            SCOPED_TRACE(k++);
+            Down();
+            if (r.boot) {
+                Back(r.who, 0);
+                sent.clear();
+                for (int i = 0; i < 3; ++i) Tick(Status(DeviceStatusRecord{}, 0));
+                for (const DeviceMessage& m : sent) EXPECT_NE(m[2], 0x02);
+                ASSERT_EQ(Tick(Status(DeviceStatusRecord{})).BootChange, -1);
+            } else {
+                Back(r.who);
+            }
+            if (r.lost) {
+                sent.clear();
+                MainLoopStep(port, input);
+                ASSERT_EQ(sent.size(), 1u);
+                EXPECT_EQ(sent[0][4], 5);
+                continue;
+            }
+            const std::vector<int> expected = r.stop ? std::vector<int>{5, 6} : std::vector<int>{6};
+            EXPECT_EQ(CommandsSent(5, acks), expected);
+        }
+        EXPECT_EQ(LinkState.StepStopsOwed, row.owedAtEnd);
+    }
+}
+
+// The transport keeps only the newest report. A late answer of another request (an acknowledge
+// that came after the link gave up waiting for it) taken while the status answer is awaited may
+// have taken its place: when the transport has lost a report since the status request went out,
+// the status answer is no longer awaited, so a device that comes back with such an answer is
+// read at its online edge with nothing taken as in flight, and the next tick asks anew. Without
+// such a loss, the status answer is still on its way and awaited.
+TEST_F(MainLoopStepTest, AStatusAnswerTheInputSlotMayHaveLostIsNotAwaited)
+{
+    uint32_t replaced = 0;
+    port.ReportsReplaced = [&] { return replaced; };
+    std::vector<int> pendingAtRead;  // the status answer awaited when the identity is read
+    port.ReadVersion = [&](int online) {
+        if (online) pendingAtRead.push_back(LinkState.StatusAnswerPending);
+    };
+    struct Row {
+        const char* what;
+        bool offline, lost;
+    } rows[] = {
+        {"online, a report lost", false, true},
+        {"online, none lost", false, false},
+        {"offline, a report lost", true, true},
+        {"offline, none lost", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        polls.clear();
+        Online();
+        if (row.offline) Down();
+        sent.clear();
+        Tick(Silence());
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0][2], 0x21);
+        if (row.lost) ++replaced;
+        pendingAtRead.clear();
+        const TMainLoopOutcome out = Tick(Ack());
+        EXPECT_EQ(out.WentOnline, row.offline);
+        EXPECT_EQ(LinkState.StatusAnswerPending, row.lost ? 0 : 1);
+        const std::vector<int> expected = row.offline ? std::vector<int>{row.lost ? 0 : 1} : std::vector<int>{};
+        EXPECT_EQ(pendingAtRead, expected);
+        sent.clear();
+        Tick(Silence());
+        EXPECT_EQ(sent.size(), row.lost ? 1u : 0u);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
 
+#include <functional>
+
 using qzsim::FaultKind;
 
 namespace {
@@ -259,6 +261,66 @@ TEST_F(TransactionTest, ATransactionSettlesAnOutstandingAcknowledgeFirst)
     EXPECT_EQ(LinkState.AckPending, 0);
     EXPECT_EQ(MessageQueue.Count, 0);
     step = 0;
+}
+
+// The settle waits for what the main loop has in flight no longer than the loop itself would: the
+// ticks left of its countdown; not at all once the device is gone (the transaction then fails at
+// its send with the device's absence, not with a time-out); and not for a status answer that a
+// late answer of another request may have replaced in the transport's single input slot. The
+// clock runs 50 ms at every look; a settle of 10 s would take 200.
+TEST_F(TransactionTest, TheSettleWaitsNoLongerThanTheLoopWouldAndNotForWhatCannotCome)
+{
+    int error = 0;
+    struct Case {
+        const char* name;
+        bool answered;                    // the device answers the status request
+        uint16_t ticksLeft;               // of the main loop's countdown
+        std::function<void()> meanwhile;  // after the status request went out
+        int settled;                      // what the settle returns
+        uint32_t atMost;                  // ms of the clock it may take
+        int32_t transactionError;         // of the parameter read that follows
+    } cases[] = {
+        {"no answer, three ticks left", false, 3, [] {}, 0, 3 * kMainLoopTickMs + 2 * 50, 0},
+        {"its answer replaced by a late acknowledge", true, 10,
+         [&] {
+             ASSERT_TRUE(Eventually([&] { return HidPoll(&error) == 1; }));
+             const uint32_t replaced = HidReportsReplaced;
+             DeviceMessage stop = MakeRequest(0x02, 55);
+             stop[4] = 7;
+             ASSERT_EQ(UsbSend(stop.data(), 63, &error), 1);
+             ASSERT_TRUE(Eventually([&] { return HidReportsReplaced.load() != replaced; }));
+         },
+         1, 2 * 50, 0},
+        {"the device gone", false, 10,
+         [&] {
+             HidReconnectPauseMs = 60000;
+             server->Unplug();
+             ASSERT_TRUE(Eventually([] { return HidConnected.load() == 0; }));
+         },
+         1, 2 * 50, HID_ERR_NOT_CONNECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->ClearFaults();
+        if (!c.answered) AddFault(MakeFault(FaultKind::NoAnswer, 0x21));
+        // The main loop's status request.
+        DeviceMessage status = MakeRequest(0x21, 0);
+        LinkState.ReplacedAtSend = HidReportsReplaced;
+        ASSERT_EQ(UsbSend(status.data(), 63, &error), 1);
+        LinkState.StatusAnswerPending = 1;
+        LinkState.AnswerCountdown = c.ticksLeft;
+        c.meanwhile();
+        step = 50;
+        const uint32_t start = now;
+        EXPECT_EQ(WaitPendingStatusAnswer(), c.settled);
+        EXPECT_LE(now - start, c.atMost);
+        step = 0;
+        EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+        ErrorInfo e{};
+        uint8_t answer[63] = {};
+        EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), c.transactionError == 0 ? 1 : 0);
+        EXPECT_EQ(e.code, c.transactionError);
+    }
 }
 
 TEST(Deadlines, ExpireAfterTheArmedTimeAlsoAcrossTheWrap)

@@ -1,9 +1,11 @@
 // The main loop against the simulated device, its timer driven by hand.
 #include <QAction>
+#include <algorithm>
 #include <functional>
 
 #include "MainFixture.h"
 #include "config/ConfigState.h"
+#include "link/DeviceIdentity.h"
 #include "link/DeviceMessage.h"
 #include "link/MainLoopState.h"
 #include "link/MessageQueue.h"
@@ -200,6 +202,42 @@ TEST_F(MainLoop, BootLoaderStateComesAndGoesWithEmptyStatusAnswers)
     EXPECT_EQ(LinkState.DeviceAvailable, 1);
     EXPECT_TRUE(Frm_Main->SetupMenuEnabled());
     EXPECT_TRUE(Frm_Main->Scanner1->isEnabled());
+}
+
+// The device comes back after a gap in its boot loader (it restarted), which answers status
+// requests only: the tick that takes its first answer reads no identity from it, so it waits for
+// nothing; version and identity are read once its application answers. The link's clock runs half a
+// second at every look while the device runs its boot loader, so a wait shows as time.
+TEST_F(MainLoop, ADeviceBackInItsBootLoaderHoldsNoTickUp)
+{
+    GoOnline();
+    SetTickSource([this] {
+        return now.fetch_add(model->Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode(); }) ? 500u : 0u);
+    });
+    server->Unplug();
+    for (int i = 0; i < 40 && LinkState.DeviceOnline; ++i) {
+        Tick();
+        WaitReport(20);
+    }
+    ASSERT_EQ(LinkState.DeviceOnline, 0);
+    model->Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = true; });
+    server->Replug();
+    uint32_t longest = 0;
+    for (int i = 0; i < 400 && !LinkState.DeviceOnline; ++i) {
+        const uint32_t before = now;
+        Tick();
+        longest = std::max(longest, uint32_t(now - before));
+        WaitReport(50);
+    }
+    ASSERT_EQ(LinkState.DeviceOnline, 1);
+    EXPECT_EQ(MainFlags.BootState, 1);
+    EXPECT_LT(longest, uint32_t(10 * kMainLoopTickMs));
+    model->Locked([](qzsim::DeviceModel& m) { return m.bootLoaderMode() = false; });
+    StatusRound();
+    StatusRound();
+    EXPECT_EQ(MainFlags.BootState, 0);
+    EXPECT_FALSE(DeviceIdentityKey().empty());
+    EXPECT_TRUE(VersionFlags & VF_DEVICE_VALID);
 }
 
 TEST_F(MainLoop, StatusFlagsAndValuesReachThePanelsAndShortRecordsMarkTheDevice)

@@ -18,6 +18,7 @@
 
 #include "ManualDeviceFixture.h"
 #include "DevsimServer.h"
+#include "FaultOptions.h"
 #include "LinkFixture.h"
 #include "link/HidTransport.h"
 #include "Colors.h"
@@ -43,6 +44,55 @@ protected:
     static bool StopOwedIsAcknowledged()
     {
         return LinkState.StepStopsOwed.empty() && LinkState.StepAtDevice == 0 && !LinkState.AckPending;
+    }
+    // Ticks (each given time for a reconnection) until the link has taken the device as gone.
+    bool UntilOffline()
+    {
+        for (int i = 0; i < 40 && LinkState.DeviceOnline; ++i) {
+            Tick();
+            HidWaitForActivity(20);
+        }
+        return LinkState.DeviceOnline == 0;
+    }
+    // Ticks until the device is back after a gap. While the device shows offline nothing counts
+    // down, so a tick need not wait long for its answer; bounded in real time.
+    bool UntilOnline()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!LinkState.DeviceOnline && std::chrono::steady_clock::now() < deadline) {
+            Tick();
+            WaitReport(50);
+        }
+        return LinkState.DeviceOnline != 0;
+    }
+    // Ticks, each once its answer is in, until `done` (at most 40).
+    bool TickUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 40 && !done(); ++i) {
+            Tick();
+            WaitReport(500);
+        }
+        return done();
+    }
+    // An owed stop went out to the device that answers now, and the device has acknowledged it.
+    static bool OwedStopWentOut() { return LinkState.OwedStopSent && !LinkState.AckPending; }
+    // Sub-commands of the direct commands `device` received since its record was last cleared.
+    static std::vector<int> DirectCommandsOf(qzsim::DeviceModel& device)
+    {
+        return device.Locked([](qzsim::DeviceModel& m) {
+            std::vector<int> subs;
+            for (const auto& message : m.receivedMessages())
+                if (message.command() == 0x02) subs.push_back(message.bytes[4]);
+            return subs;
+        });
+    }
+    // The simulator's fault written as on its command line.
+    static qzsim::Fault FaultFrom(const std::string& spec)
+    {
+        qzsim::Fault fault;
+        std::string error;
+        EXPECT_TRUE(qzsim::ParseFault(spec, fault, &error)) << error;
+        return fault;
     }
 
     void StoreFunctionOnDevice(uint16_t n, int32_t objectAngle, int32_t tolerance)
@@ -454,21 +504,6 @@ TEST_F(ManualEndToEnd, TheStopOwedToASteppingDeviceGoesToItAloneWhenAnotherAnswe
     qzsim::DevsimServer otherServer(other, qzsim::DevsimServer::DefaultSocketPath());
     std::string error;
     ASSERT_TRUE(otherServer.Start(&error)) << error;
-    const auto directCommands = [](qzsim::DeviceModel& device) {
-        return device.Locked([](qzsim::DeviceModel& m) {
-            std::vector<int> subs;
-            for (const auto& message : m.receivedMessages())
-                if (message.command() == 0x02) subs.push_back(message.bytes[4]);
-            return subs;
-        });
-    };
-    const auto untilOffline = [&] {
-        for (int i = 0; i < 40 && LinkState.DeviceOnline; ++i) {
-            Tick();
-            HidWaitForActivity(20);
-        }
-        return LinkState.DeviceOnline == 0;
-    };
     std::vector<int> toOther, toSteppingAfterBack;
     bool stoppedAtLast = false;
     InManualMode([&] {
@@ -478,29 +513,130 @@ TEST_F(ManualEndToEnd, TheStopOwedToASteppingDeviceGoesToItAloneWhenAnotherAnswe
         ASSERT_TRUE(RunUntil(stepping));
         // The stepping device leaves the bus; the button is let go while the link is down.
         server->Unplug();
-        ASSERT_TRUE(untilOffline());
+        ASSERT_TRUE(UntilOffline());
         QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, at);
         // The other device comes and answers.
         ::setenv("QZ_DEVSIM", otherServer.path().c_str(), 1);
         ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
         DrainQueue(3);
-        toOther = directCommands(other);
+        toOther = DirectCommandsOf(other);
         // The stepping device is back in its place.
         otherServer.Unplug();
-        ASSERT_TRUE(untilOffline());
+        ASSERT_TRUE(UntilOffline());
         ClearReceived();
         ::setenv("QZ_DEVSIM", server->path().c_str(), 1);
         server->Replug();
         ASSERT_TRUE(RunUntil([] { return LinkState.DeviceOnline != 0; }));
         ASSERT_TRUE(RunUntil(StopOwedIsAcknowledged));
         DrainQueue(1);
-        toSteppingAfterBack = directCommands(*model);
+        toSteppingAfterBack = DirectCommandsOf(*model);
         stoppedAtLast = !stepping();
     });
     otherServer.Stop();
     EXPECT_EQ(toOther, std::vector<int>{});
     EXPECT_EQ(toSteppingAfterBack, std::vector<int>{MCMD_STEP_STOP});
     EXPECT_TRUE(stoppedAtLast);
+}
+
+// A step runs when its device leaves the bus, and when the device is back one read of its
+// identity fails (a block refused, a parameter answered with an answer of another type): nothing
+// shows it to be another device, so the stop owed goes to it first of all and the axis stands.
+// Its acknowledge does not settle the debt, as the device was not known to be the stepping one:
+// at its next return, identified, it gets the stop once more, and that one settles it.
+TEST_F(ManualEndToEnd, TheOwedStopGoesOutWhenTheReturningDevicesIdentityCannotBeRead)
+{
+    const char* const faults[] = {"error,cmd=0x2A,id=15", "foreign,cmd=0x23,id=75"};
+    for (const char* spec : faults) {
+        SCOPED_TRACE(spec);
+        std::vector<int> atTheFailedRead, atTheNextReturn;
+        bool readFailed = false, stoppedAtTheFailedRead = false, owedAfterIt = false;
+        InManualMode([&] {
+            TDlg_ManualX* d = OnSinglePage();
+            DrainQueue(1);
+            const QPoint at = d->BN_StepPos->rect().center();
+            QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(RunUntil([&] { return Stepping(); }));
+            server->Unplug();
+            ASSERT_TRUE(UntilOffline());
+            QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, at);
+            // Back, with one read of its identity failing.
+            model->AddFault(FaultFrom(spec));
+            ClearReceived();
+            server->Replug();
+            ASSERT_TRUE(UntilOnline());
+            readFailed = DeviceHwCode == kUnknownHwCode || ControlUnitIdNumbers[0] == "-----";
+            ASSERT_TRUE(TickUntil(OwedStopWentOut));
+            DrainQueue(1);
+            stoppedAtTheFailedRead = !Stepping();
+            atTheFailedRead = DirectCommandsOf(*model);
+            owedAfterIt = !LinkState.StepStopsOwed.empty();
+            // Back once more, identified.
+            server->Unplug();
+            ASSERT_TRUE(UntilOffline());
+            ClearReceived();
+            server->Replug();
+            ASSERT_TRUE(UntilOnline());
+            ASSERT_TRUE(TickUntil(StopOwedIsAcknowledged));
+            DrainQueue(1);
+            atTheNextReturn = DirectCommandsOf(*model);
+        });
+        EXPECT_TRUE(readFailed);
+        EXPECT_TRUE(stoppedAtTheFailedRead);
+        EXPECT_EQ(atTheFailedRead, std::vector<int>{MCMD_STEP_STOP});
+        EXPECT_TRUE(owedAfterIt);
+        EXPECT_EQ(atTheNextReturn, std::vector<int>{MCMD_STEP_STOP});
+        EXPECT_TRUE(LinkState.StepStopsOwed.empty());
+        EXPECT_FALSE(Stepping());
+    }
+}
+
+// A step's acknowledge comes so late that the link has taken the device as gone meanwhile, and
+// it takes the place of the answer to the status request that the link sends while the device
+// shows offline (the transport keeps the newest report only). The device answers, so it is back
+// at the next tick, and that tick waits for nothing that cannot come: the identity is read at
+// that edge, and the stop owed goes out within the next status rounds. The link's clock runs half
+// a second at every look while an answer of the main loop is awaited, so a wait shows as time.
+TEST_F(ManualEndToEnd, AStepsLateAcknowledgeInPlaceOfAStatusAnswerFreezesNothing)
+{
+    SetTickSource([this] { return now.fetch_add(LinkState.StatusAnswerPending || LinkState.AckPending ? 500 : 0); });
+    uint32_t edgeTickTime = 0;
+    bool back = false, identityRead = false, stopped = false;
+    std::vector<int> afterBack;
+    InManualMode([&] {
+        TDlg_ManualX* d = OnSinglePage();
+        DrainQueue(1);
+        model->AddFault(FaultFrom("late,cmd=2,id=3,delay=2600"));
+        const QPoint at = d->BN_StepPos->rect().center();
+        QTest::mousePress(d->BN_StepPos, Qt::LeftButton, {}, at);
+        Tick();  // the step goes out; its acknowledge takes 2.6 s
+        ASSERT_TRUE(LinkFixture::Eventually([&] { return Stepping(); }));
+        for (int i = 0; i < 12 && LinkState.DeviceOnline; ++i) Tick();
+        ASSERT_EQ(LinkState.DeviceOnline, 0);
+        QTest::mouseRelease(d->BN_StepPos, Qt::LeftButton, {}, at);
+        // The status request of the offline loop, answered after the tick has looked.
+        model->AddFault(FaultFrom("late,cmd=0x21,delay=300"));
+        const uint64_t received = HidReportsReceived;
+        Tick();
+        ASSERT_EQ(LinkState.StatusAnswerPending, 1);
+        // Its answer, and the late acknowledge in its place.
+        ASSERT_TRUE(LinkFixture::Eventually([&] { return HidReportsReceived.load() >= received + 2; }, 10000));
+        ClearReceived();
+        const uint32_t before = now;
+        Tick();
+        edgeTickTime = now - before;
+        back = LinkState.DeviceAvailable != 0;
+        for (uint8_t command : ReceivedCommands()) identityRead = identityRead || command == 0x2A;
+        ClearReceived();
+        ASSERT_TRUE(TickUntil(StopOwedIsAcknowledged));
+        DrainQueue(1);
+        afterBack = DirectCommandsOf(*model);
+        stopped = !Stepping();
+    });
+    EXPECT_TRUE(back);
+    EXPECT_LT(edgeTickTime, 1200u);  // the ten ticks of 120 ms the loop itself gives an answer
+    EXPECT_TRUE(identityRead);
+    EXPECT_EQ(afterBack.empty() ? -1 : afterBack.front(), MCMD_STEP_STOP);
+    EXPECT_TRUE(stopped);
 }
 
 // Keys that leave manual mode or move the focus on (Escape, Tab, Back-tab) typed on a focused
