@@ -4,11 +4,11 @@
 // files they leave behind.
 #include <cstring>
 #include <functional>
-#include <optional>
 
 #include "CloneFixture.h"
 #include "FakeProcess.h"
 #include "MemoryMap.h"
+#include "RuntimeFolder.h"
 #include "link/DeviceIdentity.h"
 #include "link/MessageQueue.h"
 #include "texts/Conversions.h"
@@ -358,53 +358,6 @@ struct ChangeRow {
     Change change;
 };
 
-// The runtime folder for the programming's private copy, a fresh folder of the test's own while
-// it lives.
-class RuntimeFolder {
-public:
-    RuntimeFolder() : path_(folder_.Path().substr(0, folder_.Path().size() - 1))
-    {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
-        ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-    }
-    ~RuntimeFolder()
-    {
-        if (previous_) {
-            ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-    const std::string& Path() const { return path_; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-        return names;
-    }
-    // True when `file` lies in a folder below this one.
-    bool Below(const std::string& file) const { return fs::path(file).parent_path().parent_path() == fs::path(path_); }
-    // True when `file` is there now, in a folder of its own below this one that only its owner
-    // can enter.
-    bool HoldsPrivately(const std::string& file) const
-    {
-        return Below(file) && fs::is_regular_file(file) &&
-               (fs::status(fs::path(file).parent_path()).permissions() & fs::perms::all) == fs::perms::owner_all;
-    }
-
-private:
-    TempFolder folder_;
-    std::string path_;
-    std::optional<std::string> previous_;
-};
-
-std::string DataPath(const std::vector<std::string>& args)
-{
-    for (const auto& a : args)
-        if (a.rfind("N:", 0) == 0) return a.substr(2);
-    return {};
-}
-
 void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.name; }
 
 class CloneChangedWhileProgrammed : public CloneFixture, public ::testing::WithParamInterface<ChangeRow> {};
@@ -452,7 +405,7 @@ TEST_P(CloneChangedWhileProgrammed, TheDeviceHoldsTheCloneAsChecked)
     std::vector<bool> privately;          // whether it was a private copy then
     launcher.starting = [&](const std::string& run, const std::vector<std::string>& args) {
         if (run.find("bench.clns") != std::string::npos) {
-            clonePaths.push_back(DataPath(args));
+            clonePaths.push_back(LoaderDataPath(args));
             privately.push_back(runtime.HoldsPrivately(clonePaths.back()));
         }
         if ((row.moment == Moment::BootImageRun && run == "dl_bmr bench.clns") ||
@@ -566,7 +519,7 @@ TEST_F(CloneEndToEnd, EveryEndRemovesThePrivateCopy)
     }
     // The failed firmware run was given the private copy.
     ASSERT_EQ(failing.starts().size(), 1u);
-    const std::string copy = DataPath(failing.starts()[0].args);
+    const std::string copy = LoaderDataPath(failing.starts()[0].args);
     EXPECT_TRUE(runtime.Below(copy)) << copy;
     EXPECT_EQ(fs::path(copy).filename(), "newer.clns");
 }
