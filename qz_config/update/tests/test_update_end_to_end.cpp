@@ -96,8 +96,8 @@ TEST_F(UpdateEndToEnd, EveryRunOfTheRunTable)
     // Logic section and ispProg.
     uint32_t offset = 0, length = 0;
     int major = 0, minor = 0;
-    ASSERT_EQ(ReadLogicContainer("Logic_0160.bin", offset, length, major, minor), 0);
-    ASSERT_TRUE(DownloadLogic("Logic_0160.bin", offset, length));
+    ASSERT_EQ(ReadLogicContainer(folder.Path() + "QZ9_Logic/Logic_0160.bin", offset, length, major, minor), 0);
+    ASSERT_TRUE(DownloadLogic(folder.Path() + "QZ9_Logic/Logic_0160.bin", offset, length));
     ASSERT_TRUE(WaitForDeviceReturn());
     EXPECT_EQ(DeviceHwRevision[0], 1);
     EXPECT_EQ(DeviceHwRevision[1], 6);
@@ -310,7 +310,6 @@ TEST_F(UpdateEndToEnd, LogicStageFails)
     EXPECT_EQ(MainFlags.PollingSuspended, 0);
 }
 
-
 // The logic container changed, cut or replaced after its check, as the loader starts on its
 // section: the device gets the section as it was checked, and the update succeeds with it. The
 // loader is given a private copy, gone when the update ends.
@@ -390,35 +389,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, LogicContainerChangedWhileSent,
                          ::testing::Values(ContainerRow{"Replaced", ContainerChange::Replaced},
                                            ContainerRow{"ChangedInPlace", ContainerChange::ChangedInPlace},
                                            ContainerRow{"Cut", ContainerChange::Cut}),
-                         [](const ::testing::TestParamInfo<ContainerRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ContainerRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The copy is gone also when the logic stage fails: the container refused, or its run failed.
 TEST_F(UpdateEndToEnd, AFailedLogicStageLeavesNoCopy)
 {
     fs::remove(folder.Path() + "QZ9_FirmLoad/F618_106.bin");
     const RuntimeFolder runtime;
+    const std::string path = folder.Path() + "QZ9_Logic/Logic_0160.bin";
+    const std::string logic = File("QZ9_Logic/Logic_0160.bin");
+    std::string damaged = logic;
+    damaged[40] ^= 1;
+    WriteBytes(path, damaged);
+    prompts.Answer(MsgResult::Ok);
+    prompts.Answer(MsgResult::No);  // no firmware
+    FSWUpdate1Click();
+    EXPECT_EQ(prompts.shown.back().text, DiskText(439, false)) << Texts().back();
+    EXPECT_TRUE(launcher.runs.empty());
+    EXPECT_TRUE(runtime.Entries().empty());
+
+    WriteBytes(path, logic);
     std::string given;
     launcher.starting = [&](const std::string& run, const std::vector<std::string>& args) {
-        // The section's data moved out of the device's reach: the loader fails on it.
+        // The section's data cut off the copy the loader is given: the run fails.
         if (run == "dl_bmr Logic_0160.bin") given = LoaderDataPath(args);
         if (!given.empty() && runtime.HoldsPrivately(given)) fs::resize_file(given, 2);
     };
+    prompts.Clear();
     prompts.Answer(MsgResult::Ok);
     prompts.Answer(MsgResult::No);
     FSWUpdate1Click();
     launcher.starting = nullptr;
     EXPECT_EQ(prompts.shown.back().text, DiskText(439, false)) << Texts().back();
     EXPECT_TRUE(runtime.Below(given)) << given;
-    EXPECT_TRUE(runtime.Entries().empty());
-
-    std::string logic = File("QZ9_Logic/Logic_0160.bin");
-    logic[40] ^= 1;
-    WriteBytes(folder.Path() + "QZ9_Logic/Logic_0160.bin", logic);
-    prompts.Clear();
-    prompts.Answer(MsgResult::Ok);
-    prompts.Answer(MsgResult::No);
-    FSWUpdate1Click();
-    EXPECT_EQ(prompts.shown.back().text, DiskText(439, false)) << Texts().back();
     EXPECT_TRUE(runtime.Entries().empty());
 }
 
