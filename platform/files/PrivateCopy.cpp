@@ -11,11 +11,17 @@ namespace qzplatform {
 
 namespace {
 
-std::string CopyFolderBase()
+// A new folder (mode 0700, under a name no one else holds) below the first of the runtime
+// folder, the temporary folder and /tmp that takes one; "" when none does.
+std::string MakeCopyFolder()
 {
-    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (const char* dir = std::getenv(name); dir && *dir) return dir;
-    return "/tmp";
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", ""}) {
+        const char* base = *name ? std::getenv(name) : "/tmp";
+        if (!base || !*base) continue;
+        std::string folder = std::string(base) + "/qz-copy.XXXXXX";
+        if (::mkdtemp(folder.data())) return folder;
+    }
+    return {};
 }
 
 bool WriteAll(int fd, const std::string& bytes)
@@ -44,10 +50,10 @@ bool PrivateCopy::Take(const std::string& source, std::size_t limit, FileRead* w
 
     const std::size_t slash = source.find_last_of('/');
     const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-    std::string folder = CopyFolderBase() + "/qz-copy.XXXXXX";
-    // mkdtemp makes the folder with mode 0700 under a name no one else holds.
-    if (name.empty() || !::mkdtemp(folder.data())) return false;
-    folder_ = folder;
+    if (name.empty()) return false;
+    folder_ = MakeCopyFolder();
+    if (folder_.empty()) return false;
+    const std::string& folder = folder_;
     const std::string path = folder + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool written = fd >= 0 && WriteAll(fd, content);

@@ -1,8 +1,8 @@
 #pragma once
 // A private copy of a file that the user chose, for an action that checks the file and then
 // reads it again (and hands it to the loader) while it runs: the file is read once and written
-// under its own name into a new folder made for this copy alone (mode 0700, below
-// $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp). The action checks and sends the copy, so nothing
+// under its own name into a new folder made for this copy alone (mode 0700, below the first of
+// $XDG_RUNTIME_DIR, $TMPDIR and /tmp that takes it). The action checks and sends the copy, so nothing
 // done to the user's file afterwards (changed, cut, replaced) reaches the device. The copy and
 // its folder are removed when the object goes, or earlier by Remove.
 
