@@ -63,7 +63,8 @@ TEST_F(PrivateCopyTest, TheCopyIsTheFileUnderItsNameInAFolderOfItsOwn)
     EXPECT_EQ(fs::path(copy.Path()).filename(), "bench.clns");
     EXPECT_EQ(fs::path(copy.Path()).parent_path().parent_path(), fs::path(runtime));
     EXPECT_EQ(Read(copy.Path()), std::string("clone\0data", 10));
-    struct stat folder {}, file {};
+    struct stat folder {
+    }, file{};
     ASSERT_EQ(::lstat(fs::path(copy.Path()).parent_path().c_str(), &folder), 0);
     ASSERT_EQ(::lstat(copy.Path().c_str(), &file), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0700u);
