@@ -2,6 +2,7 @@
 // The runtime folder ($XDG_RUNTIME_DIR) pointed at a fresh folder of the test's own while the
 // object lives, so that a test sees the private copies that an action makes there and that they
 // are gone afterwards; and the data file of a loader run.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -9,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "TextFixture.h"
-
 class RuntimeFolder {
 public:
-    RuntimeFolder() : path_(folder_.Path().substr(0, folder_.Path().size() - 1))
+    RuntimeFolder()
     {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qz_runtime_XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+        EXPECT_FALSE(path_.empty());
         if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
         ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
     }
@@ -25,6 +27,8 @@ public:
         } else {
             ::unsetenv("XDG_RUNTIME_DIR");
         }
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
     }
     RuntimeFolder(const RuntimeFolder&) = delete;
     RuntimeFolder& operator=(const RuntimeFolder&) = delete;
@@ -51,7 +55,6 @@ public:
     }
 
 private:
-    TempFolder folder_;
     std::string path_;
     std::optional<std::string> previous_;
 };
