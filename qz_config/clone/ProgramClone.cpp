@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "PrivateCopy.h"
 #include "clone/CloneCommands.h"
 #include "clone/CloneFile.h"
 #include "clone/CloneFiles.h"
@@ -31,6 +32,9 @@ using namespace clonefile;
 namespace {
 
 void HostError(int16_t code) { ShowErrorEx(code, KIND_ERROR, ERR_HOST, 0, 0, 0); }
+
+// Far more than a clone file ever holds (its sections and the firmware's HEX text).
+constexpr std::size_t kCloneFileLimit = std::size_t(64) << 20;
 
 // The end of the run: one-click clone mode ends the program, otherwise the main loop polls again.
 void End(bool success)
@@ -59,26 +63,33 @@ std::string CommandLinePath()
     return path;
 }
 
-// The checks of the file and of the device: true when the programming may begin.
-bool CheckCloneAndDevice(const std::string& path)
+// The checks of the file and of the device: true when the programming may begin. The file is
+// read once into `copy`, and the checks here and every loader run and read of the programming
+// take the copy: the device gets the clone as it was checked, whatever happens to the file
+// meanwhile.
+bool CheckCloneAndDevice(const std::string& chosen, qzplatform::PrivateCopy& copy)
 {
-    if (!SplitCloneFileName(path).Valid()) {
+    if (!SplitCloneFileName(chosen).Valid()) {
         HostError(190);
         return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        HostError(32);
+    qzplatform::FileRead read = qzplatform::FileRead::Missing;
+    if (!copy.Take(chosen, kCloneFileLimit, &read)) {
+        HostError(read == qzplatform::FileRead::Missing ? 32 : 190);
         return false;
     }
+    const std::string& path = copy.Path();
+    std::error_code ec;
     uint8_t header[kHeaderSize] = {};
     // A clone without all four sections is refused like a damaged one.
     if (!CheckCloneHeader(path, header) || std::filesystem::file_size(path, ec) <= kFirmwareOffset || ec) {
         HostError(190);
         return false;
     }
-    // The loader takes the clone by its path: one it would refuse is refused before anything runs.
-    for (const LoaderCommand& c : {CloneBootImageRunCommand(path), CloneFirmwareRunCommand(path)}) {
+    // The loader takes the clone by its path: one it would refuse is refused before anything
+    // runs. The chosen path is checked as well, so that its refusal names what the user chose.
+    for (const LoaderCommand& c : {CloneBootImageRunCommand(chosen), CloneFirmwareRunCommand(chosen),
+                                   CloneBootImageRunCommand(path), CloneFirmwareRunCommand(path)}) {
         std::string offending;
         if (const int refusal = CheckLoaderCommand(c, &offending)) {
             const std::u16string text = refusal == 60 ? SectionText(60, u"ERR_HOST", ERR_TXT_WIDTH)
@@ -272,7 +283,12 @@ void M_ProgramCloneClick()
         if (CloneHeaderMemo.SetShown) CloneHeaderMemo.SetShown(false);
         if (!chosen) return End(false);
     }
-    if (!CheckCloneAndDevice(path)) return End(false);
+    qzplatform::PrivateCopy copy;
+    if (!CheckCloneAndDevice(path, copy)) {
+        copy.Remove();
+        return End(false);
+    }
+    path = copy.Path();
 
     bool ok = true;
     if (!SameVersion3(CloneLoaderVersion, DeviceLoaderVersion)) {
@@ -305,5 +321,7 @@ void M_ProgramCloneClick()
         }
     }
     if (!ok) HostError(54);
+    // The copy goes before the end, which in one-click clone mode ends the program.
+    copy.Remove();
     End(ok);
 }

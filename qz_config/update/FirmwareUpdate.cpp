@@ -1,5 +1,6 @@
 #include "update/FirmwareUpdate.h"
 
+#include "PrivateCopy.h"
 #include "link/DeviceIdentity.h"
 #include "link/DeviceMessage.h"
 #include "link/MainLoopState.h"
@@ -15,6 +16,9 @@
 #include "update/LogicContainer.h"
 
 namespace {
+
+// Far more than a logic container ever holds (seven sections of at most 64 KiB).
+constexpr std::size_t kLogicContainerLimit = std::size_t(16) << 20;
 
 void ErrorBox(const std::u16string& text) { GetPrompts().MessageBox(MsgKind::Error, u"", text, MsgButtons::Ok); }
 
@@ -139,20 +143,24 @@ void RunUpdate()
         return;
     }
 
-    // Stage 3: the logic.
+    // Stage 3: the logic. The container is read once into a private copy, which is checked and
+    // sent: the device gets the section as it was checked, whatever happens to the file
+    // meanwhile. A container that cannot be copied leaves no copy, which the check cannot open.
     uint32_t offset = 0, length = 0;
     int sectionMajor = 0, sectionMinor = 0;
+    qzplatform::PrivateCopy container;
     if (!FindNewestFile("QZ9_Logic/Logic_*.bin", name)) {
         stageError = 47;
     } else {
-        stageError = ReadLogicContainer(name, offset, length, sectionMajor, sectionMinor);
+        container.Take(AppFolder + "QZ9_Logic/" + name, kLogicContainerLimit);
+        stageError = ReadLogicContainer(container.Path(), offset, length, sectionMajor, sectionMinor);
     }
     auto deviceLogicOlder = [&] {
         return CompareVersion3(DeviceHwRevision[0], uint8_t(DeviceHwRevision[1] * 10), 0, uint8_t(sectionMajor),
                                uint8_t(sectionMinor), 0);
     };
     if (stageError == 0 && deviceLogicOlder() < 0) {
-        ok = DownloadLogic(name, offset, length);
+        ok = DownloadLogic(container.Path(), offset, length);
         if (ok) {
             if (!WaitForDeviceReturn()) {
                 DeviceDidNotReturn();

@@ -127,10 +127,9 @@ LoaderCommand PrgFldRunCommand() { return Build("QZ9_FirmLoad", "dl_hexr", {}, A
 
 LoaderCommand FirmwareHexRunCommand(const std::string& hexPath) { return Build("QZ9_FSW", "dl_hex", {}, hexPath); }
 
-LoaderCommand LogicSectionRunCommand(const std::string& containerName, uint32_t offset, uint32_t length)
+LoaderCommand LogicSectionRunCommand(const std::string& containerPath, uint32_t offset, uint32_t length)
 {
-    return Build("QZ9_Logic", "dl_bmr", {"F:40", "L:1000:5000", "J:" + Hex(offset), "W:" + Hex(length)},
-                 AppFolder + "QZ9_Logic/" + containerName);
+    return Build("QZ9_Logic", "dl_bmr", {"F:40", "L:1000:5000", "J:" + Hex(offset), "W:" + Hex(length)}, containerPath);
 }
 
 LoaderCommand LogicProgramRunCommand() { return Build("QZ9_Logic", "dl_hexr", {}, AppFolder + "QZ9_Logic/ispProg"); }
@@ -238,9 +237,9 @@ bool DownloadBootLoader(const std::string& image, bool fromClone)
     return RunLoader(PrgFldRunCommand(), true);
 }
 
-bool DownloadLogic(const std::string& containerName, uint32_t offset, uint32_t length)
+bool DownloadLogic(const std::string& containerPath, uint32_t offset, uint32_t length)
 {
-    if (!RunLoader(LogicSectionRunCommand(containerName, offset, length), false)) return false;
+    if (!RunLoader(LogicSectionRunCommand(containerPath, offset, length), false)) return false;
     return RunLoader(LogicProgramRunCommand(), false);
 }
 

@@ -37,7 +37,7 @@ LoaderCommand BootImageRunCommand(const std::string& fileName);          // dl_b
 LoaderCommand JmpHookRunCommand();                                       // dl_hexr: JmpHook
 LoaderCommand PrgFldRunCommand();                                        // dl_hexr: PrgFld
 LoaderCommand FirmwareHexRunCommand(const std::string& hexPath);         // dl_hex: a HEX file
-LoaderCommand LogicSectionRunCommand(const std::string& containerName, uint32_t offset, uint32_t length);
+LoaderCommand LogicSectionRunCommand(const std::string& containerPath, uint32_t offset, uint32_t length);
 LoaderCommand LogicProgramRunCommand();                               // dl_hexr: ispProg
 LoaderCommand CloneFirmwareRunCommand(const std::string& clonePath);  // dl_hex: the clone's HEX text
 LoaderCommand FlashConfigDownloadRunCommand();                        // dl_config: FlashConfig1.bin
@@ -80,8 +80,8 @@ bool ReadFlashConfig(const std::string& switches);
 // IntHook, the boot image (from a clone file or a QZ9_FirmLoad file), JmpHook, PrgFld: each
 // with retry, each only after the one before succeeded.
 bool DownloadBootLoader(const std::string& image, bool fromClone);
-// The logic section of a container, then ispProg: no retry.
-bool DownloadLogic(const std::string& containerName, uint32_t offset, uint32_t length);
+// The logic section of the container at `containerPath`, then ispProg: no retry.
+bool DownloadLogic(const std::string& containerPath, uint32_t offset, uint32_t length);
 
 // Waits up to 15 s for the device to answer again after a run: the identity, or (for a device
 // in its boot loader, which cannot answer the identity) a status request.

@@ -25,7 +25,7 @@ int LogicSectionIndex(int deviceTypeCode)
     return -1;
 }
 
-int ReadLogicContainer(const std::string& name, uint32_t& dataOffset, uint32_t& length, int& versionMajor,
+int ReadLogicContainer(const std::string& path, uint32_t& dataOffset, uint32_t& length, int& versionMajor,
                        int& versionMinor)
 {
     dataOffset = 0;
@@ -38,7 +38,7 @@ int ReadLogicContainer(const std::string& name, uint32_t& dataOffset, uint32_t& 
     }
     const int section = LogicSectionIndex(typeCode);
     if (section < 0) return 48;
-    std::FILE* f = std::fopen((AppFolder + "QZ9_Logic/" + name).c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 41;
     int code = ByteSumOfFile(f);
     if (code == 0) {

@@ -13,9 +13,9 @@ int ByteSumOfFile(std::FILE* file);
 // The section index of a device type code (the low byte of device parameter 28), -1 for none.
 int LogicSectionIndex(int deviceTypeCode);
 
-// Finds the connected device's section in the container `name` (a file in QZ9_Logic). Returns
-// 0 and the section's data offset, length and version, or an ERR_HOST number: 41 not opened,
+// Finds the connected device's section in the container at `path`. Returns 0 and the section's
+// data offset, length and version, or an ERR_HOST number: 41 not opened,
 // 44 a header cut short or data past the end, 45 byte sum, 46 markers, 48 no section for the
 // device's type; or the code of a failed device-family read, which is shown here.
-int ReadLogicContainer(const std::string& name, uint32_t& dataOffset, uint32_t& length, int& versionMajor,
+int ReadLogicContainer(const std::string& path, uint32_t& dataOffset, uint32_t& length, int& versionMajor,
                        int& versionMinor);

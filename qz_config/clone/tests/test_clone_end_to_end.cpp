@@ -3,10 +3,12 @@
 // their order, each refusal with nothing written, and the failures of the creation with the
 // files they leave behind.
 #include <cstring>
+#include <functional>
 
 #include "CloneFixture.h"
 #include "FakeProcess.h"
 #include "MemoryMap.h"
+#include "RuntimeFolder.h"
 #include "link/DeviceIdentity.h"
 #include "link/MessageQueue.h"
 #include "texts/Conversions.h"
@@ -330,6 +332,196 @@ TEST_F(CloneEndToEnd, AFailedFirmwareRunAsksAgainWithItsExitCode)
                                                  "Loading the clone's firmware ended with error 1. Try again?"}));
     EXPECT_EQ(prompts.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(prompts.shown[0].kind, MsgKind::Error);
+}
+
+}  // namespace
+
+// A clone file changed, cut or replaced while a device is programmed from it: the device ends
+// holding the clone as it was checked, and only then is success reported. The loader runs and the
+// reads of the programming take a private copy, removed when the programming ends.
+namespace {
+
+enum class Moment {
+    BootImageRun,     // as the loader starts on the clone's boot image
+    FirmwareRun,      // as the loader starts on the clone's firmware
+    MemoryWrites,     // amid the writes of memory area 3
+    FlashConfigRead,  // as the device's flash configuration is read, before the clone's is
+};
+enum class Change {
+    Replaced,       // another clone renamed over the file
+    MemoryChanged,  // its memory area overwritten in place (and the byte sum made right again)
+    Cut,            // cut short in place, inside its memory area
+};
+struct ChangeRow {
+    const char* name;
+    Moment moment;
+    Change change;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.name; }
+
+class CloneChangedWhileProgrammed : public CloneFixture, public ::testing::WithParamInterface<ChangeRow> {};
+
+TEST_P(CloneChangedWhileProgrammed, TheDeviceHoldsTheCloneAsChecked)
+{
+    const ChangeRow row = GetParam();
+    LoadDemoFirmware();
+    ASSERT_TRUE(CreateClone("QZ9_Clones/bench.clns"));
+    const std::string clonePath = Path("QZ9_Clones/bench.clns");
+    const std::string checked = File("QZ9_Clones/bench.clns");
+    // Another clone: other memory, flash configuration and firmware.
+    std::string other = checked.substr(0, kFirmwareOffset) + File("QZ9_FSW/F619_118.HEX");
+    other.replace(kMemoryOffset, kMemorySize, std::string(kMemorySize, '\x5A'));
+    other.replace(kFlashConfigOffset + 0x100, 0x100, std::string(0x100, '\x3C'));
+    other = Reseal(other);
+    const std::string otherMemory = Reseal(checked.substr(0, kMemoryOffset) + std::string(kMemorySize, '\x5A') +
+                                           checked.substr(kMemoryOffset + kMemorySize));
+
+    qzsim::DeviceProfile second = qzsim::MakeProfile("demo");
+    second.memorySeed = 9;
+    second.firmware = {1, 18, 0, 0, 1, 2, 2021};
+    second.loader = {1, 6, 0, 0, 1, 2, 2021};
+    qzsim::FirmwareDeviceOptions options;
+    options.serial = 0x55667788;
+    SwitchToSecondDevice(second, options);
+    const RuntimeFolder runtime;
+    launcher.runs.clear();
+    prompts.Clear();
+
+    bool changed = false;
+    auto changeFile = [&] {
+        if (changed) return;
+        changed = true;
+        switch (row.change) {
+        case Change::Replaced:
+            WriteBytes(clonePath + ".new", other);
+            fs::rename(clonePath + ".new", clonePath);
+            break;
+        case Change::MemoryChanged: WriteBytes(clonePath, otherMemory); break;
+        case Change::Cut: fs::resize_file(clonePath, kMemoryOffset + 100 * kMemoryBlockSize); break;
+        }
+    };
+    std::vector<std::string> clonePaths;  // the clone file the loader was given, at each run of it
+    std::vector<bool> privately;          // whether it was a private copy then
+    launcher.starting = [&](const std::string& run, const std::vector<std::string>& args) {
+        if (run.find("bench.clns") != std::string::npos) {
+            clonePaths.push_back(LoaderDataPath(args));
+            privately.push_back(runtime.HoldsPrivately(clonePaths.back()));
+        }
+        if ((row.moment == Moment::BootImageRun && run == "dl_bmr bench.clns") ||
+            (row.moment == Moment::FirmwareRun && run == "dl_hex bench.clns") ||
+            (row.moment == Moment::FlashConfigRead && run == "FlashConfig FlashConfig.bin"))
+            changeFile();
+    };
+    if (row.moment == Moment::MemoryWrites) {
+        // Block 100 of the 512: each block goes out in three requests.
+        model->Locked([&](qzsim::DeviceModel& m) {
+            qzsim::CommandHandler write = m.HandlerFor(0x05);
+            m.RegisterHandler(0x05, [write, &changeFile, n = 0](qzsim::DeviceModel& d, const qzsim::SimMessage& r,
+                                                                qzsim::Reply& reply) mutable {
+                if (++n == 3 * 100) changeFile();
+                write(d, r, reply);
+            });
+        });
+    }
+
+    prompts.Answer(MsgResult::Ok);  // program from a clone file?
+    prompts.Answer(MsgResult::Ok);  // the warning
+    prompts.AnswerFile(clonePath);
+    M_ProgramCloneClick();
+    launcher.starting = nullptr;
+    ASSERT_TRUE(changed);
+
+    EXPECT_EQ(Texts().back(), Utf16ToUtf8(StatText(39)));
+    const qzsim::DeviceReadBack a = ReadBackFirst(), b = ReadBack();
+    // Compared whole: a difference would print kilobytes.
+    EXPECT_TRUE(Bytes(b.memoryArea3) == checked.substr(kMemoryOffset, kMemorySize)) << "memory area 3";
+    EXPECT_TRUE(b.memoryArea3 == a.memoryArea3) << "memory area 3";
+    EXPECT_TRUE(b.bootLoader == a.bootLoader) << "boot loader";
+    EXPECT_TRUE(b.firmware == a.firmware) << "firmware";
+    std::string flashConfig = Bytes(a.flashConfig);
+    for (size_t at : {size_t(8), size_t(8200)}) flashConfig.replace(at, 4, std::string("\x88\x77\x66\x55", 4));
+    EXPECT_TRUE(Bytes(b.flashConfig) == flashConfig) << "flash configuration";
+
+    // The loader got a private copy of the clone, and the copy is gone.
+    ASSERT_EQ(clonePaths.size(), 2u);
+    for (size_t i = 0; i < clonePaths.size(); ++i) {
+        EXPECT_TRUE(privately[i]) << clonePaths[i];
+        EXPECT_EQ(fs::path(clonePaths[i]).filename(), "bench.clns");
+    }
+    EXPECT_EQ(clonePaths[0], clonePaths[1]);
+    EXPECT_TRUE(runtime.Entries().empty());
+}
+
+const ChangeRow kChangeRows[] = {
+    {"ReplacedAtTheBootImage", Moment::BootImageRun, Change::Replaced},
+    {"ReplacedAtTheFirmware", Moment::FirmwareRun, Change::Replaced},
+    {"ReplacedAmidTheMemoryWrites", Moment::MemoryWrites, Change::Replaced},
+    {"ReplacedAtTheFlashConfiguration", Moment::FlashConfigRead, Change::Replaced},
+    {"MemoryChangedAtTheFirmware", Moment::FirmwareRun, Change::MemoryChanged},
+    {"MemoryChangedAmidTheMemoryWrites", Moment::MemoryWrites, Change::MemoryChanged},
+    {"CutAtTheFirmware", Moment::FirmwareRun, Change::Cut},
+    {"CutAmidTheMemoryWrites", Moment::MemoryWrites, Change::Cut},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CloneChangedWhileProgrammed, ::testing::ValuesIn(kChangeRows),
+                         [](const ::testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+
+// However the programming ends after the file was taken, its private copy is gone.
+TEST_F(CloneEndToEnd, EveryEndRemovesThePrivateCopy)
+{
+    ASSERT_TRUE(CreateClone("QZ9_Clones/bench.clns"));
+    ASSERT_TRUE(WaitForDeviceReturn());
+    const std::string good = File("QZ9_Clones/bench.clns");
+    WriteBytes(Path("QZ9_Clones/article.clns"), WithLine(good, "DA", "DA:5300620"));
+    WriteBytes(Path("QZ9_Clones/newer.clns"), WithLine(good, "VF", "VF:F619_117.06.124.HEX"));
+    const RuntimeFolder runtime;
+
+    struct End {
+        const char* name;
+        const char* file;
+        std::function<void()> arrange;
+        int code;  // the last box's ERR_HOST number
+    };
+    qzplatform::FakeLauncher failing;
+    std::vector<std::string> loaded;  // the clone paths the loader was given
+    const End ends[] = {
+        {"refused for another article", "article.clns", [] {}, 53},
+        {"a memory write refused", "bench.clns",
+         [this] {
+             qzsim::Fault refuse = MakeFault(qzsim::FaultKind::ErrorAnswer, 0x05);
+             refuse.skip = 3 * 100;
+             refuse.code = 9;
+             AddFault(refuse);
+         },
+         54},
+        {"the firmware run failed and tried no more", "newer.clns",
+         [&] {
+             failing.Add({0, "", {true, 3, 0, 0}});
+             qzplatform::SetProcessLauncher(&failing);
+             prompts.Answer(MsgResult::No);  // again?
+         },
+         54},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        prompts.Clear();
+        prompts.Answer(MsgResult::Ok);
+        prompts.Answer(MsgResult::Ok);
+        prompts.AnswerFile(Path(std::string("QZ9_Clones/") + end.file));
+        end.arrange();
+        M_ProgramCloneClick();
+        qzplatform::SetProcessLauncher(&launcher);
+        model->ClearFaults();
+        EXPECT_EQ(Texts().back(), ErrHost(end.code));
+        EXPECT_TRUE(runtime.Entries().empty());
+        ASSERT_TRUE(WaitForDeviceReturn());
+    }
+    // The failed firmware run was given the private copy.
+    ASSERT_EQ(failing.starts().size(), 1u);
+    const std::string copy = LoaderDataPath(failing.starts()[0].args);
+    EXPECT_TRUE(runtime.Below(copy)) << copy;
+    EXPECT_EQ(fs::path(copy).filename(), "newer.clns");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "FirmwareDevice.h"
 #include "MainFixture.h"
 #include "RealFileDialogs.h"
+#include "RuntimeFolder.h"
 #include "clone/CloneCommands.h"
 #include "clone/CloneFile.h"
 #include "clone/UDlg_CreateClone.h"
@@ -226,6 +227,7 @@ TEST_F(CloneWindows, OneClickModeProgramsOnceWithoutResetAndEnds)
     // Started with the clone file, relative to the current folder.
     const fs::path cwd = fs::current_path();
     fs::current_path(appDir);
+    const RuntimeFolder runtime;
     Restart({"QZ9_Clones/unit.clns"});
     EXPECT_FALSE(Frm_Main->menuBar()->isVisibleTo(Frm_Main));
     prompts->Clear();
@@ -246,6 +248,8 @@ TEST_F(CloneWindows, OneClickModeProgramsOnceWithoutResetAndEnds)
     const auto memory = model->Locked([](qzsim::DeviceModel& m) { return m.memoryArea(3); });
     EXPECT_TRUE(std::string(memory.begin(), memory.end()) ==
                 clone.substr(clonefile::kMemoryOffset, clonefile::kMemorySize));
+    // The private copy of the clone went before the program's end.
+    for (const std::string& name : runtime.Entries()) EXPECT_NE(name.rfind("qz-copy.", 0), 0u) << name;
 }
 
 TEST_F(CloneWindows, OneClickModeEndsOnCancelWithAFailureStatus)

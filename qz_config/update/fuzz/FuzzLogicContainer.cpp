@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzdevice::Attach(&device);
         uint32_t offset = 0, length = 0;
         int major = -1, minor = -1;
-        const int code = ReadLogicContainer("Logic_1.bin", offset, length, major, minor);
+        const int code =
+            ReadLogicContainer(FuzzScratchFolder() + "QZ9_Logic/Logic_1.bin", offset, length, major, minor);
         fuzzdevice::Attach(nullptr);
         Require(code == 0 || code == 44 || code == 45 || code == 46 || code == 48);
         Require((code == 48) == (LogicSectionIndex(type) < 0));

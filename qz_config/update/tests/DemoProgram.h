@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -23,9 +24,12 @@ public:
         for (const auto& a : args)
             if (a.rfind("N:", 0) == 0) data = a.substr(a.rfind('/') + 1);
         runs.push_back(args.size() > 2 ? args[2].substr(args[2].rfind('/') + 1) + " " + data : "");
+        if (starting) starting(runs.back(), args);
         return posix.Start(program, args, error);
     }
     std::vector<std::string> runs;
+    // Called with each run's entry in `runs` and its arguments before the loader starts.
+    std::function<void(const std::string& run, const std::vector<std::string>& args)> starting;
     qzplatform::PosixLauncher posix;
 };
 

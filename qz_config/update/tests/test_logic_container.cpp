@@ -55,7 +55,7 @@ protected:
     int Read(const std::string& bytes, uint32_t& offset, uint32_t& length, int& major, int& minor)
     {
         WriteBytes(folder.Path() + "QZ9_Logic/Logic_1.bin", bytes);
-        return ReadLogicContainer("Logic_1.bin", offset, length, major, minor);
+        return ReadLogicContainer(folder.Path() + "QZ9_Logic/Logic_1.bin", offset, length, major, minor);
     }
     uint32_t deviceType = 0x21;
     TempFolder folder;
@@ -124,7 +124,7 @@ TEST_F(LogicContainerOnDevice, DamagedContainers)
     }
     uint32_t offset, length;
     int major, minor;
-    EXPECT_EQ(ReadLogicContainer("Logic_none.bin", offset, length, major, minor), 41);
+    EXPECT_EQ(ReadLogicContainer(folder.Path() + "QZ9_Logic/Logic_none.bin", offset, length, major, minor), 41);
 }
 
 class LogicContainerUnknownType : public LogicContainerOnDevice {
@@ -141,7 +141,7 @@ TEST_F(LogicContainerUnknownType, NoSectionWithoutOpeningTheFile)
 {
     uint32_t offset, length;
     int major, minor;
-    EXPECT_EQ(ReadLogicContainer("Logic_none.bin", offset, length, major, minor), 48);
+    EXPECT_EQ(ReadLogicContainer(folder.Path() + "QZ9_Logic/Logic_none.bin", offset, length, major, minor), 48);
 }
 
 }  // namespace

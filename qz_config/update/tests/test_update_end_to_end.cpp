@@ -9,6 +9,7 @@
 #include "FirmwareDevice.h"
 #include "LinkFixture.h"
 #include "MemoryMap.h"
+#include "RuntimeFolder.h"
 #include "TextFixture.h"
 #include "link/DeviceIdentity.h"
 #include "link/MainLoopState.h"
@@ -95,8 +96,8 @@ TEST_F(UpdateEndToEnd, EveryRunOfTheRunTable)
     // Logic section and ispProg.
     uint32_t offset = 0, length = 0;
     int major = 0, minor = 0;
-    ASSERT_EQ(ReadLogicContainer("Logic_0160.bin", offset, length, major, minor), 0);
-    ASSERT_TRUE(DownloadLogic("Logic_0160.bin", offset, length));
+    ASSERT_EQ(ReadLogicContainer(folder.Path() + "QZ9_Logic/Logic_0160.bin", offset, length, major, minor), 0);
+    ASSERT_TRUE(DownloadLogic(folder.Path() + "QZ9_Logic/Logic_0160.bin", offset, length));
     ASSERT_TRUE(WaitForDeviceReturn());
     EXPECT_EQ(DeviceHwRevision[0], 1);
     EXPECT_EQ(DeviceHwRevision[1], 6);
@@ -307,6 +308,123 @@ TEST_F(UpdateEndToEnd, LogicStageFails)
     EXPECT_EQ(prompts.shown[3].text, DiskText(439, false));
     EXPECT_TRUE(launcher.runs.empty());
     EXPECT_EQ(MainFlags.PollingSuspended, 0);
+}
+
+// The logic container changed, cut or replaced after its check, as the loader starts on its
+// section: the device gets the section as it was checked, and the update succeeds with it. The
+// loader is given a private copy, gone when the update ends.
+enum class ContainerChange { Replaced, ChangedInPlace, Cut };
+struct ContainerRow {
+    const char* name;
+    ContainerChange change;
+};
+void PrintTo(const ContainerRow& row, std::ostream* os) { *os << row.name; }
+
+class LogicContainerChangedWhileSent : public UpdateEndToEnd, public ::testing::WithParamInterface<ContainerRow> {};
+
+// The demo folder's container with every section's logic at 1.7 in place of 1.6; the sections
+// keep their lengths and places.
+std::string ContainerOfLogic17()
+{
+    static constexpr uint8_t types[] = {0x10, 0x20, 0x21, 0x22, 0x23, 0x24, 0x41};
+    std::string c = {'D', char(0xBB)};
+    for (size_t i = 0; i < 7; ++i) {
+        const auto data = fw::MakeLogicData(types[i], 1, 7, 256 + 32 * i);
+        const size_t n = data.size();
+        c += std::string{char(n >> 8), char(70), char(n & 0xFF), char(1), char(0), char(0)};
+        c.append(data.begin(), data.end());
+    }
+    uint8_t sum = 0;
+    for (char ch : c) sum = uint8_t(sum + uint8_t(ch));
+    c[c.size() - (256 + 32 * 6) - 2] = char(uint8_t(0 - sum));
+    return c;
+}
+
+TEST_P(LogicContainerChangedWhileSent, TheDeviceGetsTheSectionAsChecked)
+{
+    const ContainerRow row = GetParam();
+    fs::remove(folder.Path() + "QZ9_FirmLoad/F618_106.bin");
+    const std::string path = folder.Path() + "QZ9_Logic/Logic_0160.bin";
+    const std::string other = ContainerOfLogic17();
+    ASSERT_EQ(other.size(), File("QZ9_Logic/Logic_0160.bin").size());
+    const RuntimeFolder runtime;
+
+    std::string given;  // the container the loader was given
+    bool privately = false;
+    launcher.starting = [&](const std::string& run, const std::vector<std::string>& args) {
+        if (run != "dl_bmr Logic_0160.bin") return;
+        given = LoaderDataPath(args);
+        privately = runtime.HoldsPrivately(given);
+        switch (row.change) {
+        case ContainerChange::Replaced:
+            WriteBytes(path + ".new", other);
+            fs::rename(path + ".new", path);
+            break;
+        case ContainerChange::ChangedInPlace: WriteBytes(path, other); break;
+        case ContainerChange::Cut: fs::resize_file(path, 2 + 6 + 10); break;
+        }
+    };
+    prompts.Answer(MsgResult::Ok);  // the start warning
+    prompts.Answer(MsgResult::No);  // no firmware
+    FSWUpdate1Click();
+    launcher.starting = nullptr;
+
+    EXPECT_EQ(launcher.runs, (std::vector<std::string>{"dl_bmr Logic_0160.bin", "dl_hexr ispProg"}));
+    EXPECT_EQ(prompts.shown.back().text, DiskText(452, false)) << Texts().back();
+    EXPECT_EQ(prompts.shown.size(), 3u) << "no box between the firmware question and the end: " << Texts()[2];
+    // The section that reached the device is the checked container's: logic 1.6.
+    const qzsim::DeviceReadBack back = model->Locked([&](qzsim::DeviceModel& m) { return device->ReadBack(m); });
+    EXPECT_EQ(back.logicMajor, 1);
+    EXPECT_EQ(back.logicMinorTenths, 6);
+    ASSERT_TRUE(Identify());
+    EXPECT_EQ(DeviceHwRevision[0], 1);
+    EXPECT_EQ(DeviceHwRevision[1], 6);
+    // The loader was given a private copy, and the copy is gone.
+    EXPECT_TRUE(privately) << given;
+    EXPECT_EQ(fs::path(given).filename(), "Logic_0160.bin");
+    EXPECT_TRUE(runtime.Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LogicContainerChangedWhileSent,
+                         ::testing::Values(ContainerRow{"Replaced", ContainerChange::Replaced},
+                                           ContainerRow{"ChangedInPlace", ContainerChange::ChangedInPlace},
+                                           ContainerRow{"Cut", ContainerChange::Cut}),
+                         [](const ::testing::TestParamInfo<ContainerRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The copy is gone also when the logic stage fails: the container refused, or its run failed.
+TEST_F(UpdateEndToEnd, AFailedLogicStageLeavesNoCopy)
+{
+    fs::remove(folder.Path() + "QZ9_FirmLoad/F618_106.bin");
+    const RuntimeFolder runtime;
+    const std::string path = folder.Path() + "QZ9_Logic/Logic_0160.bin";
+    const std::string logic = File("QZ9_Logic/Logic_0160.bin");
+    std::string damaged = logic;
+    damaged[40] ^= 1;
+    WriteBytes(path, damaged);
+    prompts.Answer(MsgResult::Ok);
+    prompts.Answer(MsgResult::No);  // no firmware
+    FSWUpdate1Click();
+    EXPECT_EQ(prompts.shown.back().text, DiskText(439, false)) << Texts().back();
+    EXPECT_TRUE(launcher.runs.empty());
+    EXPECT_TRUE(runtime.Entries().empty());
+
+    WriteBytes(path, logic);
+    std::string given;
+    launcher.starting = [&](const std::string& run, const std::vector<std::string>& args) {
+        // The section's data cut off the copy the loader is given: the run fails.
+        if (run == "dl_bmr Logic_0160.bin") given = LoaderDataPath(args);
+        if (!given.empty() && runtime.HoldsPrivately(given)) fs::resize_file(given, 2);
+    };
+    prompts.Clear();
+    prompts.Answer(MsgResult::Ok);
+    prompts.Answer(MsgResult::No);
+    FSWUpdate1Click();
+    launcher.starting = nullptr;
+    EXPECT_EQ(prompts.shown.back().text, DiskText(439, false)) << Texts().back();
+    EXPECT_TRUE(runtime.Below(given)) << given;
+    EXPECT_TRUE(runtime.Entries().empty());
 }
 
 }  // namespace
