@@ -61,6 +61,7 @@ uint16_t MarkerOf(const uint8_t* message) { return uint16_t(message[kMarkerAt] |
 struct Request {
     DeviceMessage message;
     uint32_t id = 0;
+    bool transaction = false;  // a transaction's, not the main loop's
 };
 
 // An answer on its way to the program, and the request it answers.
@@ -69,6 +70,7 @@ struct Answer {
     uint32_t request = 0;
     uint32_t at = 0;    // when it reaches the input slot
     bool late = false;  // later than the device answers in time
+    bool transaction = false;
 };
 
 // One simulated device as the bus carries it. Status requests and direct commands it answers
@@ -77,7 +79,8 @@ struct Device {
     std::string name;
     qzsim::DeviceModel* model = nullptr;
     bool stepping = false;      // a step reached it and no stop since
-    bool steppedKnown = false;  // ..while the program had read its identity, and every read since succeeded
+    bool steppedKnown = false;  // ..while the program knew it for what it is, and has not mistaken a device since
+    std::string key;            // who it is, as the program reads it when every answer reaches it
     bool boot = false;          // runs its boot loader: answers status requests with an empty record, nothing else
     bool silent = false;        // takes every request and keeps it, answers none until it resumes
     uint32_t latency = 1;       // how long it takes to answer
@@ -129,11 +132,16 @@ public:
             readClean_ = true;
             const int reading = plugged_;
             real.ReadVersion(online);
-            identityRead_ = false;
-            if (readAsked_) identified_ = readClean_ ? reading : -1;
-            // A read that failed leaves the program's idea of the device open: so is then whom
-            // it owes a stop.
-            if (readAsked_ && !readClean_)
+            identityRead_ = txWaiting_ = false;
+            if (!readAsked_ || reading < 0) return;
+            // What a read that every answer reached makes of the device is who it is; a read
+            // that failed may leave the program another idea of it, and then whom it owes a stop
+            // is open.
+            Device& read = devices_[reading];
+            if (readClean_ && read.key.empty()) read.key = real.DeviceIdentity();
+            const bool right = !read.key.empty() && real.DeviceIdentity() == read.key;
+            identified_ = right ? reading : -1;
+            if (!right)
                 for (Device& d : devices_) d.steppedKnown = false;
         };
         scriptedbus::Attach(this);
@@ -177,8 +185,10 @@ public:
     int Send(const uint8_t* message, uint16_t, int* error) override
     {
         *error = 0;
+        if (identityRead_) readAsked_ = true;
         if (!connected_ || plugged_ < 0) {
             *error = HID_ERR_NOT_CONNECTED;
+            readClean_ = false;
             return 0;
         }
         if (failNextWrite_ || writesFail_) {
@@ -200,6 +210,7 @@ public:
         } else {
             txRequest_ = r.id;
             txWaiting_ = true;
+            r.transaction = true;
         }
         Deliver(d, r);
         return 1;
@@ -308,7 +319,10 @@ private:
     int tickOfWaits_ = 0;        // the tick whose waits are counted (else a window's)
     // Faults.
     bool failNextWrite_ = false, writesFail_ = false, readsFail_ = false;
-    bool loseNext_ = false;    // the device loses the next request it gets
+    bool loseNext_ = false;  // the device loses the next request it gets
+    bool losing_ = false;    // the device loses a request now and then
+    int plugLater_ = -1;     // the device that comes onto the bus at plugAt_ (-1 none)
+    uint32_t plugAt_ = 0;
     bool refuseNext_ = false;  // the device refuses the next direct command other than a stop
     bool lateNext_ = false;    // the device's next answer comes late
     int identityFailIn_ = -1;  // the device's identity reads to go before one fails (-1 none)
@@ -344,6 +358,7 @@ private:
             for (const Answer& a : d->onTheWay)
                 if (int32_t(a.at - next) < 0) next = a.at;
         if (!connected_ && int32_t(nextAttempt_ - next) < 0) next = nextAttempt_;
+        if (plugLater_ >= 0 && int32_t(plugAt_ - next) < 0) next = plugAt_;
         return next;
     }
 
@@ -355,6 +370,12 @@ private:
             const uint32_t next = NextHappening();
             if (int32_t(next - to) > 0) break;
             now_ = std::max(now_, next);
+            if (plugLater_ >= 0 && plugAt_ == next) {
+                trail_.push_back(plugLater_ ? "backB" : "backA");
+                Plug(plugLater_);
+                plugLater_ = -1;
+                continue;
+            }
             if (!connected_ && nextAttempt_ == next) {
                 if (plugged_ >= 0) {
                     connected_ = true;
@@ -377,6 +398,7 @@ private:
     void Arrive(const Answer& a)
     {
         if (!connected_) return;
+        if (a.transaction && !(txWaiting_ && a.request == txRequest_) && !options_.lateTransactionAnswers) return;
         if (readsFail_) {
             slot_.status = HID_ERR_READ;
             return;
@@ -405,7 +427,8 @@ private:
         // A lost stop is left out while an acknowledge is on its way: nothing in an acknowledge
         // ties it to its request, so that late acknowledge could not be told from the stop's own.
         if (identityRead_) readAsked_ = true;
-        if (loseNext_ && !(IsStop(r.message.data()) && AckOnItsWay(d))) {
+        const bool lose = loseNext_ || (losing_ && choices_.Below(3) == 0);
+        if (lose && !(IsStop(r.message.data()) && AckOnItsWay(d))) {
             loseNext_ = false;
             readClean_ = false;
             Trouble();
@@ -429,9 +452,9 @@ private:
             readClean_ = false;
             lateNext_ = false;
             Trouble();
-            delay = (10 + choices_.Below(21)) * kOnlineMs;
+            delay = (10 + choices_.Below(91)) * kOnlineMs;  // up to twelve seconds
         }
-        d.onTheWay.push_back(Answer{answer, r.id, now_ + delay, late});
+        d.onTheWay.push_back(Answer{answer, r.id, now_ + delay, late, r.transaction});
     }
 
     // The device carries out a request and answers it.
@@ -518,6 +541,7 @@ private:
     }
     void Plug(int which)
     {
+        plugLater_ = -1;
         if (plugged_ == which) return;
         Unplug();
         plugged_ = which;
@@ -576,6 +600,11 @@ private:
     void WindowRead()
     {
         if (!LinkState.DeviceOnline || MainFlags.BootState) return;
+        // Without the bound on the settling, no read starts while the loop waits for an answer
+        // that is not on its way: the settling would wait its whole time, and what it then
+        // leaves behind is that bound's to check.
+        const bool answerComing = slot_.full || (OnBus() && !OnBus()->onTheWay.empty());
+        if (!options_.tickBound && (LinkState.StatusAnswerPending || LinkState.AckPending) && !answerComing) return;
         static const uint16_t kParameters[] = {28, 66, 75, 77};
         const uint16_t id = kParameters[choices_.Below(4)];
         trail_.push_back("read" + std::to_string(id));
@@ -587,6 +616,7 @@ private:
         uint8_t value[4] = {};
         ErrorInfo error{};
         const int ok = ReadDeviceParameter(id, 4, value, &error);
+        txWaiting_ = false;
         inTime = inTime && SoundTicks() >= kInTimeTicks;  // (nothing went wrong on the way either)
         if (ok && (txRequest_ <= requestsBefore || txTaken_ != txRequest_))
             Break("a window's read took an answer that was not its own");
@@ -650,6 +680,15 @@ private:
             if (d && d->silent) Resume(*d), trail_.push_back("resume");
             return;
         case 10: Unplug(), trail_.push_back("unplug"); return;
+        case 25:
+            // The device leaves the bus, and it or the other comes back within two seconds (also
+            // while the program waits in a transaction).
+            Unplug();
+            plugLater_ = int(choices_.Below(2));
+            plugAt_ = now_ + choices_.Below(2400);
+            trail_.push_back("replug");
+            return;
+        case 26: losing_ = !losing_, trail_.push_back(losing_ ? "losing" : "keeping"); return;
         case 11:
         case 12: {
             const int which = int(choices_.Below(2));
@@ -686,8 +725,16 @@ private:
         case 22: writesFail_ = !writesFail_, trail_.push_back(writesFail_ ? "writesfail" : "writesok"); return;
         case 23: readsFail_ = !readsFail_, trail_.push_back(readsFail_ ? "readsfail" : "readsok"); return;
         case 24:
+            // The devices and the link behave for a while: what keeps failing stops failing, a
+            // device comes back onto the bus or answers again.
             calm_ = 10 + int(choices_.Below(30));
             trail_.push_back("calm" + std::to_string(calm_));
+            writesFail_ = readsFail_ = losing_ = false;
+            if (!d) Plug(int(choices_.Below(2)));
+            if (Device* on = OnBus()) {
+                Resume(*on);
+                if (on->boot && choices_.Below(2)) Restart(*on, false);
+            }
             return;
         default: return;  // a tick and nothing else
         }
@@ -697,7 +744,7 @@ private:
     {
         ++tick_;
         const Device* d = OnBus();
-        if (!d || d->silent || !connected_ || writesFail_ || readsFail_) Trouble();
+        if (!d || d->silent || !connected_ || writesFail_ || readsFail_ || losing_) Trouble();
         polled_ = tookRequest_ = false;
         StartWaits();
         tickOfWaits_ = tick_;
@@ -753,7 +800,7 @@ private:
     void Settle()
     {
         trail_.push_back("settle");
-        failNextWrite_ = writesFail_ = readsFail_ = loseNext_ = refuseNext_ = lateNext_ = false;
+        failNextWrite_ = writesFail_ = readsFail_ = loseNext_ = losing_ = refuseNext_ = lateNext_ = false;
         identityFailIn_ = -1;
         if (holding_) Event(1), Tick();
         for (int which : {0, 1}) {

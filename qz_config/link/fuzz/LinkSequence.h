@@ -76,7 +76,12 @@ struct Options {
     // Off: only a device whose identity the program read gets its stop, and reads fail only where
     // the device cannot answer them.
     bool stopWhateverTheIdentityRead = false;
-    // No tick and no settling before a transaction blocks longer than the loop's own bound.
+    // An answer to a transaction that gave up on it still arrives, late, and a later transaction
+    // must not take it for its own answer. Off: such an answer is lost on the way.
+    bool lateTransactionAnswers = false;
+    // No tick and no settling before a transaction blocks longer than the loop's own bound, and
+    // what a settling leaves behind when it gives up is checked with the rest. Off: a window's
+    // read starts only while the answer the loop waits for (if any) is on its way.
     bool tickBound = false;
 };
 
