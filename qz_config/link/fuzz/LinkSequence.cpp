@@ -321,8 +321,11 @@ private:
     bool failNextWrite_ = false, writesFail_ = false, readsFail_ = false;
     bool loseNext_ = false;  // the device loses the next request it gets
     bool losing_ = false;    // the device loses a request now and then
+    bool sluggish_ = false;  // the device answers late now and then
     int plugLater_ = -1;     // the device that comes onto the bus at plugAt_ (-1 none)
     uint32_t plugAt_ = 0;
+    bool unplugLater_ = false;  // the device leaves the bus at unplugAt_
+    uint32_t unplugAt_ = 0;
     bool refuseNext_ = false;  // the device refuses the next direct command other than a stop
     bool lateNext_ = false;    // the device's next answer comes late
     int identityFailIn_ = -1;  // the device's identity reads to go before one fails (-1 none)
@@ -349,6 +352,7 @@ private:
     Device* OnBus() { return plugged_ >= 0 ? &devices_[plugged_] : nullptr; }
     void Trouble() { lastTrouble_ = tick_; }
     int SoundTicks() const { return tick_ - lastTrouble_; }
+    int QuietTicks() const { return tick_ - std::max(lastTrouble_, lastCommand_); }
 
     // ---- modelled time ----
     uint32_t NextHappening()
@@ -359,6 +363,7 @@ private:
                 if (int32_t(a.at - next) < 0) next = a.at;
         if (!connected_ && int32_t(nextAttempt_ - next) < 0) next = nextAttempt_;
         if (plugLater_ >= 0 && int32_t(plugAt_ - next) < 0) next = plugAt_;
+        if (unplugLater_ && int32_t(unplugAt_ - next) < 0) next = unplugAt_;
         return next;
     }
 
@@ -370,6 +375,14 @@ private:
             const uint32_t next = NextHappening();
             if (int32_t(next - to) > 0) break;
             now_ = std::max(now_, next);
+            if (unplugLater_ && unplugAt_ == next) {
+                trail_.push_back("gone");
+                unplugLater_ = false;
+                const int back = plugLater_;
+                Unplug();
+                plugLater_ = back;
+                continue;
+            }
             if (plugLater_ >= 0 && plugAt_ == next) {
                 trail_.push_back(plugLater_ ? "backB" : "backA");
                 Plug(plugLater_);
@@ -447,7 +460,7 @@ private:
     void AnswerWith(Device& d, const Request& r, const DeviceMessage& answer)
     {
         uint32_t delay = d.latency;
-        const bool late = lateNext_;
+        const bool late = lateNext_ || (sluggish_ && choices_.Below(4) == 0);
         if (late) {
             readClean_ = false;
             lateNext_ = false;
@@ -608,7 +621,10 @@ private:
         static const uint16_t kParameters[] = {28, 66, 75, 77};
         const uint16_t id = kParameters[choices_.Below(4)];
         trail_.push_back("read" + std::to_string(id));
-        bool inTime = SoundTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent;
+        // (A late acknowledge taken for the next command's shifts the acknowledges after it for
+        // as long as commands follow one another: nothing in an acknowledge ties it to its
+        // request. So the user's commands, too, must have settled.)
+        bool inTime = QuietTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent;
         StartWaits();
         tickOfWaits_ = -1;
         txTaken_ = 0;
@@ -617,7 +633,7 @@ private:
         ErrorInfo error{};
         const int ok = ReadDeviceParameter(id, 4, value, &error);
         txWaiting_ = false;
-        inTime = inTime && SoundTicks() >= kInTimeTicks;  // (nothing went wrong on the way either)
+        inTime = inTime && QuietTicks() >= kInTimeTicks;  // (nothing went wrong on the way either)
         if (ok && (txRequest_ <= requestsBefore || txTaken_ != txRequest_))
             Break("a window's read took an answer that was not its own");
         if (!ok && inTime)
@@ -681,13 +697,17 @@ private:
             return;
         case 10: Unplug(), trail_.push_back("unplug"); return;
         case 25:
-            // The device leaves the bus, and it or the other comes back within two seconds (also
-            // while the program waits in a transaction).
-            Unplug();
+            // The device leaves the bus within the next second and a half, and it or the other
+            // comes back within two and a half seconds after (also while the program waits in a
+            // transaction).
+            if (!d) return;
+            unplugLater_ = true;
+            unplugAt_ = now_ + choices_.Below(1500);
             plugLater_ = int(choices_.Below(2));
-            plugAt_ = now_ + choices_.Below(2400);
+            plugAt_ = unplugAt_ + choices_.Below(2500);
             trail_.push_back("replug");
             return;
+        case 27: sluggish_ = !sluggish_, trail_.push_back(sluggish_ ? "sluggish" : "brisk"); return;
         case 26: losing_ = !losing_, trail_.push_back(losing_ ? "losing" : "keeping"); return;
         case 11:
         case 12: {
@@ -729,7 +749,7 @@ private:
             // device comes back onto the bus or answers again.
             calm_ = 10 + int(choices_.Below(30));
             trail_.push_back("calm" + std::to_string(calm_));
-            writesFail_ = readsFail_ = losing_ = false;
+            writesFail_ = readsFail_ = losing_ = sluggish_ = unplugLater_ = false;
             if (!d) Plug(int(choices_.Below(2)));
             if (Device* on = OnBus()) {
                 Resume(*on);
@@ -744,7 +764,9 @@ private:
     {
         ++tick_;
         const Device* d = OnBus();
-        if (!d || d->silent || !connected_ || writesFail_ || readsFail_ || losing_) Trouble();
+        if (!d || d->silent || !connected_ || writesFail_ || readsFail_ || losing_ || sluggish_ || unplugLater_ ||
+            plugLater_ >= 0)
+            Trouble();
         polled_ = tookRequest_ = false;
         StartWaits();
         tickOfWaits_ = tick_;
@@ -780,7 +802,7 @@ private:
         // (An acknowledge at the online edge does not yet show the device online: the user's
         // commands are left to settle too.)
         const int stirred = std::max(lastTrouble_, lastCommand_);
-        const int quiet = tick_ - stirred;
+        const int quiet = QuietTicks();
         if (!LinkState.DeviceOnline && quiet >= kBackOnlineTicks && OnBus())
             Break("the device has answered in time for " + std::to_string(quiet) +
                   " ticks and the program still shows it offline");
@@ -800,7 +822,8 @@ private:
     void Settle()
     {
         trail_.push_back("settle");
-        failNextWrite_ = writesFail_ = readsFail_ = loseNext_ = losing_ = refuseNext_ = lateNext_ = false;
+        failNextWrite_ = writesFail_ = readsFail_ = loseNext_ = losing_ = refuseNext_ = lateNext_ = sluggish_ = false;
+        unplugLater_ = false;
         identityFailIn_ = -1;
         if (holding_) Event(1), Tick();
         for (int which : {0, 1}) {
