@@ -62,6 +62,7 @@ struct Request {
     DeviceMessage message;
     uint32_t id = 0;
     bool transaction = false;  // a transaction's, not the main loop's
+    bool keepStop = false;     // a stop kept while an acknowledge was on its way: it is never lost
 };
 
 // An answer on its way to the program, and the request it answers.
@@ -133,12 +134,12 @@ public:
             const int reading = plugged_;
             real.ReadVersion(online);
             identityRead_ = txWaiting_ = false;
-            if (!readAsked_ || reading < 0) return;
+            if (!online || reading < 0 || plugged_ != reading) return;
             // What a read that every answer reached makes of the device is who it is; a read
-            // that failed may leave the program another idea of it, and then whom it owes a stop
-            // is open.
+            // that failed, or one that did not ask the device at all, may leave the program
+            // another idea of it, and then whom it owes a stop is open.
             Device& read = devices_[reading];
-            if (readClean_ && read.key.empty()) read.key = real.DeviceIdentity();
+            if (readAsked_ && readClean_ && read.key.empty()) read.key = real.DeviceIdentity();
             const bool right = !read.key.empty() && real.DeviceIdentity() == read.key;
             identified_ = right ? reading : -1;
             if (!right)
@@ -451,7 +452,9 @@ private:
         if (d.silent) {
             Trouble();
             readClean_ = false;
+            const bool keepStop = IsStop(r.message.data()) && AckOnItsWay(d);
             d.kept.push_back(r);
+            d.kept.back().keepStop = keepStop;
             return;
         }
         Take(d, r);
@@ -536,7 +539,10 @@ private:
     void Unplug()
     {
         if (Device* d = OnBus()) {
-            const bool carriedOut = choices_.Below(2) != 0;
+            // (A stop kept while an acknowledge was on its way is carried out: that acknowledge may
+            // have been taken for the stop's own.)
+            bool carriedOut = choices_.Below(2) != 0;
+            for (const Request& r : d->kept) carriedOut = carriedOut || r.keepStop;
             while (!d->kept.empty()) {
                 if (carriedOut) Take(*d, d->kept.front());
                 d->kept.pop_front();
