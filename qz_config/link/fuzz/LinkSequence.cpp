@@ -412,7 +412,7 @@ private:
     void Arrive(const Answer& a)
     {
         if (!connected_) return;
-        if (a.transaction && !(txWaiting_ && a.request == txRequest_) && !options_.lateTransactionAnswers) return;
+        if (a.transaction && !(txWaiting_ && a.request == txRequest_) && !options_.answersTiedToRequests) return;
         if (readsFail_) {
             slot_.status = HID_ERR_READ;
             return;
@@ -424,6 +424,12 @@ private:
     }
 
     // ---- the devices ----
+    bool LateOnItsWay()
+    {
+        const Device* d = OnBus();
+        return d && std::any_of(d->onTheWay.begin(), d->onTheWay.end(), [](const Answer& a) { return a.late; });
+    }
+
     // Whether the rules hold the link to stop this stepping device.
     bool StopOwedFor(const Device& d) const { return d.steppedKnown || options_.stopWhateverTheIdentityRead; }
 
@@ -630,7 +636,9 @@ private:
         // (A late acknowledge taken for the next command's shifts the acknowledges after it for
         // as long as commands follow one another: nothing in an acknowledge ties it to its
         // request. So the user's commands, too, must have settled.)
-        bool inTime = QuietTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent;
+        const bool loopBehind = slot_.full && !LinkState.StatusAnswerPending && !LinkState.AckPending;
+        bool inTime = QuietTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent && !LateOnItsWay() &&
+                      (options_.answersTiedToRequests || !loopBehind);
         StartWaits();
         tickOfWaits_ = -1;
         txTaken_ = 0;

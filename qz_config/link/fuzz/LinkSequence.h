@@ -76,9 +76,12 @@ struct Options {
     // Off: only a device whose identity the program read gets its stop, and reads fail only where
     // the device cannot answer them.
     bool stopWhateverTheIdentityRead = false;
-    // An answer to a transaction that gave up on it still arrives, late, and a later transaction
-    // must not take it for its own answer. Off: such an answer is lost on the way.
-    bool lateTransactionAnswers = false;
+    // Nothing but its request ties an answer to it: a late answer to a transaction that gave up
+    // still arrives (a later transaction must not take it for its own), and a late answer that
+    // leaves the main loop one answer behind must not make a window's read fail. Off: late
+    // answers to transactions that gave up are lost on the way, and a window's read need not
+    // succeed while the input slot holds an answer that the loop no longer waits for.
+    bool answersTiedToRequests = false;
     // No tick and no settling before a transaction blocks longer than the loop's own bound, and
     // what a settling leaves behind when it gives up is checked with the rest. Off: a window's
     // read starts only while the answer the loop waits for (if any) is on its way.
