@@ -204,7 +204,7 @@ public:
         std::memcpy(r.message.data(), message, kDeviceMessageSize);
         r.id = ++requests_;
         idleMs_ = 0;
-        if (loopIo_) tookRequest_ = true;
+        if (loopIo_) tookRequest_ = true, loopRequest_ = r.id;
         if (loopIo_) {
             CheckLoopSend(r.message);
             if (r.message[2] == kDirect) trail_.push_back("sent:" + std::to_string(r.message[4]) + ">" + d.name);
@@ -310,6 +310,7 @@ private:
     // The transactions: the last request one sent, whether it still waits for an answer, the
     // request whose answer it last took.
     uint32_t txRequest_ = 0, txTaken_ = 0;
+    uint32_t loopRequest_ = 0;  // the last request the main loop sent
     bool txWaiting_ = false;
     bool identityRead_ = false;  // the link reads the device's identity
     bool readAsked_ = false;     // ..and asked the device
@@ -628,7 +629,10 @@ private:
         // Without the bound on the settling, no read starts while the loop waits for an answer
         // that is not on its way: the settling would wait its whole time, and what it then
         // leaves behind is that bound's to check.
-        const bool answerComing = slot_.full || (OnBus() && !OnBus()->onTheWay.empty());
+        const auto answersLoop = [this](const Answer& a) { return a.request == loopRequest_; };
+        const bool answerComing =
+            (slot_.full && answersLoop(slot_.answer)) ||
+            (OnBus() && std::any_of(OnBus()->onTheWay.begin(), OnBus()->onTheWay.end(), answersLoop));
         if (!options_.tickBound && (LinkState.StatusAnswerPending || LinkState.AckPending) && !answerComing) return;
         static const uint16_t kParameters[] = {28, 66, 75, 77};
         const uint16_t id = kParameters[choices_.Below(4)];
