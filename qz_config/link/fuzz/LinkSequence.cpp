@@ -641,8 +641,8 @@ private:
         // as long as commands follow one another: nothing in an acknowledge ties it to its
         // request. So the user's commands, too, must have settled.)
         const bool loopBehind = slot_.full && !LinkState.StatusAnswerPending && !LinkState.AckPending;
-        bool inTime = QuietTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent && !LateOnItsWay() &&
-                      (options_.answersTiedToRequests || !loopBehind);
+        bool inTime = QuietTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent && !OnBus()->boot &&
+                      !LateOnItsWay() && (options_.answersTiedToRequests || !loopBehind);
         StartWaits();
         tickOfWaits_ = -1;
         txTaken_ = 0;
