@@ -640,7 +640,12 @@ private:
         // (A late acknowledge taken for the next command's shifts the acknowledges after it for
         // as long as commands follow one another: nothing in an acknowledge ties it to its
         // request. So the user's commands, too, must have settled.)
-        const bool loopBehind = slot_.full && !LinkState.StatusAnswerPending && !LinkState.AckPending;
+        // (The loop is behind when an answer to one of its earlier requests is still to come, or
+        // one sits in the input slot while it waits for none.)
+        const auto earlier = [this](const Answer& a) { return !a.transaction && a.request != loopRequest_; };
+        const bool loopBehind =
+            (slot_.full && (earlier(slot_.answer) || (!LinkState.StatusAnswerPending && !LinkState.AckPending))) ||
+            (OnBus() && std::any_of(OnBus()->onTheWay.begin(), OnBus()->onTheWay.end(), earlier));
         bool inTime = QuietTicks() >= kInTimeTicks && OnBus() && !OnBus()->silent && !OnBus()->boot &&
                       !LateOnItsWay() && (options_.answersTiedToRequests || !loopBehind);
         StartWaits();
