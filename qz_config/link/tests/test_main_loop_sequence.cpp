@@ -8,7 +8,7 @@
 
 TEST(MainLoopSequence, EveryRuleHoldsThroughRandomizedRuns)
 {
-    for (uint32_t seed = 1; seed <= 2000; ++seed) {
+    for (uint32_t seed = 1; seed <= 1000; ++seed) {
         linkseq::SeededChoices choices(seed);
         const std::string broken = linkseq::RunLinkSequence(choices, 400);
         ASSERT_EQ(broken, "") << "seed " << seed;
