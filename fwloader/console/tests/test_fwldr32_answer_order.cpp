@@ -7,18 +7,15 @@
 #include "BootLoaderServer.h"
 #include "CanBusServer.h"
 #include "ChildProcess.h"
-#include "DevsimBootLoader.h"
 #include "DevsimServer.h"
 #include "IcmpResponder.h"
 #include "IntelHex.h"
-#include "PrivateNetwork.h"
 #include "PtyServer.h"
+#include "ServedBootLoader.h"
 #include "SimTransport.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
 
 #include <functional>
 #include <memory>
@@ -28,13 +25,14 @@
 namespace fwldr {
 namespace {
 
+using test::Channel;
+using test::ChannelName;
 using test::ChildOptions;
 using test::ChildResult;
 using test::Pattern;
 using test::RunChild;
+using test::ServedBootLoader;
 using test::TempDir;
-
-enum class Channel { Usb, Serial, Can, Ethernet };
 
 // What happens on the way in the run of a row.
 enum class Way {
@@ -54,13 +52,11 @@ struct Row {
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
-    static const char* const channels[] = {"Usb", "Serial", "Can", "Ethernet"};
     static const char* const ways[] = {"Clean",           "DuplicateRefusedEnd",  "DuplicateFinalLost", "SegmentTwice",
                                        "ParametersTwice", "EarlierAnswerAtStart", "UploadAnswerTwice"};
-    return std::string(channels[int(info.param.channel)]) + ways[int(info.param.way)];
+    return std::string(ChannelName(info.param.channel)) + ways[int(info.param.way)];
 }
 
-constexpr const char* kDeviceAddress = "10.77.0.11";
 constexpr uint16_t kHexData = 0x30F1;
 constexpr uint16_t kHexParameters = 0x30F0;
 constexpr uint16_t kUploadData = 0x30F9;
@@ -70,68 +66,9 @@ enum class Relay { DuplicateAnswer, DuplicateRequest, EarlierAnswerFirst };
 
 class LoaderAnswerOrder : public ::testing::TestWithParam<Row> {
 protected:
-    void SetUp() override
-    {
-        qzsim::BootLoaderServer::Options o;
-        o.flash = qzsim::FlashOfType;
-        switch (GetParam().channel) {
-        case Channel::Usb: {
-            o.largeForm = true;
-            o.blockSize = 62;
-            usbBoot_ = std::make_shared<qzsim::BootLoaderServer>(o);
-            qzsim::InstallBootLoader(model_, usbBoot_);
-            usb_ = std::make_unique<qzsim::DevsimServer>(model_, dir_.Path() + "hid.sock");
-            std::string error;
-            ASSERT_TRUE(usb_->Start(&error)) << error;
-            break;
-        }
-        case Channel::Serial:
-            o.largeForm = false;
-            o.blockSize = 7;
-            boot_ = std::make_unique<fwltest::LockedBootLoader>(o);
-            pty_ = std::make_unique<qzsim::PtyServer>(qzsim::PtyServer::Framing::Normal, boot_->Handler());
-            ASSERT_EQ(pty_->Start(), 0);
-            break;
-        case Channel::Can:
-            o.largeForm = false;
-            o.blockSize = 7;
-            boot_ = std::make_unique<fwltest::LockedBootLoader>(o);
-            bus_ =
-                std::make_unique<qzsim::CanBusServer>(dir_.Path() + "can.sock", 0x600 + 5, 0x580 + 5, boot_->Handler());
-            ASSERT_EQ(bus_->Start(), 0);
-            break;
-        case Channel::Ethernet: {
-            const std::string why = qzsim::EnterPrivateNetwork(kDeviceAddress);
-            if (!why.empty()) GTEST_SKIP() << "needs a private network namespace (runs as root in CI): " << why;
-            o.largeForm = true;
-            o.blockSize = 1024;
-            boot_ = std::make_unique<fwltest::LockedBootLoader>(o);
-            icmp_ = std::make_unique<qzsim::IcmpResponder>(inet_addr(kDeviceAddress), boot_->Handler());
-            ASSERT_EQ(icmp_->Start(), 0);
-            break;
-        }
-        }
-    }
-    void TearDown() override
-    {
-        if (usb_) usb_->Stop();
-        if (pty_) pty_->Stop();
-        if (bus_) bus_->Stop();
-        if (icmp_) icmp_->Stop();
-    }
+    void SetUp() override { served_.Start(GetParam().channel); }
 
-    // The boot loader, under the lock of the thread that serves it.
-    void WithBoot(const std::function<void(qzsim::BootLoaderServer&)>& f)
-    {
-        if (usbBoot_) {
-            model_.Locked([&](qzsim::DeviceModel&) {
-                f(*usbBoot_);
-                return 0;
-            });
-        } else {
-            boot_->With(f);
-        }
-    }
+    void WithBoot(const std::function<void(qzsim::BootLoaderServer&)>& f) { served_.WithBoot(f); }
 
     // The relay of the row's channel does `relay` to the exchange of the frame being served.
     void Inject(Relay relay)
@@ -139,30 +76,31 @@ protected:
         switch (GetParam().channel) {
         case Channel::Usb: {
             using F = qzsim::DevsimServer::RelayFault;
-            usb_->InjectRelayFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
-                                   : relay == Relay::DuplicateRequest ? F::DuplicateRequest
-                                                                      : F::EarlierAnswerFirst);
+            served_.Usb()->InjectRelayFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
+                                            : relay == Relay::DuplicateRequest ? F::DuplicateRequest
+                                                                               : F::EarlierAnswerFirst);
             break;
         }
-        case Channel::Serial: {
+        case Channel::Serial:
+        case Channel::SerialFast: {
             using F = qzsim::PtyServer::Fault;
-            pty_->InjectFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
-                              : relay == Relay::DuplicateRequest ? F::DuplicateRequest
-                                                                 : F::EarlierAnswerFirst);
+            served_.Pty()->InjectFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
+                                       : relay == Relay::DuplicateRequest ? F::DuplicateRequest
+                                                                          : F::EarlierAnswerFirst);
             break;
         }
         case Channel::Can: {
             using F = qzsim::CanBusServer::Fault;
-            bus_->InjectFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
-                              : relay == Relay::DuplicateRequest ? F::DuplicateRequest
-                                                                 : F::EarlierAnswerFirst);
+            served_.Bus()->InjectFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
+                                       : relay == Relay::DuplicateRequest ? F::DuplicateRequest
+                                                                          : F::EarlierAnswerFirst);
             break;
         }
         case Channel::Ethernet: {
             using F = qzsim::IcmpResponder::Fault;
-            icmp_->InjectFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
-                               : relay == Relay::DuplicateRequest ? F::DuplicateRequest
-                                                                  : F::EarlierAnswerFirst);
+            served_.Icmp()->InjectFault(relay == Relay::DuplicateAnswer    ? F::DuplicateAnswer
+                                        : relay == Relay::DuplicateRequest ? F::DuplicateRequest
+                                                                           : F::EarlierAnswerFirst);
             break;
         }
         }
@@ -178,41 +116,12 @@ protected:
     {
         ChildOptions options;
         options.input = "n\n";  // declines a repeat after a time-out
-        std::string script, sign;
-        switch (GetParam().channel) {
-        case Channel::Usb:
-            script = "O:QZ!Talvo[_,!]9\n";
-            sign = "=";
-            options.extraEnv.push_back("QZ_DEVSIM=" + usb_->path());
-            break;
-        case Channel::Serial:
-            script = "D:4\nC:1\n";
-            sign = "#";
-            options.extraEnv.push_back("QZ_COM1=" + pty_->SlavePath());
-            break;
-        case Channel::Can:
-            script = "B:6\nP:2\nK:5\n";
-            sign = "(";
-            options.extraEnv.push_back("QZ_DEVSIM_CAN=" + dir_.Path() + "can.sock");
-            options.extraEnv.push_back(std::string("QZ_CANIF_DIR=") + QZ_CANSIM_DIR + "/full");
-            break;
-        case Channel::Ethernet:
-            script = std::string("Y:") + kDeviceAddress + "\n";
-            sign = "&";
-            break;
-        }
-        dir_.Write("job.DAT", script + job);
-        return RunChild(FWLDR32_PATH, {"H:E", sign, "%", dir_.Path() + "job", ")", "N:" + file}, options);
+        const std::vector<std::string> args = served_.Command(job, file, options, {"%"});
+        return RunChild(FWLDR32_PATH, args, options);
     }
 
     TempDir dir_;
-    qzsim::DeviceModel model_;
-    std::shared_ptr<qzsim::BootLoaderServer> usbBoot_;
-    std::unique_ptr<qzsim::DevsimServer> usb_;
-    std::unique_ptr<fwltest::LockedBootLoader> boot_;
-    std::unique_ptr<qzsim::PtyServer> pty_;
-    std::unique_ptr<qzsim::CanBusServer> bus_;
-    std::unique_ptr<qzsim::IcmpResponder> icmp_;
+    ServedBootLoader served_{dir_};
 };
 
 bool Has(const ChildResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }

@@ -5,12 +5,9 @@
 // frame. Whatever is done to the file then, the run must load the file as it was when the run
 // started: it ends with exit status 0, and the device's flash, read back, holds exactly that file.
 #include "BootLoaderServer.h"
-#include "CanBusServer.h"
 #include "ChildProcess.h"
-#include "DevsimBootLoader.h"
-#include "DevsimServer.h"
 #include "IntelHex.h"
-#include "PtyServer.h"
+#include "ServedBootLoader.h"
 #include "SimTransport.h"
 #include "TempDir.h"
 
@@ -30,13 +27,14 @@
 namespace fwldr {
 namespace {
 
+using test::Channel;
+using test::ChannelName;
 using test::ChildOptions;
 using test::ChildResult;
 using test::Pattern;
 using test::RunChild;
+using test::ServedBootLoader;
 using test::TempDir;
-
-enum class Channel { Usb, Serial, SerialFast, Can };
 
 enum class Change {
     HexRecordReplaced,        // a record ahead of the reader becomes another valid one
@@ -60,109 +58,28 @@ struct Row {
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info)
 {
-    static const char* const kChannels[] = {"Usb", "Serial", "SerialFast", "Can"};
     static const char* const kChanges[] = {
         "HexRecordReplaced", "HexEarlyEnd", "HexRewritten", "HexCut", "HexRecordInserted",
         "HexWindow",         "BinChanged",  "BinRewritten", "BinCut", "BinInserted"};
-    return std::string(kChannels[static_cast<int>(info.param.channel)]) + kChanges[static_cast<int>(info.param.change)];
+    return std::string(ChannelName(info.param.channel)) + kChanges[static_cast<int>(info.param.change)];
 }
 
 class LoaderFileChangedWhileSent : public ::testing::TestWithParam<Row> {
 protected:
-    void SetUp() override
-    {
-        qzsim::BootLoaderServer::Options o;
-        o.flash = qzsim::FlashOfType;
-        switch (GetParam().channel) {
-        case Channel::Usb: {
-            o.largeForm = true;
-            o.blockSize = 62;
-            usbBoot_ = std::make_shared<qzsim::BootLoaderServer>(o);
-            qzsim::InstallBootLoader(model_, usbBoot_);
-            usb_ = std::make_unique<qzsim::DevsimServer>(model_, dir_.Path() + "hid.sock");
-            std::string error;
-            ASSERT_TRUE(usb_->Start(&error)) << error;
-            break;
-        }
-        case Channel::Serial:
-        case Channel::SerialFast: {
-            const bool fast = GetParam().channel == Channel::SerialFast;
-            o.largeForm = fast;
-            o.blockSize = fast ? 1024 : 7;
-            boot_ = std::make_unique<fwltest::LockedBootLoader>(o);
-            pty_ = std::make_unique<qzsim::PtyServer>(
-                fast ? qzsim::PtyServer::Framing::Fast : qzsim::PtyServer::Framing::Normal, boot_->Handler());
-            ASSERT_EQ(pty_->Start(), 0);
-            break;
-        }
-        case Channel::Can:
-            o.largeForm = false;
-            o.blockSize = 7;
-            boot_ = std::make_unique<fwltest::LockedBootLoader>(o);
-            bus_ =
-                std::make_unique<qzsim::CanBusServer>(dir_.Path() + "can.sock", 0x600 + 5, 0x580 + 5, boot_->Handler());
-            ASSERT_EQ(bus_->Start(), 0);
-            break;
-        }
-    }
-    void TearDown() override
-    {
-        if (usb_) usb_->Stop();
-        if (pty_) pty_->Stop();
-        if (bus_) bus_->Stop();
-    }
+    void SetUp() override { served_.Start(GetParam().channel); }
 
-    // The boot loader, under the lock of the thread that serves it.
-    void WithBoot(const std::function<void(qzsim::BootLoaderServer&)>& f)
-    {
-        if (usbBoot_) {
-            model_.Locked([&](qzsim::DeviceModel&) {
-                f(*usbBoot_);
-                return 0;
-            });
-        } else {
-            boot_->With(f);
-        }
-    }
+    void WithBoot(const std::function<void(qzsim::BootLoaderServer&)>& f) { served_.WithBoot(f); }
 
     // A run of the job (function code, flash and address lines) over the channel of the row.
     ChildResult Run(const std::string& job, const std::string& file)
     {
         ChildOptions options;
-        std::string script, sign;
-        switch (GetParam().channel) {
-        case Channel::Usb:
-            script = "O:QZ!Talvo[_,!]9\n";
-            sign = "=";
-            options.extraEnv.push_back("QZ_DEVSIM=" + usb_->path());
-            break;
-        case Channel::Serial:
-        case Channel::SerialFast:
-            script = "D:4\nC:1\n";
-            sign = "#";
-            options.extraEnv.push_back("QZ_COM1=" + pty_->SlavePath());
-            break;
-        case Channel::Can:
-            script = "B:6\nP:2\nK:5\n";
-            sign = "(";
-            options.extraEnv.push_back("QZ_DEVSIM_CAN=" + dir_.Path() + "can.sock");
-            options.extraEnv.push_back(std::string("QZ_CANIF_DIR=") + QZ_CANSIM_DIR + "/full");
-            break;
-        }
-        dir_.Write("job.DAT", script + job);
-        std::vector<std::string> args = {"H:E", sign, dir_.Path() + "job", ")"};
-        if (GetParam().channel == Channel::SerialFast) args.push_back("!");
-        args.push_back("N:" + file);
+        const std::vector<std::string> args = served_.Command(job, file, options);
         return RunChild(FWLDR32_PATH, args, options);
     }
 
     TempDir dir_;
-    qzsim::DeviceModel model_;
-    std::shared_ptr<qzsim::BootLoaderServer> usbBoot_;
-    std::unique_ptr<qzsim::DevsimServer> usb_;
-    std::unique_ptr<fwltest::LockedBootLoader> boot_;
-    std::unique_ptr<qzsim::PtyServer> pty_;
-    std::unique_ptr<qzsim::CanBusServer> bus_;
+    ServedBootLoader served_{dir_};
 };
 
 // What the loader may have read ahead of the piece it sends: its reads go through a stream buffer
