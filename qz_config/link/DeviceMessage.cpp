@@ -65,6 +65,7 @@ int WaitPendingStatusAnswer()
         } else if (polled && error == 0) {
             std::memset(answer, 0, sizeof answer);
             if (UsbFetch(answer, &AnswerLength, &error)) {
+                LinkState.AnswerCountdown = kAnswerTicks;  // the device answers: the loop counts from here
                 const uint8_t type = answer[2] & 0x0F;
                 if (type == 0x1) {
                     LinkState.StatusAnswerPending = 0;
@@ -91,7 +92,9 @@ int WaitPendingStatusAnswer()
     }
     if (expired || gone) {
         // No answer in time, or the device gone: nothing is in flight any more. A command without
-        // its acknowledge is not sent again, as when the loop itself gives up on it.
+        // its acknowledge is not sent again, as when the loop itself gives up on it; a step or its
+        // stop may then not have reached the device, which is owed a stop as when the loop loses it.
+        if (LinkState.AckPending) OweStepStop();
         LinkState.StatusAnswerPending = 0;
         if (LinkState.AckPending && !LinkState.NoAckSent) RemoveAcknowledgedEntry();
         LinkState.AckPending = 0;
