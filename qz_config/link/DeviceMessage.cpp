@@ -133,23 +133,27 @@ int SendRequestTimed(DeviceMessage request, uint8_t* answer, uint16_t millisecon
                 error->kind = KIND_ERROR;
                 error->section = ERR_COMM;
                 error->mode = 0;
-            } else if ((answer[2] & 0x0F) != (request[2] & 0x0F)) {
-                error->code = 7;  // an answer to another command
-                error->kind = KIND_ERROR;
-                error->section = ERR_HOST;
-                error->mode = 0;
-            } else if (answer[2] & kAnswerErrorBit) {
-                error->code = answer[4];
-                error->kind = KIND_ERROR;
-                error->section = int16_t(answer[5]);
-                error->mode = 1;
-                error->parameter = answer[3] == 2 ? 0 : answer[6];
-                // An error answer is a failure even when the device sends code 0: it is then
-                // reported as a device error without a number.
-                if (error->code == 0) {
-                    error->code = kErrDeviceErrorWithoutCode;
-                    error->section = ERR_COMM;
+            } else {
+                // The device answers: the main loop counts its ticks without an answer from here.
+                LinkState.AnswerCountdown = kAnswerTicks;
+                if ((answer[2] & 0x0F) != (request[2] & 0x0F)) {
+                    error->code = 7;  // an answer to another command
+                    error->kind = KIND_ERROR;
+                    error->section = ERR_HOST;
                     error->mode = 0;
+                } else if (answer[2] & kAnswerErrorBit) {
+                    error->code = answer[4];
+                    error->kind = KIND_ERROR;
+                    error->section = int16_t(answer[5]);
+                    error->mode = 1;
+                    error->parameter = answer[3] == 2 ? 0 : answer[6];
+                    // An error answer is a failure even when the device sends code 0: it is then
+                    // reported as a device error without a number.
+                    if (error->code == 0) {
+                        error->code = kErrDeviceErrorWithoutCode;
+                        error->section = ERR_COMM;
+                        error->mode = 0;
+                    }
                 }
             }
         }

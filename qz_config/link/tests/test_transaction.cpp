@@ -270,7 +270,7 @@ TEST_F(TransactionTest, ATransactionSettlesAnOutstandingAcknowledgeFirst)
 // ticks left of its countdown; not at all once the device is gone (the transaction then fails at
 // its send with the device's absence, not with a time-out); and not for a status answer that a
 // late answer of another request may have replaced in the transport's single input slot. An
-// answer it takes sets the loop's count of ticks without one back. The clock runs 50 ms at every
+// answer it takes, and the transaction's own, set the loop's count of ticks without one back. The clock runs 50 ms at every
 // look; a settle of 10 s would take 200.
 TEST_F(TransactionTest, TheSettleWaitsNoLongerThanTheLoopWouldAndNotForWhatCannotCome)
 {
@@ -326,6 +326,8 @@ TEST_F(TransactionTest, TheSettleWaitsNoLongerThanTheLoopWouldAndNotForWhatCanno
         uint8_t answer[63] = {};
         EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), c.transactionError == 0 ? 1 : 0);
         EXPECT_EQ(e.code, c.transactionError);
+        // So does the answer to the transaction's own request.
+        EXPECT_EQ(LinkState.AnswerCountdown, c.transactionError == 0 ? kAnswerTicks : c.ticksLeft);
     }
 }
 
