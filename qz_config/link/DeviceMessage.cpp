@@ -65,6 +65,7 @@ int WaitPendingStatusAnswer()
         } else if (polled && error == 0) {
             std::memset(answer, 0, sizeof answer);
             if (UsbFetch(answer, &AnswerLength, &error)) {
+                LinkState.AnswerCountdown = kAnswerTicks;  // the device answers: the loop counts from here
                 const uint8_t type = answer[2] & 0x0F;
                 if (type == 0x1) {
                     LinkState.StatusAnswerPending = 0;
@@ -91,7 +92,9 @@ int WaitPendingStatusAnswer()
     }
     if (expired || gone) {
         // No answer in time, or the device gone: nothing is in flight any more. A command without
-        // its acknowledge is not sent again, as when the loop itself gives up on it.
+        // its acknowledge is not sent again, as when the loop itself gives up on it; a step or its
+        // stop may then not have reached the device, which is owed a stop as when the loop loses it.
+        if (LinkState.AckPending) OweStepStop();
         LinkState.StatusAnswerPending = 0;
         if (LinkState.AckPending && !LinkState.NoAckSent) RemoveAcknowledgedEntry();
         LinkState.AckPending = 0;
@@ -130,23 +133,27 @@ int SendRequestTimed(DeviceMessage request, uint8_t* answer, uint16_t millisecon
                 error->kind = KIND_ERROR;
                 error->section = ERR_COMM;
                 error->mode = 0;
-            } else if ((answer[2] & 0x0F) != (request[2] & 0x0F)) {
-                error->code = 7;  // an answer to another command
-                error->kind = KIND_ERROR;
-                error->section = ERR_HOST;
-                error->mode = 0;
-            } else if (answer[2] & kAnswerErrorBit) {
-                error->code = answer[4];
-                error->kind = KIND_ERROR;
-                error->section = int16_t(answer[5]);
-                error->mode = 1;
-                error->parameter = answer[3] == 2 ? 0 : answer[6];
-                // An error answer is a failure even when the device sends code 0: it is then
-                // reported as a device error without a number.
-                if (error->code == 0) {
-                    error->code = kErrDeviceErrorWithoutCode;
-                    error->section = ERR_COMM;
+            } else {
+                // The device answers: the main loop counts its ticks without an answer from here.
+                LinkState.AnswerCountdown = kAnswerTicks;
+                if ((answer[2] & 0x0F) != (request[2] & 0x0F)) {
+                    error->code = 7;  // an answer to another command
+                    error->kind = KIND_ERROR;
+                    error->section = ERR_HOST;
                     error->mode = 0;
+                } else if (answer[2] & kAnswerErrorBit) {
+                    error->code = answer[4];
+                    error->kind = KIND_ERROR;
+                    error->section = int16_t(answer[5]);
+                    error->mode = 1;
+                    error->parameter = answer[3] == 2 ? 0 : answer[6];
+                    // An error answer is a failure even when the device sends code 0: it is then
+                    // reported as a device error without a number.
+                    if (error->code == 0) {
+                        error->code = kErrDeviceErrorWithoutCode;
+                        error->section = ERR_COMM;
+                        error->mode = 0;
+                    }
                 }
             }
         }

@@ -12,6 +12,9 @@
 // The main loop's tick while the device answers (ms): the main window's timer runs at it, and the
 // loop's countdown of ticks without an answer counts such ticks.
 constexpr int kMainLoopTickMs = 120;
+// Ticks the loop waits for an answer, counted from the last answer taken, before it takes the
+// device as gone.
+constexpr uint16_t kAnswerTicks = 10;
 
 // The main loop's link flags. All start at 0.
 struct TLinkState {

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Ticks the loop waits for an answer before it takes the device as gone.
-constexpr uint16_t kAnswerTicks = 10;
-
 void DebugLine(const std::string& line)
 {
     if (LinkDebugOutput) LinkDebugOutput(line);
@@ -49,16 +46,6 @@ bool StopOwedToDeviceHere(const std::string& identity)
     for (const std::string& owed : LinkState.StepStopsOwed)
         if (identity.empty() || owed.empty() || owed == identity) return true;
     return false;
-}
-
-// The link has gone down, or the device has restarted: a step it may still run is owed its stop,
-// and whoever answers next is owed one stop anew.
-void OweStepStop()
-{
-    if (LinkState.StepAtDevice != 0 && !StopOwedTo(LinkState.StepDeviceIdentity))
-        LinkState.StepStopsOwed.push_back(LinkState.StepDeviceIdentity);
-    LinkState.StepAtDevice = 0;
-    LinkState.OwedStopSent = 0;
 }
 
 // Follows what a command that went out leaves the device doing: a step moves the axis until a
@@ -124,6 +111,7 @@ void ResetLink()
     LinkState.StatusAnswerPending = 0;
     LinkState.AckPending = 0;
     LinkState.NoAckSent = 0;
+    LinkState.AnswerCountdown = 0;  // the next request starts the count anew
     MessageQueue.Count = 0;
 }
 
@@ -135,6 +123,14 @@ void DropQueueWhileOffline(TMainLoopOutcome& out)
     LinkState.AckPending = 0;
     LinkState.NoAckSent = 0;
     out.QueueDropped = true;
+}
+
+// A request that goes out starts the count of ticks without an answer unless one runs: the count
+// runs from the last answer taken, whatever went out since (a send that failed, or a transaction
+// that gave up on what was in flight, leaves it running).
+void StartAnswerCountdown()
+{
+    if (LinkState.AnswerCountdown == 0) LinkState.AnswerCountdown = kAnswerTicks;
 }
 
 // A step command (sub-commands 3 to 5) is not acknowledged: it leaves the queue when it is sent.
@@ -151,7 +147,7 @@ bool SendCommand(const TLinkPort& port, const DeviceMessage& message, int32_t qu
     DebugLine("S Cmd: " + std::to_string(message[4]) + " MsgCnt: " + std::to_string(queued));
     FollowStep(port, message);
     LinkState.NoAckSent = IsStepCommand(message[4]) ? 1 : 0;
-    LinkState.AnswerCountdown = kAnswerTicks;
+    StartAnswerCountdown();
     LinkState.AckPending = 1;
     LinkState.ReplacedAtSend = ReportsReplacedOf(port);
     return true;
@@ -192,7 +188,7 @@ bool SendStatusRequest(const TLinkPort& port, int* error)
 {
     const DeviceMessage request = MakeRequest(0x21, 0);
     if (port.Send(request.data(), kDeviceMessageSize, error)) {
-        LinkState.AnswerCountdown = kAnswerTicks;
+        StartAnswerCountdown();
         LinkState.StatusAnswerPending = 1;
         LinkState.ReplacedAtSend = ReportsReplacedOf(port);
         return true;
@@ -384,6 +380,14 @@ const TLinkPort& DeviceLinkPort()
     return port;
 }
 
+void OweStepStop()
+{
+    if (LinkState.StepAtDevice != 0 && !StopOwedTo(LinkState.StepDeviceIdentity))
+        LinkState.StepStopsOwed.push_back(LinkState.StepDeviceIdentity);
+    LinkState.StepAtDevice = 0;
+    LinkState.OwedStopSent = 0;
+}
+
 void TakeAcknowledge()
 {
     LinkState.AckPending = 0;
@@ -481,6 +485,7 @@ TMainLoopOutcome MainLoopStep(const TLinkPort& port, const TMainLoopInput& input
             // them, counts toward the device's loss.
             if (answered) {
                 alive = true;
+                LinkState.AnswerCountdown = kAnswerTicks;  // the count runs from the last answer
             } else {
                 if (LinkState.AnswerCountdown == 1) {
                     alive = false;

@@ -89,3 +89,9 @@ void LinkGoOffline(const TLinkPort& port);
 // wait ends, the command leaves the queue (a step left it when it was sent), and a step stop has
 // reached the device. For the main loop and for a transaction that settles what is in flight.
 void TakeAcknowledge();
+
+// The link may have lost what the main loop sent last (the device gone, or its acknowledge not
+// taken in time): a step the device may still run, or whose stop may not have reached it, is owed
+// its stop (once per device), and the next device that answers and is not known to be another one
+// is owed one stop anew.
+void OweStepStop();

@@ -883,3 +883,49 @@ TEST_F(MainLoopStepTest, MotionCommandsQueuedWhileOfflineAreNeverSent)
 }
 
 }  // namespace
+
+// The count of ticks without an answer runs from the last answer taken (from the first request
+// when none runs): a device that answers within ten ticks stays online however it answers, and
+// one that stops answering shows offline at the tenth tick without an answer, whatever went out
+// since (a write that failed, or a transaction that gave up on what was in flight and left the
+// ticks it had counted).
+TEST_F(MainLoopStepTest, TheDeviceShowsOfflineAtTheTenthTickWithoutAnAnswer)
+{
+    struct Row {
+        const char* what;
+        bool opened;         // open and online already (else the tick opens the device)
+        int failedWrites;    // the first writes that fail
+        uint16_t ticksLeft;  // of a count a transaction's settle left running, nothing in flight
+        int answerEvery;     // the device answers every n-th tick; 0 never
+        int ticksToOffline;  // 0: stays online for 40 ticks
+    } rows[] = {
+        {"just opened, silent", false, 0, 0, 0, 10},
+        {"online, silent from the first request", true, 0, 0, 0, 10},
+        {"the first three writes fail", true, 3, 0, 0, 10},
+        {"every write fails", true, 40, 0, 0, 10},
+        {"a settle gave up with four ticks left", true, 0, 4, 0, 4},
+        {"answers every tick", true, 0, 0, 1, 0},
+        {"answers every fourth tick", true, 0, 0, 4, 0},
+        {"answers every tenth tick", true, 0, 0, 10, 0},
+        {"answers every tenth tick, the first writes failing", true, 2, 0, 10, 0},
+        {"answers once after eleven ticks", true, 0, 0, 11, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ResetLinkState();
+        ResetMainLoopData();
+        polls.clear();
+        sendError = HID_ERR_WRITE_TIMEOUT;
+        if (row.opened) Online();
+        LinkState.AnswerCountdown = row.ticksLeft;
+        int offlineAt = 0;
+        for (int tick = 1; tick <= 40 && offlineAt == 0; ++tick) {
+            sends = tick > row.failedWrites;
+            const bool answers = row.answerEvery != 0 && tick % row.answerEvery == 0;
+            if (Tick(answers ? Status(DeviceStatusRecord{}) : Silence()).End == TMainLoopEnd::Offline) offlineAt = tick;
+            polls.clear();
+        }
+        EXPECT_EQ(offlineAt, row.ticksToOffline);
+    }
+    sends = true;
+}

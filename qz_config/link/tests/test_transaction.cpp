@@ -5,9 +5,12 @@
 #include "link/DeviceCommands.h"
 #include "link/HidTransport.h"
 #include "link/MainLoopState.h"
+#include "link/MainLoopStep.h"
 #include "link/MessageQueue.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using qzsim::FaultKind;
 
@@ -266,8 +269,9 @@ TEST_F(TransactionTest, ATransactionSettlesAnOutstandingAcknowledgeFirst)
 // The settle waits for what the main loop has in flight no longer than the loop itself would: the
 // ticks left of its countdown; not at all once the device is gone (the transaction then fails at
 // its send with the device's absence, not with a time-out); and not for a status answer that a
-// late answer of another request may have replaced in the transport's single input slot. The
-// clock runs 50 ms at every look; a settle of 10 s would take 200.
+// late answer of another request may have replaced in the transport's single input slot. An
+// answer it takes, and the transaction's own, set the loop's count of ticks without one back. The clock runs 50 ms at every
+// look; a settle of 10 s would take 200.
 TEST_F(TransactionTest, TheSettleWaitsNoLongerThanTheLoopWouldAndNotForWhatCannotCome)
 {
     int error = 0;
@@ -281,7 +285,7 @@ TEST_F(TransactionTest, TheSettleWaitsNoLongerThanTheLoopWouldAndNotForWhatCanno
         int32_t transactionError;         // of the parameter read that follows
     } cases[] = {
         {"no answer, three ticks left", false, 3, [] {}, 0, 3 * kMainLoopTickMs + 2 * 50, 0},
-        {"its answer replaced by a late acknowledge", true, 10,
+        {"its answer replaced by a late acknowledge", true, 5,
          [&] {
              ASSERT_TRUE(Eventually([&] { return HidPoll(&error) == 1; }));
              const uint32_t replaced = HidReportsReplaced;
@@ -316,11 +320,105 @@ TEST_F(TransactionTest, TheSettleWaitsNoLongerThanTheLoopWouldAndNotForWhatCanno
         EXPECT_LE(now - start, c.atMost);
         step = 0;
         EXPECT_EQ(LinkState.StatusAnswerPending, 0);
+        // An answer taken sets the loop's count back; without one it goes on where it was.
+        EXPECT_EQ(LinkState.AnswerCountdown, c.answered ? kAnswerTicks : c.ticksLeft);
         ErrorInfo e{};
         uint8_t answer[63] = {};
         EXPECT_EQ(SendRequest(ParameterRead(28), answer, &e), c.transactionError == 0 ? 1 : 0);
         EXPECT_EQ(e.code, c.transactionError);
+        // So does the answer to the transaction's own request.
+        EXPECT_EQ(LinkState.AnswerCountdown, c.transactionError == 0 ? kAnswerTicks : c.ticksLeft);
     }
+}
+
+// A settle that gives up on the acknowledge of the main loop's last command (none in time, or the
+// device gone) cannot tell whether a step, or the stop that followed it, reached the device: the
+// stepping device is owed its stop, once, as when the loop itself loses the link, and the loop's
+// next tick sends it to the device that answers unless that is known to be another one.
+TEST_F(TransactionTest, ASettleThatGivesUpOnAStepsAcknowledgeOwesItsStop)
+{
+    int error = 0;
+    std::vector<DeviceMessage> sent;
+    TLinkPort port = DeviceLinkPort();
+    const auto send = port.Send;
+    port.Send = [&](const uint8_t* message, uint16_t length, int* e) {
+        DeviceMessage m;
+        std::memcpy(m.data(), message, kDeviceMessageSize);
+        sent.push_back(m);
+        return send(message, length, e);
+    };
+    std::string answering;
+    port.DeviceIdentity = [&] { return answering; };
+    // The loop's command `sub` went out while the link knew `stepAtDevice` of a step of device A.
+    const auto inFlight = [&](uint8_t sub, int stepAtDevice) {
+        DeviceMessage command = MakeRequest(0x02, 55);
+        command[4] = sub;
+        MessageQueue = TMessageQueue{};
+        ASSERT_EQ(UsbSend(command.data(), 63, &error), 1);
+        LinkState.AckPending = 1;
+        LinkState.NoAckSent = sub == 3 || sub == 5 ? 1 : 0;
+        LinkState.StepAtDevice = stepAtDevice;
+        LinkState.StepDeviceIdentity = "device A";
+        LinkState.StepStopsOwed.clear();
+        LinkState.OwedStopSent = 1;  // an owed stop went out since the device came back
+        LinkState.AnswerCountdown = 3;
+    };
+    // The sub-command of the first direct command the loop's next tick sends; -1 none.
+    const auto nextTickSends = [&] {
+        LinkState.DeviceOpened = LinkState.DeviceOnline = LinkState.DeviceAvailable = 1;
+        LinkState.LossesSeen = HidLossCount.load();
+        sent.clear();
+        MainLoopStep(port, TMainLoopInput{});
+        for (const DeviceMessage& m : sent)
+            if (m[2] == 0x02) return int(m[4]);
+        return -1;
+    };
+
+    // The device takes every direct command and answers none of them.
+    qzsim::Fault unanswered = MakeFault(FaultKind::NoAnswer, 0x02);
+    unanswered.count = 1000;
+    AddFault(unanswered);
+    struct Case {
+        const char* name;
+        uint8_t sub;            // the command in flight
+        int stepAtDevice;       // 1 a step went out, 2 a stop after it
+        std::string answering;  // who answers the loop's next tick (empty: not known)
+        bool owed;              // device A is owed a stop, which the next tick sends
+    } cases[] = {
+        {"the stop after a step", 5, 2, "device A", true},
+        {"the step itself", 3, 1, "device A", true},
+        {"the stop, a device not known answering", 5, 2, "", true},
+        {"the stop, another device answering", 5, 2, "device B", true},
+        {"a KO reset, no step", 6, 0, "device A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inFlight(c.sub, c.stepAtDevice);
+        step = 50;
+        EXPECT_EQ(WaitPendingStatusAnswer(), 0);
+        step = 0;
+        EXPECT_EQ(LinkState.AckPending, 0);
+        EXPECT_EQ(LinkState.StepStopsOwed, c.owed ? std::vector<std::string>{"device A"} : std::vector<std::string>{});
+        EXPECT_EQ(LinkState.StepAtDevice, 0);
+        answering = c.answering;
+        const bool stopGoes = c.owed && c.answering != "device B";
+        EXPECT_EQ(nextTickSends(), stopGoes ? 5 : -1);
+        // Let whatever the tick sent be answered or not before the next case.
+        LinkState.StatusAnswerPending = LinkState.AckPending = 0;
+    }
+
+    // The device gone while the stop's acknowledge is awaited: owed by the settle, and the loop
+    // taking in the loss owes it no second time.
+    inFlight(5, 2);
+    HidReconnectPauseMs = 60000;
+    server->Unplug();
+    ASSERT_TRUE(Eventually([] { return HidConnected.load() == 0; }));
+    EXPECT_EQ(WaitPendingStatusAnswer(), 1);
+    EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
+    answering = "device A";
+    LinkState.DeviceOpened = LinkState.DeviceOnline = 1;
+    EXPECT_TRUE(MainLoopStep(port, TMainLoopInput{}).WentOffline);
+    EXPECT_EQ(LinkState.StepStopsOwed, std::vector<std::string>{"device A"});
 }
 
 TEST(Deadlines, ExpireAfterTheArmedTimeAlsoAcrossTheWrap)
