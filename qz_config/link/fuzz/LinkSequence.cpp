@@ -145,6 +145,10 @@ public:
             if (!right)
                 for (Device& d : devices_) d.steppedKnown = false;
         };
+        // The transport's own view, which the settling before a transaction reads: whether it
+        // holds the device (set here as the bus opens, loses and finds it again), and how many
+        // reports the input slot has lost to newer ones.
+        HidConnected = 0;
         scriptedbus::Attach(this);
         SetTickSource([this] { return now_; });
     }
@@ -180,6 +184,7 @@ public:
         *error = plugged_ >= 0 ? 0 : HID_ERR_NOT_CONNECTED;
         if (plugged_ < 0) return 0;
         connected_ = true;
+        HidConnected = 1;
         return 1;
     }
 
@@ -394,6 +399,7 @@ private:
             if (!connected_ && nextAttempt_ == next) {
                 if (plugged_ >= 0) {
                     connected_ = true;
+                    HidConnected = 1;
                     slot_.status = 0;  // a reconnection clears the loss report
                 } else {
                     nextAttempt_ += kReconnectPauseMs;
@@ -419,6 +425,7 @@ private:
             return;
         }
         // The newest report replaces one not yet fetched.
+        if (slot_.full) ++HidReportsReplaced;
         if (slot_.full || a.late) Trouble();
         slot_.full = true;
         slot_.answer = a;
@@ -561,6 +568,7 @@ private:
         if (connected_) {
             connected_ = false;
             ++HidLossCount;
+            HidConnected = 0;
             slot_.status = HID_ERR_NOT_CONNECTED;
             nextAttempt_ = now_ + kReconnectPauseMs;
         }

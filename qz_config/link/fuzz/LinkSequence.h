@@ -75,7 +75,7 @@ struct Options {
     // loader), unless the program knows it for another device; identity reads fail now and then.
     // Off: only a device whose identity the program read gets its stop, and reads fail only where
     // the device cannot answer them.
-    bool stopWhateverTheIdentityRead = false;
+    bool stopWhateverTheIdentityRead = true;
     // Nothing but its request ties an answer to it: a late answer to a transaction that gave up
     // still arrives (a later transaction must not take it for its own), and a late answer that
     // leaves the main loop one answer behind must not make a window's read fail. Off: late
@@ -85,7 +85,7 @@ struct Options {
     // No tick and no settling before a transaction blocks longer than the loop's own bound, and
     // what a settling leaves behind when it gives up is checked with the rest. Off: a window's
     // read starts only while the answer the loop waits for (if any) is on its way.
-    bool tickBound = false;
+    bool tickBound = true;
 };
 
 // Runs at most `events` events from `choices`, each followed by a tick, then brings every device
