@@ -7,22 +7,26 @@
 // too), leave the bus, come back or are replaced by another device, restart into their boot
 // loader, whose identity reads fail, and whose writes or reads fail once or keep failing. The
 // device's answers reach the program through one input slot, where a newer report replaces one
-// not yet fetched. Every event is followed by one tick of the main loop, and after every tick
+// not yet fetched (a late answer may land right behind the one the loop waits for). Every event is followed by one tick of the main loop, and after every tick
 // the link's rules are checked:
 //   - the program shows offline at the tenth tick without an answer from the device (a tick
 //     that sends a queued command and so does not poll adds one);
 //   - a step that reached a device is followed by a stop to that device before any other motion
 //     command reaches it; once the user has let go and the device answers in its application,
-//     it stands, whatever became of its identity read;
+//     it stands, whatever became of its identity read; the owed stop goes out again only after
+//     another step went out or when its acknowledge did not come;
 //   - nothing queued before the link went down is sent after it, and no command the user queued
-//     goes out twice;
-//   - while the device shows offline or runs its boot loader, no motion command goes out;
+//     goes out twice; the user's commands move on while the device answers in time;
+//   - while the device shows offline or runs its boot loader, no motion command goes out; a device
+//     that has just answered from its boot loader is not asked who it is, its application back
+//     from it is;
 //   - a device that answers in time stays online, and the link comes back online once the
 //     device answers;
 //   - a transaction never takes an answer that is not its own, and one to a device that answers
 //     in time succeeds;
 //   - no tick, and no settling before a transaction, blocks longer than the loop itself waits
-//     for an answer.
+//     for an answer; the settling waits neither for a device that is gone nor for a status answer
+//     that the input slot has lost to a newer report.
 // The suite runs it with fixed seeds; scripts/fuzz.sh mainloop runs it on fuzz input.
 #include <cstddef>
 #include <cstdint>
