@@ -223,8 +223,8 @@ public:
             if (r.message[2] == kDirect) trail_.push_back("sent:" + std::to_string(r.message[4]) + ">" + d.name);
             if (IsStop(r.message.data()) && MarkerOf(r.message.data()) == 0) {
                 if (owedStopAnswered_)
-                    Break("the owed stop went out again after the device had acknowledged it, while it "
-                          "answered all along");
+                    Break("the owed stop went out again after the device had acknowledged it, while "
+                          "nothing went wrong on the link");
                 owedStopRequest_ = r.id;
             }
             // (A step that goes out may leave a debt of its own.)
@@ -354,8 +354,9 @@ private:
     uint32_t lostLoopAnswer_ = 0;  // the loop's request whose answer a newer report replaced unread
     int queueMoved_ = 0;           // the last tick that ended with the queue empty or shorter
     int32_t queueCount_ = 0;
-    bool behindNext_ = false;  // a late answer is to come right behind the loop's next answer
-    bool readNext_ = false;    // ..and a window reads next
+    bool behindNext_ = false;    // a late answer is to come right behind the loop's next answer
+    bool readNext_ = false;      // ..and a window reads next
+    bool loseStopNext_ = false;  // the device loses the loop's next stop
     // The last stop of the loop's own (an owed one) since the device last answered again, and
     // whether the program took its acknowledge.
     uint32_t owedStopRequest_ = 0;
@@ -395,7 +396,11 @@ private:
         if (broken_.empty()) broken_ = rule;
     }
     Device* OnBus() { return plugged_ >= 0 ? &devices_[plugged_] : nullptr; }
-    void Trouble() { lastTrouble_ = tick_; }
+    void Trouble()
+    {
+        lastTrouble_ = tick_;
+        owedStopAnswered_ = false;  // (the stop may be owed anew when an answer did not come)
+    }
     int SoundTicks() const { return tick_ - lastTrouble_; }
     int QuietTicks() const { return tick_ - std::max(lastTrouble_, lastCommand_); }
 
@@ -495,12 +500,18 @@ private:
         // A lost stop is left out while an acknowledge is on its way: nothing in an acknowledge
         // ties it to its request, so that late acknowledge could not be told from the stop's own.
         if (identityRead_) readAsked_ = true;
-        const bool lose = loseNext_ || (losing_ && choices_.Below(3) == 0);
+        const bool loseStop = loseStopNext_ && loopIo_ && IsStop(r.message.data());
+        const bool lose = loseNext_ || loseStop || (losing_ && choices_.Below(3) == 0);
         if (lose && !(IsStop(r.message.data()) && AckOnItsWay(d))) {
             loseNext_ = false;
             readClean_ = false;
             Trouble();
             trail_.push_back("lost");
+            if (loseStop) {
+                loseStopNext_ = false;
+                behindNext_ = true;
+                BringLateAnswerBehind(d, now_ + d.latency + 1);
+            }
             return;
         }
         if (d.silent) {
@@ -525,15 +536,20 @@ private:
             delay = (10 + choices_.Below(91)) * kOnlineMs;  // up to twelve seconds
         }
         d.onTheWay.push_back(Answer{answer, r.id, now_ + delay, late, r.transaction});
-        if (behindNext_ && !r.transaction && !late) {
-            behindNext_ = false;
-            for (Answer& a : d.onTheWay)
-                if (a.late && !a.transaction) {
-                    a.at = now_ + delay + 1;
-                    readNext_ = true;
-                    break;
-                }
-        }
+        if (!r.transaction && !late) BringLateAnswerBehind(d, now_ + delay + 1);
+    }
+
+    // A late answer on its way, if any, reaches the input slot at `at` (right behind the loop's).
+    void BringLateAnswerBehind(Device& d, uint32_t at)
+    {
+        if (!behindNext_) return;
+        behindNext_ = false;
+        for (Answer& a : d.onTheWay)
+            if (a.late && !a.transaction) {
+                a.at = at;
+                readNext_ = true;
+                return;
+            }
     }
 
     // The device carries out a request and answers it.
@@ -838,9 +854,16 @@ private:
             return;
         case 28:
             // A late answer on its way reaches the input slot right behind the answer to the
-            // loop's next request, and a window reads from the device before the loop looks again.
-            behindNext_ = true;
-            trail_.push_back("behind");
+            // loop's next request, and a window reads from the device before the loop looks again;
+            // or the next answer comes late and the device loses the loop's next stop, and that late
+            // answer comes in place of the stop's acknowledge.
+            if (choices_.Below(2)) {
+                lateNext_ = loseStopNext_ = true;
+                trail_.push_back("stoplost-behind");
+            } else {
+                behindNext_ = true;
+                trail_.push_back("behind");
+            }
             return;
         default: return;  // a tick and nothing else
         }
@@ -922,6 +945,7 @@ private:
     {
         trail_.push_back("settle");
         failNextWrite_ = writesFail_ = readsFail_ = loseNext_ = losing_ = refuseNext_ = lateNext_ = sluggish_ = false;
+        loseStopNext_ = false;
         unplugLater_ = false;
         identityFailIn_ = -1;
         if (holding_) Event(1), Tick();
