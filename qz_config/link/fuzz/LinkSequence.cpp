@@ -134,6 +134,11 @@ public:
             const int reading = plugged_;
             real.ReadVersion(online);
             identityRead_ = txWaiting_ = false;
+            if (online && readAsked_) {
+                askedInTick_ = true;
+                if (bootRecordInTick_)
+                    Break("the program read the identity of a device that had just answered from its boot loader");
+            }
             if (!online || reading < 0 || plugged_ != reading) return;
             // What a read that every answer reached makes of the device is who it is; a read
             // that failed, or one that did not ask the device at all, may leave the program
@@ -145,6 +150,10 @@ public:
             if (!right)
                 for (Device& d : devices_) d.steppedKnown = false;
         };
+        // The transport's own view, which the settling before a transaction reads: whether it
+        // holds the device (set here as the bus opens, loses and finds it again), and how many
+        // reports the input slot has lost to newer ones.
+        HidConnected = 0;
         scriptedbus::Attach(this);
         SetTickSource([this] { return now_; });
     }
@@ -161,6 +170,9 @@ public:
                 --calm_;
                 const uint32_t what = choices_.Below(16);
                 if (what < kUserEvents) Event(what);
+            } else if (readNext_) {
+                readNext_ = false;
+                Event(6);
             } else {
                 Event(choices_.Below(32));
             }
@@ -180,6 +192,7 @@ public:
         *error = plugged_ >= 0 ? 0 : HID_ERR_NOT_CONNECTED;
         if (plugged_ < 0) return 0;
         connected_ = true;
+        HidConnected = 1;
         return 1;
     }
 
@@ -208,6 +221,15 @@ public:
         if (loopIo_) {
             CheckLoopSend(r.message);
             if (r.message[2] == kDirect) trail_.push_back("sent:" + std::to_string(r.message[4]) + ">" + d.name);
+            if (IsStop(r.message.data()) && MarkerOf(r.message.data()) == 0) {
+                if (owedStopAnswered_)
+                    Break("the owed stop went out again after the device had acknowledged it, while "
+                          "nothing went wrong on the link");
+                owedStopRequest_ = r.id;
+            }
+            // (A step that goes out may leave a debt of its own.)
+            if (r.message[2] == kDirect && (r.message[4] == kStepPos || r.message[4] == kStepNeg))
+                owedStopAnswered_ = false;
         } else {
             txRequest_ = r.id;
             txWaiting_ = true;
@@ -225,6 +247,7 @@ public:
             *error = slot_.status;
             slot_.status = 0;
             slot_.full = false;
+            lostLoopAnswer_ = 0;  // (what replaced the loop's answer is gone unread too)
             idleMs_ = 0;
             if (!loopIo_) txWaiting_ = false;
             if (identityRead_) readClean_ = false;
@@ -246,6 +269,8 @@ public:
         *length = uint16_t(kDeviceMessageSize);
         lastAnswerTick_ = tick_;
         answered_ = true;
+        if (owedStopRequest_ != 0 && slot_.answer.request == owedStopRequest_) owedStopAnswered_ = true;
+        if (loopIo_ && TypeOf(slot_.answer.message) == 1 && slot_.answer.message[3] == 0) bootRecordInTick_ = true;
         idleMs_ = 0;
         if (!loopIo_) {
             txWaiting_ = false;
@@ -262,6 +287,13 @@ public:
         if (!txWaiting_ && blockedMs_ > kLoopBoundMs + kWaitSliceMs && options_.tickBound)
             Break(std::string(tick_ == tickOfWaits_ ? "a tick" : "a window's read") +
                   " blocked the program for more than " + std::to_string(blockedMs_) + " ms");
+        // The settling waits neither for a device that is gone nor for a status answer that the
+        // input slot has lost to a newer report.
+        if (!txWaiting_ && !connected_ && options_.tickBound)
+            Break("the settling before a transaction waited for a device that is gone");
+        if (!txWaiting_ && options_.tickBound && LinkState.StatusAnswerPending && lostLoopAnswer_ != 0 &&
+            lostLoopAnswer_ == loopRequest_)
+            Break("the settling before a transaction waited for a status answer that the input slot had lost");
         // Nothing changes before the next arrival or attempt to find the device: a wait that
         // has looked for nothing for a while lets the clock run on in longer steps (at most a
         // sixteenth of the time it has waited so far), up to that next happening.
@@ -312,13 +344,25 @@ private:
     uint32_t txRequest_ = 0, txTaken_ = 0;
     uint32_t loopRequest_ = 0;  // the last request the main loop sent
     bool txWaiting_ = false;
-    bool identityRead_ = false;  // the link reads the device's identity
-    bool readAsked_ = false;     // ..and asked the device
-    bool readClean_ = false;     // ..which answered every read in time
-    int identified_ = -1;        // the device the program read the identity of last (-1 none, or a read failed)
-    uint32_t blockedMs_ = 0;     // waited in this tick other than by a transaction for its own answer
-    uint32_t idleMs_ = 0;        // waited since anything last happened on the bus
-    int tickOfWaits_ = 0;        // the tick whose waits are counted (else a window's)
+    bool identityRead_ = false;    // the link reads the device's identity
+    bool readAsked_ = false;       // ..and asked the device
+    bool readClean_ = false;       // ..which answered every read in time
+    int identified_ = -1;          // the device the program read the identity of last (-1 none, or a read failed)
+    uint32_t blockedMs_ = 0;       // waited in this tick other than by a transaction for its own answer
+    uint32_t idleMs_ = 0;          // waited since anything last happened on the bus
+    int tickOfWaits_ = 0;          // the tick whose waits are counted (else a window's)
+    uint32_t lostLoopAnswer_ = 0;  // the loop's request whose answer a newer report replaced unread
+    int queueMoved_ = 0;           // the last tick that ended with the queue empty or shorter
+    int32_t queueCount_ = 0;
+    bool behindNext_ = false;    // a late answer is to come right behind the loop's next answer
+    bool readNext_ = false;      // ..and a window reads next
+    bool loseStopNext_ = false;  // the device loses the loop's next stop
+    // The last stop of the loop's own (an owed one) since the device last answered again, and
+    // whether the program took its acknowledge.
+    uint32_t owedStopRequest_ = 0;
+    bool owedStopAnswered_ = false;
+    bool askedInTick_ = false;       // the identity read of this tick asked the device
+    bool bootRecordInTick_ = false;  // the loop took an empty status record (the boot loader's) in this tick
     // Faults.
     bool failNextWrite_ = false, writesFail_ = false, readsFail_ = false;
     bool loseNext_ = false;  // the device loses the next request it gets
@@ -352,7 +396,11 @@ private:
         if (broken_.empty()) broken_ = rule;
     }
     Device* OnBus() { return plugged_ >= 0 ? &devices_[plugged_] : nullptr; }
-    void Trouble() { lastTrouble_ = tick_; }
+    void Trouble()
+    {
+        lastTrouble_ = tick_;
+        owedStopAnswered_ = false;  // (the stop may be owed anew when an answer did not come)
+    }
     int SoundTicks() const { return tick_ - lastTrouble_; }
     int QuietTicks() const { return tick_ - std::max(lastTrouble_, lastCommand_); }
 
@@ -394,6 +442,7 @@ private:
             if (!connected_ && nextAttempt_ == next) {
                 if (plugged_ >= 0) {
                     connected_ = true;
+                    HidConnected = 1;
                     slot_.status = 0;  // a reconnection clears the loss report
                 } else {
                     nextAttempt_ += kReconnectPauseMs;
@@ -419,6 +468,9 @@ private:
             return;
         }
         // The newest report replaces one not yet fetched.
+        if (slot_.full) ++HidReportsReplaced;
+        if (slot_.full && !slot_.answer.transaction && slot_.answer.request == loopRequest_)
+            lostLoopAnswer_ = loopRequest_;
         if (slot_.full || a.late) Trouble();
         slot_.full = true;
         slot_.answer = a;
@@ -448,12 +500,18 @@ private:
         // A lost stop is left out while an acknowledge is on its way: nothing in an acknowledge
         // ties it to its request, so that late acknowledge could not be told from the stop's own.
         if (identityRead_) readAsked_ = true;
-        const bool lose = loseNext_ || (losing_ && choices_.Below(3) == 0);
+        const bool loseStop = loseStopNext_ && loopIo_ && IsStop(r.message.data());
+        const bool lose = loseNext_ || loseStop || (losing_ && choices_.Below(3) == 0);
         if (lose && !(IsStop(r.message.data()) && AckOnItsWay(d))) {
             loseNext_ = false;
             readClean_ = false;
             Trouble();
             trail_.push_back("lost");
+            if (loseStop) {
+                loseStopNext_ = false;
+                behindNext_ = true;
+                BringLateAnswerBehind(d, now_ + d.latency + 1);
+            }
             return;
         }
         if (d.silent) {
@@ -478,6 +536,20 @@ private:
             delay = (10 + choices_.Below(91)) * kOnlineMs;  // up to twelve seconds
         }
         d.onTheWay.push_back(Answer{answer, r.id, now_ + delay, late, r.transaction});
+        if (!r.transaction && !late) BringLateAnswerBehind(d, now_ + delay + 1);
+    }
+
+    // A late answer on its way, if any, reaches the input slot at `at` (right behind the loop's).
+    void BringLateAnswerBehind(Device& d, uint32_t at)
+    {
+        if (!behindNext_) return;
+        behindNext_ = false;
+        for (Answer& a : d.onTheWay)
+            if (a.late && !a.transaction) {
+                a.at = at;
+                readNext_ = true;
+                return;
+            }
     }
 
     // The device carries out a request and answers it.
@@ -561,6 +633,7 @@ private:
         if (connected_) {
             connected_ = false;
             ++HidLossCount;
+            HidConnected = 0;
             slot_.status = HID_ERR_NOT_CONNECTED;
             nextAttempt_ = now_ + kReconnectPauseMs;
         }
@@ -779,6 +852,19 @@ private:
                 if (on->boot && choices_.Below(2)) Restart(*on, false);
             }
             return;
+        case 28:
+            // A late answer on its way reaches the input slot right behind the answer to the
+            // loop's next request, and a window reads from the device before the loop looks again;
+            // or the next answer comes late and the device loses the loop's next stop, and that late
+            // answer comes in place of the stop's acknowledge.
+            if (choices_.Below(2)) {
+                lateNext_ = loseStopNext_ = true;
+                trail_.push_back("stoplost-behind");
+            } else {
+                behindNext_ = true;
+                trail_.push_back("behind");
+            }
+            return;
         default: return;  // a tick and nothing else
         }
     }
@@ -790,7 +876,7 @@ private:
         if (!d || d->silent || !connected_ || writesFail_ || readsFail_ || losing_ || sluggish_ || unplugLater_ ||
             plugLater_ >= 0)
             Trouble();
-        polled_ = tookRequest_ = false;
+        polled_ = tookRequest_ = askedInTick_ = bootRecordInTick_ = false;
         StartWaits();
         tickOfWaits_ = tick_;
         const uint32_t start = now_;
@@ -809,6 +895,19 @@ private:
         }
         if (out.WentOnline || out.Opened) trail_.push_back("ONLINE");
         if (out.BootChange) trail_.push_back(out.BootChange > 0 ? "BOOT" : "APP");
+        if (out.WentOnline || out.WentOffline || out.Opened || out.BootChange) {
+            owedStopRequest_ = 0;
+            owedStopAnswered_ = false;
+        }
+        if (out.BootChange < 0 && !askedInTick_)
+            Break("the application back from the boot loader was not asked who it is");
+        // (The queue moves on: a command answered in time leaves it within the ticks of a slow answer.)
+        if (MessageQueue.Count == 0 || MessageQueue.Count < queueCount_) queueMoved_ = tick_;
+        queueCount_ = MessageQueue.Count;
+        const int queueStill = tick_ - std::max(queueMoved_, std::max(lastTrouble_, lastCommand_));
+        if (LinkState.DeviceOnline && !MainFlags.BootState && OnBus() && queueStill >= kBackOnlineTicks)
+            Break("the user's commands have not moved for " + std::to_string(queueStill) +
+                  " ticks while the device answers in time");
 
         // The tenth tick without an answer (a tick that does not poll adds one, twice at most). The
         // device's first opening counts as an answer.
@@ -846,6 +945,7 @@ private:
     {
         trail_.push_back("settle");
         failNextWrite_ = writesFail_ = readsFail_ = loseNext_ = losing_ = refuseNext_ = lateNext_ = sluggish_ = false;
+        loseStopNext_ = false;
         unplugLater_ = false;
         identityFailIn_ = -1;
         if (holding_) Event(1), Tick();

@@ -7,22 +7,26 @@
 // too), leave the bus, come back or are replaced by another device, restart into their boot
 // loader, whose identity reads fail, and whose writes or reads fail once or keep failing. The
 // device's answers reach the program through one input slot, where a newer report replaces one
-// not yet fetched. Every event is followed by one tick of the main loop, and after every tick
+// not yet fetched (a late answer may land right behind the one the loop waits for). Every event is followed by one tick of the main loop, and after every tick
 // the link's rules are checked:
 //   - the program shows offline at the tenth tick without an answer from the device (a tick
 //     that sends a queued command and so does not poll adds one);
 //   - a step that reached a device is followed by a stop to that device before any other motion
 //     command reaches it; once the user has let go and the device answers in its application,
-//     it stands, whatever became of its identity read;
+//     it stands, whatever became of its identity read; the owed stop goes out again only after
+//     another step went out or when its acknowledge did not come;
 //   - nothing queued before the link went down is sent after it, and no command the user queued
-//     goes out twice;
-//   - while the device shows offline or runs its boot loader, no motion command goes out;
+//     goes out twice; the user's commands move on while the device answers in time;
+//   - while the device shows offline or runs its boot loader, no motion command goes out; a device
+//     that has just answered from its boot loader is not asked who it is, its application back
+//     from it is;
 //   - a device that answers in time stays online, and the link comes back online once the
 //     device answers;
 //   - a transaction never takes an answer that is not its own, and one to a device that answers
 //     in time succeeds;
 //   - no tick, and no settling before a transaction, blocks longer than the loop itself waits
-//     for an answer.
+//     for an answer; the settling waits neither for a device that is gone nor for a status answer
+//     that the input slot has lost to a newer report.
 // The suite runs it with fixed seeds; scripts/fuzz.sh mainloop runs it on fuzz input.
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +79,7 @@ struct Options {
     // loader), unless the program knows it for another device; identity reads fail now and then.
     // Off: only a device whose identity the program read gets its stop, and reads fail only where
     // the device cannot answer them.
-    bool stopWhateverTheIdentityRead = false;
+    bool stopWhateverTheIdentityRead = true;
     // Nothing but its request ties an answer to it: a late answer to a transaction that gave up
     // still arrives (a later transaction must not take it for its own), and a late answer that
     // leaves the main loop one answer behind must not make a window's read fail. Off: late
@@ -85,7 +89,7 @@ struct Options {
     // No tick and no settling before a transaction blocks longer than the loop's own bound, and
     // what a settling leaves behind when it gives up is checked with the rest. Off: a window's
     // read starts only while the answer the loop waits for (if any) is on its way.
-    bool tickBound = false;
+    bool tickBound = true;
 };
 
 // Runs at most `events` events from `choices`, each followed by a tick, then brings every device
