@@ -873,8 +873,9 @@ private:
     {
         ++tick_;
         const Device* d = OnBus();
+        // (A command that reached a boot loader waits for an acknowledge that never comes.)
         if (!d || d->silent || !connected_ || writesFail_ || readsFail_ || losing_ || sluggish_ || unplugLater_ ||
-            plugLater_ >= 0)
+            plugLater_ >= 0 || (d->boot && LinkState.AckPending))
             Trouble();
         polled_ = tookRequest_ = askedInTick_ = bootRecordInTick_ = false;
         StartWaits();
